@@ -1,0 +1,34 @@
+# The two commands of the README, plus the benchmarks. Each does its own set-up.
+JOBS ?= $(shell nproc)
+CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+# ccache and precompiled headers need these to share results.
+export CCACHE_SLOPPINESS = pch_defines,time_macros,include_file_mtime,include_file_ctime
+
+.PHONY: run test bench deps build-release build-test clean
+
+deps:
+	@scripts/install-deps
+
+build-release: deps
+	cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DPLIX_BUILD_TESTS=OFF
+	cmake --build build/release -j $(JOBS)
+
+run: build-release
+	@scripts/run-local build/release
+
+build-test: deps
+	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	    -DPLIX_SANITIZE=ON -DPLIX_WERROR=ON -DPLIX_BUILD_TESTS=ON
+	cmake --build build/test -j $(JOBS)
+
+test: build-test
+	QT_QPA_PLATFORM=offscreen scripts/with-session-bus \
+	    ctest --test-dir build/test --output-on-failure -j $(JOBS) --timeout 300
+
+bench: deps
+	cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DPLIX_BUILD_TESTS=OFF -DPLIX_BUILD_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen scripts/run-benchmarks build/bench
+
+clean:
+	rm -rf build
