@@ -1,0 +1,14 @@
+// Google Benchmark main inside a QCoreApplication, so benchmarks can drive
+// timers, sockets and coroutines.
+#include <QtCore/QCoreApplication>
+#include <benchmark/benchmark.h>
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    if (::benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}
