@@ -4,8 +4,20 @@
 
 namespace plix {
 
-// Market region this binary was built for ("overseas" or "cn").
+// Market region this binary was built for, as configured ("overseas" or "cn").
 QString buildMarket();
+// True only for a build configured exactly "overseas"; anything else is a cn build.
 bool isOverseasBuild();
+
+// Application version and build number of this binary.
+QString buildAppVersion();
+QString buildNumber();
+
+// Whether the environment debug screens are reachable without unlocking.
+bool buildDebugToolsEnabled();
+
+// Build-time service address overrides; empty when not configured.
+QString buildApiOriginOverride();
+QString buildWsUrlOverride();
 
 } // namespace plix
