@@ -1,0 +1,42 @@
+#include "core/schema/object_reader.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace plix::schema {
+
+Object::Object(const QJsonValue &value) {
+    if (!value.isObject())
+        failType(value, "object"_L1);
+    object_ = value.toObject();
+}
+
+Object::Object(QJsonObject object) noexcept : object_(std::move(object)) {}
+
+bool Object::has(Key key) const {
+    return object_.contains(key.view());
+}
+
+QJsonObject Object::unknownFields() const {
+    QJsonObject rest;
+    for (auto it = object_.constBegin(); it != object_.constEnd(); ++it) {
+        const QString name = it.key();
+        const bool known = std::any_of(asked_.cbegin(), asked_.cend(),
+                                       [&](QLatin1StringView asked) { return name == asked; });
+        if (!known)
+            rest.insert(name, it.value());
+    }
+    return rest;
+}
+
+QJsonValue Object::take(Key key) {
+    asked_.append(key.view());
+    return object_.value(key.view());
+}
+
+void Object::missing(Key key) {
+    detail::rethrowInField(key.view(), ValidationError(QString(), u"missing"_s));
+}
+
+} // namespace plix::schema
