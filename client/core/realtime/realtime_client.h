@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/realtime/realtime_socket.h"
+#include "core/realtime/realtime_status.h"
+#include "core/realtime/subscription.h"
+#include "core/realtime/ws_envelope.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QJsonValue>
+#include <QtCore/QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace plix {
+
+class Clock;
+class RealtimeClientImpl;
+
+// What the owner of a connection object hears about. Every callback is
+// optional; a callback that throws is logged and ignored.
+struct RealtimeClientCallbacks {
+    std::function<void(RealtimeStatus)> onStatusChange;
+    std::function<void(const ImOutboxEvent &)> onOutboxEvent;
+    std::function<void()> onReminderUpdated;
+    // Whether a "reminder.updated" for this conversation also goes to the
+    // event handlers.
+    std::function<bool(const QString &conversationId)> shouldForwardReminderUpdate;
+    std::function<void()> onFriendRequestUpdated;
+    std::function<void()> onDesktopPresenceUpdated;
+    std::function<void()> onDockNotificationUpdated;
+};
+
+struct RealtimeClientConfig {
+    // Read anew at every connection attempt.
+    std::function<QUrl()> wsUrl;
+    // The current access token; empty when signed out.
+    std::function<QString()> getAccessToken;
+    RealtimeSocketFactory socketFactory;
+    Clock *clock = nullptr;
+    // Appended to the URL when not empty.
+    QString clientType;
+    // Appended to the URL, and AI-companion change events are delivered.
+    bool imBigOctopus = false;
+    // Keep measuring silence while the application is in the background.
+    bool livenessInBackground = false;
+    RealtimeClientCallbacks callbacks;
+};
+
+struct RealtimeConnectOptions {
+    bool force = false;
+};
+
+struct SendEventOptions {
+    // Ack time-out; the default applies when absent or not positive.
+    std::optional<qint64> timeoutMs;
+};
+
+struct RealtimeAck {
+    std::optional<qint64> seq;
+    std::optional<qint64> ts;
+};
+
+using RealtimeEventHandler = std::function<void(const QJsonValue &data, const WsEnvelope &frame)>;
+
+// One realtime connection object: opening with the token in the subprotocol
+// list, heartbeat and liveness, reconnection with back-off, published events
+// with acknowledgement, and dispatch of pushed events.
+class RealtimeClient {
+public:
+    explicit RealtimeClient(RealtimeClientConfig config);
+    ~RealtimeClient();
+    RealtimeClient(const RealtimeClient &) = delete;
+    RealtimeClient &operator=(const RealtimeClient &) = delete;
+
+    // Opens unless already connecting or connected; `force` drops the
+    // current socket first. Either way the back-off starts again at 1 s.
+    void connect(RealtimeConnectOptions options = {});
+    // Closes for good (until the next connect); pending events fail with
+    // RealtimeDisconnectedError.
+    void close();
+    RealtimeStatus getStatus() const;
+    void setAppState(AppState state);
+
+    // Publishes one event and waits for its ack. Throws RealtimeNotReadyError,
+    // RealtimeNackError, RealtimeTimeoutError or RealtimeDisconnectedError.
+    QCoro::Task<RealtimeAck> sendEvent(QString event, QJsonValue data, SendEventOptions options = {});
+
+    Subscription onEvent(const QString &event, RealtimeEventHandler handler);
+    Subscription onStatusChange(std::function<void(RealtimeStatus)> listener);
+
+private:
+    std::unique_ptr<RealtimeClientImpl> impl_;
+};
+
+std::unique_ptr<RealtimeClient> createRealtimeClient(RealtimeClientConfig config);
+
+} // namespace plix
