@@ -43,37 +43,36 @@ private:
     bool closed_ = false;
 };
 
-template<typename F>
+template<typename T>
 class SerialJob final : public SerialLane::Job {
 public:
-    using Result = WorkResult<F>;
+    SerialJob(Work<T> work, Deferred<T> result, AbortSignal signal)
+        : work_(std::move(work)), result_(std::move(result)), signal_(std::move(signal)) {}
 
-    SerialJob(F factory, Deferred<Result> result, AbortSignal signal)
-        : factory_(std::move(factory)), result_(std::move(result)), signal_(std::move(signal)) {}
-
-    QCoro::Task<> run() override { return execute(std::move(factory_), result_, signal_); }
+    QCoro::Task<> run() override { return execute(std::move(work_), result_, signal_); }
     void abandon() override { result_.reject(AbortError(QStringLiteral("The queue was closed"))); }
 
 private:
-    static QCoro::Task<> execute(F factory, Deferred<Result> result, AbortSignal signal) {
+    static QCoro::Task<> execute(Work<T> work, Deferred<T> result, AbortSignal signal) {
         // A caller that left while queued does not get its work started.
         if (signal.aborted()) {
             result.reject(signal.reason());
             co_return;
         }
-        co_await settleFrom(std::move(result), std::move(factory), std::move(signal));
+        co_await settleFrom(std::move(result), std::move(work), std::move(signal));
     }
 
-    F factory_;
-    Deferred<Result> result_;
+    Work<T> work_;
+    Deferred<T> result_;
     AbortSignal signal_;
 };
 
 // Queues `factory` on `lane` and returns the caller's view of its outcome.
 template<WorkFactory F>
 QCoro::Task<WorkResult<F>> enqueueOn(SerialLane &lane, F factory, AbortSignal signal) {
-    Deferred<WorkResult<F>> result;
-    lane.push(std::make_unique<SerialJob<F>>(std::move(factory), result, signal));
+    using T = WorkResult<F>;
+    Deferred<T> result;
+    lane.push(std::make_unique<SerialJob<T>>(Work<T>(std::move(factory)), result, signal));
     return result.wait(std::move(signal));
 }
 

@@ -40,7 +40,7 @@ public:
         if (!signal.aborted() && !isRunning()) {
             auto flight = std::make_shared<Flight>();
             current_ = flight;
-            detail::settleFrom(flight->result, std::move(factory), flight->work.signal());
+            detail::settleFrom(flight->result, detail::Work<T>(std::move(factory)), flight->work.signal());
         }
         return join(current_, std::move(signal));
     }

@@ -12,21 +12,21 @@ namespace plix {
 
 namespace detail {
 
-template<typename T, typename F>
-QCoro::Task<T> raceTimeout(Clock &clock, qint64 ms, F factory, AbortSignal signal) {
+template<typename T>
+QCoro::Task<T> raceTimeout(Clock &clock, qint64 ms, Work<T> work, AbortSignal signal) {
     signal.throwIfAborted();
     Deferred<T> outcome;
-    AbortController work;
+    AbortController timedOut;
     // Owned by this frame, so it stops once the caller has its outcome.
     const auto timer = clock.createTimer();
-    QObject::connect(timer.get(), &Timer::timeout, timer.get(), [outcome, work]() mutable {
+    QObject::connect(timer.get(), &Timer::timeout, timer.get(), [outcome, timedOut]() mutable {
         if (outcome.reject(TimeoutError()))
-            work.abort(TimeoutError());
+            timedOut.abort(TimeoutError());
     });
     timer->start(ms);
     // Detached: when the time-out or the caller's abort wins, this keeps
     // waiting for the work alone and drops its late outcome.
-    settleFrom(outcome, std::move(factory), anySignal(signal, work.signal()));
+    settleFrom(outcome, std::move(work), anySignal(signal, timedOut.signal()));
     co_return co_await outcome.wait(std::move(signal));
 }
 
@@ -39,15 +39,15 @@ QCoro::Task<T> raceTimeout(Clock &clock, qint64 ms, F factory, AbortSignal signa
 // reaches the work through the same signal. The clock must outlive the wait.
 template<WorkFactory F>
 QCoro::Task<WorkResult<F>> withTimeout(Clock &clock, qint64 ms, F factory, AbortSignal signal = {}) {
-    return detail::raceTimeout<WorkResult<F>>(clock, ms, std::move(factory), std::move(signal));
+    return detail::raceTimeout(clock, ms, detail::Work<WorkResult<F>>(std::move(factory)), std::move(signal));
 }
 
 // As above for work already started, which cannot be told to stop: its late
 // result is dropped.
 template<typename T>
 QCoro::Task<T> withTimeout(Clock &clock, qint64 ms, QCoro::Task<T> task, AbortSignal signal = {}) {
-    return detail::raceTimeout<T>(clock, ms, [task = std::move(task)]() mutable { return std::move(task); },
-                                  std::move(signal));
+    return detail::raceTimeout(clock, ms, detail::Work<T>([task = std::move(task)]() mutable { return std::move(task); }),
+                               std::move(signal));
 }
 
 } // namespace plix
