@@ -4,6 +4,8 @@
 
 #include <QtCore/QJsonDocument>
 
+#include "support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,11 +17,6 @@ namespace schema = plix::schema;
 using plix::ValidationError;
 using plix::example::IslandStatus;
 using plix::test::withValueAt;
-
-// Readable QString values in failure messages.
-static void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -2,14 +2,11 @@
 #include "core/text/trim.h"
 #include "core/text/unicode_length.h"
 
+#include "support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-
-// Readable QString values in failure messages.
-static void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
