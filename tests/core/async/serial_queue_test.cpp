@@ -70,7 +70,8 @@ TEST(KeyedSerialQueue, RunsEachKeyInOrderAndKeysConcurrentlyPastAFailure) {
 TEST(KeyedSerialQueue, KeysComeAndGoWithoutPilingUp) {
     KeyedSerialQueue queue;
     for (int i = 0; i < 100; ++i) {
-        auto out = watch(queue.enqueue(QString::number(i), []() -> QCoro::Task<int> { co_return 1; }));
+        auto out = watch(queue.enqueue(QString::number(i), []() -> QCoro::Task<> { co_return; }));
+        drainEvents();
         EXPECT_TRUE(out->done);
     }
     EXPECT_EQ(queue.activeKeyCount(), 0);

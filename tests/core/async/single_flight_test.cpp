@@ -143,3 +143,20 @@ TEST(SingleFlight, DestroyingItAbortsTheWorkWhileWaitersStillGetItsOutcome) {
     drainEvents();
     EXPECT_EQ(out->errorName(), u"AbortError");
 }
+
+TEST(SingleFlight, VoidWorkIsSharedToo) {
+    SingleFlight<void> flight;
+    Deferred<> gate;
+    int starts = 0;
+    const auto refresh = [&] {
+        ++starts;
+        return gate.wait({});
+    };
+    auto a = watch(flight.run(refresh));
+    auto b = watch(flight.run(refresh));
+    gate.resolve();
+    drainEvents();
+    EXPECT_EQ(starts, 1);
+    EXPECT_TRUE(a->done && b->done);
+    EXPECT_FALSE(a->error || b->error);
+}
