@@ -21,7 +21,7 @@ struct LenientList {
 
 // Reads every element with `read`; one bad element fails the whole array.
 template<typename Read>
-QList<ReadResult<Read>> readArray(const QJsonValue &value, Read &read) {
+QList<ReadResult<Read>> readArray(const QJsonValue &value, Read &&read) {
     if (!value.isArray())
         failType(value, QLatin1StringView("array"));
     const QJsonArray array = value.toArray();
@@ -40,7 +40,7 @@ QList<ReadResult<Read>> readArray(const QJsonValue &value, Read &read) {
 // Reads every element with `read`, skipping (and counting) the bad ones. The
 // value itself must still be an array.
 template<typename Read>
-LenientList<ReadResult<Read>> readLenientArray(const QJsonValue &value, Read &read) {
+LenientList<ReadResult<Read>> readLenientArray(const QJsonValue &value, Read &&read) {
     if (!value.isArray())
         failType(value, QLatin1StringView("array"));
     const QJsonArray array = value.toArray();
@@ -58,7 +58,7 @@ LenientList<ReadResult<Read>> readLenientArray(const QJsonValue &value, Read &re
 
 // Reads an object used as a map from its keys to values read by `read`.
 template<typename Read>
-QMap<QString, ReadResult<Read>> readMap(const QJsonValue &value, Read &read) {
+QMap<QString, ReadResult<Read>> readMap(const QJsonValue &value, Read &&read) {
     if (!value.isObject())
         failType(value, QLatin1StringView("object"));
     const QJsonObject object = value.toObject();
