@@ -1,0 +1,28 @@
+// Three dots pulsing one after another while the client starts.
+import QtQuick
+
+Row {
+    spacing: 10
+
+    Repeater {
+        model: 3
+
+        Rectangle {
+            id: dot
+            required property int index
+            width: 10
+            height: 10
+            radius: 5
+            color: "#1B6CA8"
+            opacity: 0.25
+
+            SequentialAnimation on opacity {
+                loops: Animation.Infinite
+                PauseAnimation { duration: dot.index * 160 }
+                NumberAnimation { to: 1.0; duration: 320; easing.type: Easing.InOutQuad }
+                NumberAnimation { to: 0.25; duration: 320; easing.type: Easing.InOutQuad }
+                PauseAnimation { duration: (2 - dot.index) * 160 }
+            }
+        }
+    }
+}

@@ -1,0 +1,69 @@
+#include "shell/launch_options.h"
+
+#include "shell/app_config.h"
+
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace plix::shell {
+
+QString defaultProfileDir() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/plix"_s;
+}
+
+LaunchRequest parseLaunch(const QStringList &arguments, const QProcessEnvironment &environment,
+                          const AppConfig &config) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"%1 desktop client"_s.arg(config.productName));
+    const QCommandLineOption help({u"h"_s, u"help"_s}, u"Show this help and exit."_s);
+    const QCommandLineOption version({u"v"_s, u"version"_s}, u"Show the version and exit."_s);
+    const QCommandLineOption profile(u"profile"_s,
+                                     u"Keep the client's data in DIR (default: %1). One instance runs per profile."_s
+                                         .arg(defaultProfileDir()),
+                                     u"DIR"_s);
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addOption(profile);
+    addRuntimeOverrideOptions(parser);
+
+    LaunchRequest request;
+    if (!parser.parse(arguments)) {
+        request.exitCode = 2;
+        request.error = parser.errorText() + u"\n"_s;
+        return request;
+    }
+    if (parser.isSet(help)) {
+        request.output = parser.helpText();
+        return request;
+    }
+    if (parser.isSet(version)) {
+        request.output = u"%1 %2 (build %3)\n"_s.arg(config.productName, config.version, config.buildNumber);
+        return request;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        request.exitCode = 2;
+        request.error = u"unexpected argument: %1\n"_s.arg(parser.positionalArguments().constFirst());
+        return request;
+    }
+    const RuntimeOverrides overrides = readRuntimeOverrides(parser, environment);
+    if (!overrides.errors.isEmpty()) {
+        request.exitCode = 2;
+        request.error = overrides.errors.join(u'\n') + u"\n"_s;
+        return request;
+    }
+    if (parser.isSet(profile) && parser.value(profile).isEmpty()) {
+        request.exitCode = 2;
+        request.error = u"--profile needs a folder\n"_s;
+        return request;
+    }
+    request.run = true;
+    request.options.addresses = overrides.addresses;
+    const QString dir = parser.isSet(profile) ? parser.value(profile) : defaultProfileDir();
+    request.options.profileDir = QDir::cleanPath(QDir::current().absoluteFilePath(dir));
+    return request;
+}
+
+} // namespace plix::shell

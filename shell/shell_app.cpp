@@ -1,0 +1,139 @@
+#include "shell/shell_app.h"
+
+#include "shell/app_config.h"
+#include "shell/assets/asset_network.h"
+#include "shell/bridge/shell_bridge.h"
+#include "shell/bridge/shell_events.h"
+#include "shell/commands/shell_commands.h"
+#include "shell/desktop_caps.h"
+#include "shell/launch_options.h"
+#include "shell/main_window.h"
+#include "shell/quit_signals.h"
+#include "shell/shell_log.h"
+#include "shell/single_instance.h"
+#include "shell/startup_context.h"
+#include "shell/url_opener.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtGui/QIcon>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickView>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace plix::shell {
+
+namespace {
+
+constexpr int kContextFailureStatus = 101;
+
+void print(FILE *stream, const QString &text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+int failStartup(const QString &reason) {
+    print(stderr, u"plix: %1\n"_s.arg(reason));
+    return kContextFailureStatus;
+}
+
+QIcon windowIcon() {
+    QIcon icon;
+    for (const auto &name : {u"32x32"_s, u"128x128"_s, u"256x256"_s})
+        icon.addFile(u":/plix/icons/%1.png"_s.arg(name));
+    return icon;
+}
+
+} // namespace
+
+int runShell(int argc, char **argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    const AppConfig &config = appConfig();
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const LaunchRequest launch = parseLaunch(arguments, environment, config);
+    if (!launch.run) {
+        print(stdout, launch.output);
+        print(stderr, launch.error);
+        return launch.exitCode;
+    }
+
+    // The application with the platform's defaults (QApplication: the tray
+    // icon needs widgets), and logging at Info as soon as it exists.
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"plix"_s);
+    QCoreApplication::setApplicationVersion(config.version);
+    QGuiApplication::setDesktopFileName(config.bundleIdentifier);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    installShellLogging();
+
+    // One instance per profile: a later launch hands over and ends.
+    if (!ensurePrivateDir(launch.options.profileDir))
+        return failStartup(u"cannot create the profile folder %1"_s.arg(launch.options.profileDir));
+    SingleInstance instance(launch.options.profileDir);
+    switch (instance.acquire()) {
+    case SingleInstance::Role::Primary:
+        break;
+    case SingleInstance::Role::Secondary:
+        return 0;
+    case SingleInstance::Role::Failed:
+        print(stderr, u"plix: another instance uses this profile but does not answer\n"_s);
+        return 1;
+    }
+
+    // Managed state starts empty: the sign-in and the tray register theirs
+    // when they are set up. Then the URL opener, the command table and the
+    // window's event handling.
+    ShellServices services{.signInMarket = config.offersDesktopSignIn()};
+    const UrlOpener urlOpener;
+    CommandDispatcher dispatcher;
+    addShellCommands(dispatcher, services);
+    ShellEvents events;
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [](int signal) {
+        qCInfo(lcShell) << "quitting on signal" << signal;
+        QCoreApplication::quit();
+    });
+
+    auto built = buildStartupContext(embeddedAssets(), launch.options.profileDir, environment);
+    if (const auto *failure = std::get_if<QString>(&built))
+        return failStartup(*failure);
+    const StartupContext context = std::get<StartupContext>(std::move(built));
+    // The engine uses both until it is gone, so they are made first.
+    AssetNetworkFactory networkFactory(context.assets);
+    CodeOriginGuard codeGuard;
+
+    auto window = std::make_unique<MainWindow>(config.mainWindow);
+    window->engine()->setNetworkAccessManagerFactory(&networkFactory);
+    window->engine()->addUrlInterceptor(&codeGuard);
+    ShellBridge::registerQmlModule();
+    auto bridge = std::make_unique<ShellBridge>(window->engine(), config.mainWindow.label, dispatcher, events,
+                                                urlOpener, config);
+    QObject::connect(window.get(), &MainWindow::quitRequested, &app, &QCoreApplication::quit);
+    QObject::connect(&instance, &SingleInstance::showRequested, window.get(), &MainWindow::showMainWindow);
+
+    // Nothing that can wait runs before the first frame.
+    DesktopCapsDetector capsDetector;
+    QObject::connect(&capsDetector, &DesktopCapsDetector::detected, bridge.get(), &ShellBridge::setCapabilities);
+    QObject::connect(window.get(), &MainWindow::firstFrameSwapped, &capsDetector, [&] {
+        qCInfo(lcShell) << "first frame after" << sinceStart.elapsed() << "ms";
+        window->view()->setIcon(windowIcon());
+        capsDetector.start();
+    });
+    window->load(assetUrl(config.mainWindow.page));
+
+    const int status = app.exec();
+    // Pages first, so no promise outlives its engine.
+    window.reset();
+    bridge.reset();
+    qCInfo(lcShell) << "quit";
+    return status;
+}
+
+} // namespace plix::shell

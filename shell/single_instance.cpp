@@ -1,0 +1,115 @@
+#include "shell/single_instance.h"
+
+#include "shell/shell_log.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QThread>
+#include <QtNetwork/QLocalServer>
+#include <QtNetwork/QLocalSocket>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace plix::shell {
+
+namespace {
+
+constexpr QByteArrayView kShowRequest = "show\n";
+constexpr int kHandOverMs = 3000;
+
+QString runtimeDir() {
+    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!xdg.isEmpty() && QFileInfo(xdg).isDir())
+        return xdg;
+    return QDir::tempPath();
+}
+
+} // namespace
+
+QString SingleInstance::baseName(const QString &profileDir) {
+    const QString canonical = QFileInfo(profileDir).canonicalFilePath();
+    const QString key = canonical.isEmpty() ? QDir::cleanPath(QDir(profileDir).absolutePath()) : canonical;
+    const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return runtimeDir() + u"/plix-%1-%2"_s.arg(QString::number(::getuid()), QString::fromLatin1(hash));
+}
+
+SingleInstance::SingleInstance(const QString &profileDir, QObject *parent)
+    : QObject(parent), base_(baseName(profileDir)), lock_(std::make_unique<QLockFile>(base_ + u".lock"_s)) {
+    // A lock is stale only when its process is gone, never by age.
+    lock_->setStaleLockTime(0);
+}
+
+SingleInstance::~SingleInstance() {
+    if (server_)
+        server_->close();
+}
+
+SingleInstance::Role SingleInstance::acquire() {
+    if (lock_->tryLock(0)) {
+        if (!listen())
+            qCWarning(lcShell) << "single instance: cannot listen for later launches";
+        return Role::Primary;
+    }
+    if (lock_->error() != QLockFile::LockFailedError) {
+        // No lock can be taken at all (unwritable folder): run alone.
+        qCWarning(lcShell) << "single instance: cannot create the lock file";
+        return Role::Primary;
+    }
+    return handOver() ? Role::Secondary : Role::Failed;
+}
+
+bool SingleInstance::listen() {
+    const QString name = base_ + u".sock"_s;
+    // We hold the lock, so a socket file left here belongs to a dead instance.
+    QLocalServer::removeServer(name);
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = server_->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
+        }
+    });
+    return server_->listen(name);
+}
+
+void SingleInstance::readRequest(QLocalSocket *socket) {
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > kShowRequest.size())
+            socket->abort();
+        return;
+    }
+    const QByteArray line = socket->readLine(kShowRequest.size() + 1);
+    if (line == kShowRequest) {
+        qCInfo(lcShell) << "a later launch asked for the main window";
+        emit showRequested();
+    }
+    socket->write("ok\n");
+    socket->disconnectFromServer();
+}
+
+// The holder may have taken the lock a moment ago and not be listening yet,
+// so connecting is retried for a short while.
+bool SingleInstance::handOver() const {
+    const QDeadlineTimer deadline(kHandOverMs);
+    while (!deadline.hasExpired()) {
+        QLocalSocket socket;
+        socket.connectToServer(base_ + u".sock"_s);
+        if (socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime())))) {
+            socket.write(kShowRequest.data(), kShowRequest.size());
+            if (socket.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime()))) &&
+                socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+                return socket.readLine().startsWith("ok");
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+} // namespace plix::shell
