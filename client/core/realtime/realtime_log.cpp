@@ -1,7 +1,9 @@
 #include "core/realtime/realtime_log.h"
 
+#include "core/logging/categories.h"
+
 namespace plix {
 
-Q_LOGGING_CATEGORY(lcRealtime, "plix.realtime")
+PLIX_LOGGING_CATEGORY(lcRealtime, "plix.realtime")
 
 } // namespace plix
