@@ -1,0 +1,109 @@
+#include "devserver/dev_routes.h"
+
+#include "devserver/api_error.h"
+#include "devserver/auth_routes.h"
+#include "devserver/clock_offset.h"
+#include "devserver/faults.h"
+#include "devserver/json_input.h"
+#include "devserver/messages.h"
+#include "devserver/realtime_hub.h"
+#include "devserver/request_log.h"
+#include "devserver/router.h"
+#include "devserver/service_context.h"
+#include "devserver/tokens.h"
+#include "devserver/users.h"
+
+#include <QtCore/QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace plix::devserver {
+namespace {
+
+QString requireKnownUser(ServiceContext &context, const QJsonObject &body, const QString &key) {
+    const QString userNo = input::requireString(body, key);
+    if (!context.users.exists(userNo))
+        throw ApiError::badRequest(u"Unknown user "_s + key + u"."_s);
+    return userNo;
+}
+
+QJsonValue postMessage(ServiceContext &context, const QJsonObject &body) {
+    const QString conversationId = input::requireString(body, u"conversationId"_s);
+    if (!context.messages.conversationExists(conversationId))
+        throw ApiError::badRequest(u"Unknown conversationId."_s);
+    QString sender = input::optionalString(body, u"senderParticipantId"_s).value_or(QString());
+    if (sender.isEmpty()) {
+        const QString userNo = input::requireString(body, u"senderUserNo"_s);
+        sender = context.messages.participantOfUser(conversationId, userNo);
+        if (sender.isEmpty())
+            throw ApiError::badRequest(u"senderUserNo is not a participant of the conversation."_s);
+    } else if (!context.messages.participantExists(conversationId, sender)) {
+        throw ApiError::badRequest(u"senderParticipantId is not a participant of the conversation."_s);
+    }
+    const QString text = input::requireString(body, u"text"_s);
+    const QString clientMessageId = input::optionalString(body, u"clientMessageId"_s).value_or(QString());
+    const auto posted = context.messages.postText(conversationId, sender, text, clientMessageId);
+    if (!posted.duplicate) {
+        context.hub.pushToUsers(posted.recipients, u"im.outbox"_s,
+                                context.messages.outboxEvent(u"MESSAGE_ACCEPTED"_s, posted.record));
+    }
+    return posted.record;
+}
+
+} // namespace
+
+void addDevRoutes(Router &router, ServiceContext &context) {
+    router.add("POST", u"/__dev/push"_s, Access::Dev, [&context](const RouteContext &route) {
+        const auto body = input::jsonObject(route.request.body);
+        const QString userNo = requireKnownUser(context, body, u"userNo"_s);
+        const QString event = input::requireString(body, u"event"_s);
+        const int delivered = context.hub.pushToUser(userNo, event, body.value(u"data"_s));
+        return QJsonValue(QJsonObject{{u"delivered"_s, delivered}});
+    });
+    router.add("POST", u"/__dev/messages"_s, Access::Dev, [&context](const RouteContext &route) {
+        return postMessage(context, input::jsonObject(route.request.body));
+    });
+    router.add("POST", u"/__dev/faults"_s, Access::Dev, [&context](const RouteContext &route) {
+        context.faults.add(FaultTable::fromJson(input::jsonObject(route.request.body)));
+        return QJsonValue(QJsonValue::Null);
+    });
+    router.add("DELETE", u"/__dev/faults"_s, Access::Dev, [&context](const RouteContext &) {
+        context.faults.clear();
+        return QJsonValue(QJsonValue::Null);
+    });
+    router.add("POST", u"/__dev/sockets/close"_s, Access::Dev, [&context](const RouteContext &route) {
+        const auto body = input::jsonObject(route.request.body);
+        const int closed = context.hub.closeUser(input::requireString(body, u"userNo"_s), u"closed by test"_s);
+        return QJsonValue(QJsonObject{{u"closed"_s, closed}});
+    });
+    router.add("GET", u"/__dev/sockets"_s, Access::Dev, [&context](const RouteContext &) {
+        return QJsonValue(QJsonObject{{u"items"_s, context.hub.describe()}});
+    });
+    router.add("GET", u"/__dev/requests"_s, Access::Dev, [&context](const RouteContext &) {
+        return QJsonValue(QJsonObject{{u"items"_s, context.requests.toJson()}});
+    });
+    router.add("DELETE", u"/__dev/requests"_s, Access::Dev, [&context](const RouteContext &) {
+        context.requests.clear();
+        return QJsonValue(QJsonValue::Null);
+    });
+    router.add("POST", u"/__dev/clock/advance"_s, Access::Dev, [&context](const RouteContext &route) {
+        const auto body = input::jsonObject(route.request.body);
+        const qint64 ms = input::requireInteger(body, u"ms"_s);
+        if (ms <= 0 || ms > 366LL * 24 * 3600 * 1000)
+            throw ApiError::badRequest(u"Field ms must be a positive number of milliseconds up to a year."_s);
+        context.clock.advance(ms);
+        return QJsonValue(QJsonObject{{u"offsetMs"_s, context.clock.offsetMs()}});
+    });
+    router.add("POST", u"/__dev/google-id-token"_s, Access::Dev, [&context](const RouteContext &route) {
+        const auto body = input::jsonObject(route.request.body);
+        const QString subject = input::requireString(body, u"sub"_s);
+        QJsonObject claims{{u"sub"_s, subject},
+                           {u"exp"_s, context.clock.wallMs() / 1000 + 600},
+                           {u"iss"_s, u"plix-devserver"_s}};
+        if (const auto email = input::optionalString(body, u"email"_s))
+            claims.insert(u"email"_s, *email);
+        return QJsonValue(QJsonObject{{u"idToken"_s, context.tokens.sign(googleIdentityPurpose(), claims)}});
+    });
+}
+
+} // namespace plix::devserver

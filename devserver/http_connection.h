@@ -1,0 +1,52 @@
+#pragma once
+
+#include "devserver/http_request.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtNetwork/QTcpSocket>
+
+namespace plix::devserver {
+
+// One HTTP/1.1 connection: reads one request at a time with bounded header
+// and body sizes, and waits for the answer before reading the next one.
+// A WebSocket upgrade is reported without consuming any byte, so the socket
+// can be handed to the WebSocket server untouched.
+class HttpConnection : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qsizetype kMaxHeaderBytes = 16 * 1024;
+    static constexpr qsizetype kMaxBodyBytes = 1024 * 1024;
+    // An oversized body up to this size is read and thrown away before the
+    // refusal, so the client gets to read it instead of a reset connection.
+    static constexpr qsizetype kMaxDiscardBytes = 64 * 1024 * 1024;
+
+    HttpConnection(QTcpSocket *socket, QObject *parent);
+
+    // Answers the request in progress; the connection then reads the next one.
+    void respond(const HttpResponse &response);
+    // Closes without an answer (a lost response).
+    void drop();
+    // Gives the socket away (to the WebSocket server); this object then
+    // deletes itself.
+    QTcpSocket *takeSocket();
+
+signals:
+    void requestReceived(const plix::devserver::HttpRequest &request);
+    void upgradeRequested(const plix::devserver::HttpRequest &request);
+
+private:
+    void readAvailable();
+    void fail(int status, const QString &message);
+    bool parseHead(const QByteArray &head, HttpRequest &request);
+
+    QPointer<QTcpSocket> socket_;
+    bool waiting_ = false;    // a request is being answered
+    bool closing_ = false;
+    qsizetype headBytes_ = -1; // head of the current request already parsed
+    qsizetype bodyBytes_ = 0;
+    qsizetype discardBytes_ = 0;
+    HttpRequest pending_;
+};
+
+} // namespace plix::devserver

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+namespace plix {
+class Clock;
+}
+
+namespace plix::devserver {
+
+class Database;
+
+// Conversation messages: sequencing, the wire record, and the realtime
+// event that announces a new one.
+class Messages {
+public:
+    static constexpr int kMaxTextCodePoints = 4000;
+
+    Messages(Database &db, Clock &clock) : db_(db), clock_(clock) {}
+
+    struct Posted {
+        QJsonObject record;
+        QStringList recipients; // user numbers of every user participant
+        bool duplicate = false; // the client message id was already accepted
+    };
+    // Stores a text message as the next in its conversation, inside its own
+    // transaction. `atMs` 0 means now.
+    // Throws ApiError 400 for an empty or oversized text.
+    Posted postText(const QString &conversationId, const QString &senderParticipantId, const QString &text,
+                    const QString &clientMessageId = {}, qint64 atMs = 0);
+
+    bool conversationExists(const QString &conversationId);
+    // The user's participant id in the conversation, or empty.
+    QString participantOfUser(const QString &conversationId, const QString &userNo);
+    bool participantExists(const QString &conversationId, const QString &participantId);
+    QStringList userMembers(const QString &conversationId);
+    QJsonObject record(const QString &messageId);
+
+    // The data of an "im.outbox" realtime event for a message record.
+    QJsonObject outboxEvent(const QString &eventType, const QJsonObject &record);
+
+    static QString isoTime(qint64 ms);
+
+private:
+    Database &db_;
+    Clock &clock_;
+};
+
+} // namespace plix::devserver

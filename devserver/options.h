@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtNetwork/QHostAddress>
+
+#include <variant>
+
+namespace plix::devserver {
+
+struct ServerOptions {
+    QHostAddress address = QHostAddress::LocalHost;
+    quint16 port = 0;
+    QString dataDir;       // empty: a fresh temporary database
+    QString seed;          // "" or "demo"
+    QString fixedOtp;      // empty: random codes
+    QString adminKey;      // empty: a random per-run key
+    QString launchFile;    // empty: the built-in launch configuration
+    qint64 tokenTtlMs = 15 * 60 * 1000;
+    qint64 refreshTtlMs = 30LL * 24 * 3600 * 1000;
+    qint64 heartbeatMs = 25'000;
+};
+
+// What to do instead of running: print `text` and exit with `exitCode`.
+struct OptionsExit {
+    int exitCode = 0;
+    QString text;
+};
+
+// Parses the command line (arguments[0] is the program name).
+std::variant<ServerOptions, OptionsExit> parseOptions(const QStringList &arguments);
+
+// "500ms", "2s", "15m", "1h", or a bare number of seconds; -1 when invalid.
+qint64 parseDurationMs(const QString &text);
+
+} // namespace plix::devserver

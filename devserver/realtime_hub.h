@@ -1,0 +1,87 @@
+#pragma once
+
+#include "devserver/router.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtWebSockets/QWebSocket>
+#include <QtWebSockets/QWebSocketServer>
+
+#include <map>
+#include <memory>
+
+class QTcpSocket;
+
+namespace plix {
+class Clock;
+class Timer;
+} // namespace plix
+
+namespace plix::devserver {
+
+// The realtime endpoint: authenticated sockets per user, the "ready" frame,
+// "pong" for every "ping", pushed events with acknowledgement tracking,
+// liveness, and desktop presence from the connected client types.
+class RealtimeHub : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kSubprotocol = QStringLiteral("mirelo.im.v1");
+    static constexpr qint64 kMaxFrameBytes = 256 * 1024;
+
+    RealtimeHub(Clock &clock, qint64 heartbeatMs, QObject *parent = nullptr);
+    ~RealtimeHub() override;
+
+    // Takes over a socket whose upgrade request was checked: the WebSocket
+    // handshake bytes are still unread in it.
+    void accept(QTcpSocket *socket, const Caller &caller, const QString &clientType);
+
+    // Sends an event frame to every socket of the user; returns how many.
+    int pushToUser(const QString &userNo, const QString &event, const QJsonValue &data);
+    int pushToUsers(const QStringList &userNos, const QString &event, const QJsonValue &data);
+    int closeUser(const QString &userNo, const QString &reason);
+    int closeSession(const QString &sessionId, const QString &reason);
+
+    // {online, clientTypes}: the desktop and web clients connected now.
+    QJsonObject presence(const QString &userNo) const;
+    QJsonArray describe() const;
+
+private:
+    struct Connection {
+        QWebSocket *socket = nullptr;
+        QString userNo;
+        QString sessionId;
+        QString connectionId;
+        QString clientType;
+        qint64 lastReceivedMs = 0;
+        std::unique_ptr<Timer> liveness;
+        QSet<QString> unacked;
+        qint64 pushed = 0;
+        qint64 acked = 0;
+    };
+    struct PendingUpgrade {
+        Caller caller;
+        QString clientType;
+        qint64 atMs = 0;
+    };
+
+    void onNewConnection();
+    void onText(QWebSocket *socket, const QString &text);
+    void onClosed(QWebSocket *socket);
+    void send(Connection &connection, const QString &type, const QString &event, const QJsonValue &data,
+              const QString &ackId = {});
+    QString nextFrameId();
+    void presenceMaybeChanged(const QString &userNo, const QJsonObject &before);
+    static QString peerKey(const QHostAddress &address, quint16 port);
+
+    Clock &clock_;
+    qint64 heartbeatMs_;
+    QWebSocketServer server_;
+    QHash<QString, PendingUpgrade> pending_;
+    std::map<QWebSocket *, std::unique_ptr<Connection>> connections_;
+    qint64 frameCounter_ = 0;
+};
+
+} // namespace plix::devserver

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "devserver/http_request.h"
+
+#include <QtCore/QJsonValue>
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace plix::devserver {
+
+enum class Access {
+    Public,       // anyone
+    User,         // a valid access token
+    OptionalUser, // a valid access token when one is sent
+    Dev,          // a loopback caller with the admin key
+};
+
+// The signed-in caller, taken from a verified access token.
+struct Caller {
+    QString userNo;
+    QString sessionId;
+};
+
+struct RouteContext {
+    const HttpRequest &request;
+    QStringList params; // the {placeholders} of the pattern, in order
+    std::optional<Caller> caller;
+
+    const Caller &user() const { return *caller; }
+};
+
+// A handler returns the envelope's `data` or throws ApiError.
+using RouteHandler = std::function<QJsonValue(const RouteContext &)>;
+
+struct Route {
+    QByteArray method;
+    QStringList pattern; // segments; "{}" matches any one segment
+    Access access;
+    RouteHandler handler;
+};
+
+// Method and path to route. Patterns are written "/api/im/conversations/{id}".
+class Router {
+public:
+    void add(const QByteArray &method, const QString &pattern, Access access, RouteHandler handler);
+
+    struct Match {
+        const Route *route = nullptr;
+        QStringList params;
+        bool pathKnown = false; // some route has this path with another method
+    };
+    Match match(const HttpRequest &request) const;
+
+private:
+    std::vector<Route> routes_;
+};
+
+} // namespace plix::devserver

@@ -1,0 +1,315 @@
+#include "devserver/seed_demo.h"
+
+#include "core/time/clock.h"
+#include "devserver/database.h"
+#include "devserver/messages.h"
+#include "devserver/users.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace plix::devserver {
+namespace {
+
+struct DemoUser {
+    QString key;
+    QString email;
+    QString nickname;
+    QString avatar;
+};
+
+// One line of a conversation: who says it ("agent" for the island's agent)
+// and how many minutes after the previous line.
+struct Line {
+    QString who;
+    int minutesLater;
+    QString text;
+};
+
+struct DemoIsland {
+    QString title;
+    QString status;
+    QStringList members;         // user keys; the first seat is the owner
+    QString invitedAvatar;       // an unclaimed seat when set
+    QString inviteCode;
+    QString agentName;
+    QString agentAvatar;
+    QString replyMode;
+    QString persona;
+    bool archived = false;
+    bool remote = false;
+    QStringList capabilities;    // listed only for a remote island
+    int capabilitiesVersion = 1;
+    int daysAgo = 0;
+    std::vector<Line> group;
+    QHash<QString, std::vector<Line>> directAi; // per user key
+    QHash<QString, int> unreadFor;              // user key -> lines left unread
+};
+
+class Seeder {
+public:
+    Seeder(Database &db, Users &users, Messages &messages, Clock &clock)
+        : db_(db), users_(users), messages_(messages), now_(clock.wallMs()) {}
+
+    void addUser(const DemoUser &user) {
+        const auto existing = db_.scalar(u"SELECT user_no FROM users WHERE email = ?"_s, {user.email});
+        QString userNo = existing.toString();
+        if (userNo.isEmpty())
+            userNo = users_.create(user.email, user.nickname, user.avatar);
+        else
+            users_.updateProfile(userNo, user.nickname, user.avatar);
+        userNos_.insert(user.key, userNo);
+        nicknames_.insert(user.key, user.nickname);
+        avatars_.insert(user.key, user.avatar);
+    }
+
+    void addIsland(const DemoIsland &island) {
+        const QString spaceNo = u"s"_s + QString::number(db_.nextValue(u"space"_s, 2001));
+        const qint64 createdAt = now_ - qint64(island.daysAgo) * 24 * 3600 * 1000;
+        db_.exec(u"INSERT INTO spaces (space_no, status, invite_code, created_at, archived, agent_name, agent_avatar,"
+                 " agent_reply_mode, agent_persona, capabilities, capabilities_version, remote, reachable)"
+                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                 {spaceNo, island.status, island.inviteCode.isEmpty() ? QVariant() : QVariant(island.inviteCode),
+                  createdAt, island.archived ? 1 : 0, island.agentName, island.agentAvatar, island.replyMode,
+                  island.persona.isEmpty() ? QVariant() : QVariant(island.persona),
+                  island.remote ? QVariant(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(
+                                                                 island.capabilities))
+                                                                 .toJson(QJsonDocument::Compact)))
+                                : QVariant(),
+                  island.capabilitiesVersion, island.remote ? 1 : 0, island.remote ? QVariant(1) : QVariant()});
+        int seat = 0;
+        for (const auto &member : island.members) {
+            db_.exec(u"INSERT INTO space_seats (space_no, seat, user_no, avatar_id) VALUES (?, ?, ?, ?)"_s,
+                     {spaceNo, seat++, userNos_.value(member), avatars_.value(member)});
+        }
+        if (!island.invitedAvatar.isEmpty()) {
+            db_.exec(u"INSERT INTO space_seats (space_no, seat, user_no, avatar_id) VALUES (?, ?, NULL, ?)"_s,
+                     {spaceNo, seat, island.invitedAvatar});
+        }
+
+        const QString group = addConversation(spaceNo, u"GROUP"_s, island.title, createdAt);
+        QHash<QString, QString> groupParticipants;
+        for (const auto &member : island.members)
+            groupParticipants.insert(member, addParticipant(group, member));
+        groupParticipants.insert(u"agent"_s, addAgent(group, island.agentName));
+        writeLines(group, groupParticipants, island.group, createdAt, island.unreadFor);
+
+        for (const auto &member : island.members) {
+            const QString direct = addConversation(spaceNo, u"DIRECT_AI"_s, island.agentName, createdAt);
+            QHash<QString, QString> directParticipants{{member, addParticipant(direct, member)},
+                                                      {u"agent"_s, addAgent(direct, island.agentName)}};
+            const auto lines = island.directAi.value(member);
+            const int unread = island.unreadFor.contains(member + u":dm"_s) ? island.unreadFor.value(member + u":dm"_s)
+                                                                            : 0;
+            writeLines(direct, directParticipants, lines, createdAt, {{member, unread}});
+        }
+    }
+
+private:
+    QString addConversation(const QString &spaceNo, const QString &type, const QString &title, qint64 createdAt) {
+        const QString id = u"c"_s + QString::number(db_.nextValue(u"conversation"_s, 3001));
+        db_.exec(u"INSERT INTO conversations (conversation_id, conversation_type, space_no, title, created_at)"
+                 " VALUES (?, ?, ?, ?, ?)"_s,
+                 {id, type, spaceNo, title, createdAt});
+        return id;
+    }
+
+    QString addParticipant(const QString &conversationId, const QString &member) {
+        const QString id = u"p"_s + QString::number(db_.nextValue(u"participant"_s, 4001));
+        db_.exec(u"INSERT INTO participants (participant_id, conversation_id, participant_type, user_no, display_name)"
+                 " VALUES (?, ?, 'USER', ?, ?)"_s,
+                 {id, conversationId, userNos_.value(member), nicknames_.value(member)});
+        return id;
+    }
+
+    QString addAgent(const QString &conversationId, const QString &name) {
+        const QString id = u"p"_s + QString::number(db_.nextValue(u"participant"_s, 4001));
+        db_.exec(u"INSERT INTO participants (participant_id, conversation_id, participant_type, display_name)"
+                 " VALUES (?, ?, 'AI_AGENT', ?)"_s,
+                 {id, conversationId, name});
+        return id;
+    }
+
+    // Writes the lines; everyone has read everything except the last
+    // `unreadFor[member]` lines written by others.
+    void writeLines(const QString &conversationId, const QHash<QString, QString> &participants,
+                    const std::vector<Line> &lines, qint64 startMs, const QHash<QString, int> &unreadFor) {
+        qint64 at = startMs;
+        std::vector<qint64> seqs;
+        std::vector<QString> senders;
+        for (const auto &line : lines) {
+            at += qint64(line.minutesLater) * 60'000;
+            const auto posted = messages_.postText(conversationId, participants.value(line.who), line.text, {},
+                                                   qMin(at, now_ - 60'000));
+            seqs.push_back(posted.record.value(u"conversationSeq"_s).toInteger());
+            senders.push_back(line.who);
+        }
+        for (auto it = participants.begin(); it != participants.end(); ++it) {
+            if (it.key() == u"agent"_s || seqs.empty())
+                continue;
+            int unread = unreadFor.value(it.key());
+            qint64 readSeq = seqs.back();
+            for (qsizetype i = qsizetype(seqs.size()) - 1; i >= 0 && unread > 0; --i) {
+                if (senders[size_t(i)] != it.key()) {
+                    readSeq = seqs[size_t(i)] - 1;
+                    --unread;
+                }
+            }
+            db_.exec(u"UPDATE participants SET read_seq = ? WHERE participant_id = ?"_s, {readSeq, it.value()});
+        }
+    }
+
+    Database &db_;
+    Users &users_;
+    Messages &messages_;
+    qint64 now_;
+    QHash<QString, QString> userNos_;
+    QHash<QString, QString> nicknames_;
+    QHash<QString, QString> avatars_;
+};
+
+std::vector<DemoIsland> demoIslands() {
+    std::vector<DemoIsland> islands;
+
+    DemoIsland avaBen;
+    avaBen.title = u"Ava & Ben"_s;
+    avaBen.status = u"MATCHED"_s;
+    avaBen.members = {u"ava"_s, u"ben"_s};
+    avaBen.agentName = u"Mochi"_s;
+    avaBen.agentAvatar = u"agent-octopus-coral"_s;
+    avaBen.replyMode = u"ACTIVE"_s;
+    avaBen.persona = u"cheerful"_s;
+    avaBen.daysAgo = 3;
+    avaBen.group = {
+        {u"ben"_s, 30, u"Morning! Did you see the sunrise today?"_s},
+        {u"ava"_s, 4, u"I slept right through it, was it good?"_s},
+        {u"ben"_s, 2, u"Pink and orange over the harbour. I'll send a photo later."_s},
+        {u"agent"_s, 1, u"Sunrise over the harbour sounds lovely. Shall I remind you both to catch the next one?"_s},
+        {u"ava"_s, 3, u"Yes please, Mochi! Saturday works for me."_s},
+        {u"ben"_s, 1, u"Saturday it is."_s},
+        {u"agent"_s, 1, u"Done: a reminder for Saturday at 5:45. I'll nudge you both the night before."_s},
+        {u"ava"_s, 600, u"Lunch tomorrow? The noodle place on 5th reopened."_s},
+        {u"ben"_s, 7, u"I'm in. 12:30?"_s},
+        {u"ava"_s, 1, u"Perfect, see you there."_s},
+        {u"ben"_s, 900, u"That broth was even better than before."_s},
+        {u"ava"_s, 5, u"Agreed. We should bring Chen next time."_s},
+        {u"agent"_s, 2, u"I've added the noodle place to your island notebook under \"Places to go back to\"."_s},
+        {u"ava"_s, 700, u"Movie night this week? I'm thinking something animated."_s},
+        {u"ben"_s, 15, u"How about Friday? I'll bring popcorn."_s},
+        {u"ben"_s, 1, u"Also, my sister says hi!"_s},
+        {u"agent"_s, 2, u"Friday movie night noted. Want me to make a short list of animated films you haven't seen?"_s},
+    };
+    avaBen.unreadFor = {{u"ava"_s, 3}};
+    avaBen.directAi = {
+        {u"ava"_s,
+         {{u"agent"_s, 60, u"Hi Ava, I'm Mochi, the octopus of your island with Ben. Ask me anything."_s},
+          {u"ava"_s, 5, u"What should I get Ben for his birthday?"_s},
+          {u"agent"_s, 1, u"He mentioned wanting a new sketchbook twice this month. A nice one with thick paper?"_s}}},
+        {u"ben"_s,
+         {{u"agent"_s, 60, u"Hi Ben, I'm Mochi. I keep your island's notes and reminders."_s}}},
+    };
+    avaBen.unreadFor.insert(u"ava:dm"_s, 1);
+    islands.push_back(avaBen);
+
+    DemoIsland avaChen;
+    avaChen.title = u"Ava & Chen"_s;
+    avaChen.status = u"MATCHED"_s;
+    avaChen.members = {u"ava"_s, u"chen"_s};
+    avaChen.agentName = u"Pearl"_s;
+    avaChen.agentAvatar = u"agent-octopus-teal"_s;
+    avaChen.replyMode = u"MODERATE"_s;
+    avaChen.remote = true;
+    avaChen.capabilities = {u"group_chat"_s, u"text"_s, u"quote"_s, u"builtin_sticker"_s, u"recall"_s,
+                            u"message_reactions"_s, u"direct_ai"_s};
+    avaChen.capabilitiesVersion = 3;
+    avaChen.daysAgo = 6;
+    avaChen.group = {
+        {u"chen"_s, 20, u"Landed safely! The flight was long but fine."_s},
+        {u"ava"_s, 3, u"Welcome back! How's the jet lag?"_s},
+        {u"chen"_s, 10, u"Ask me again after a nap."_s},
+        {u"agent"_s, 1, u"Rest well, Chen. I'll keep the island tidy meanwhile."_s},
+        {u"ava"_s, 1200, u"Ben and I found a great noodle place, you have to come."_s},
+        {u"chen"_s, 30, u"Count me in for next week."_s},
+    };
+    avaChen.directAi = {{u"ava"_s, {{u"agent"_s, 90, u"Hello Ava, I'm Pearl. Chen's island is hosted abroad, so a few features are limited here."_s}}}};
+    islands.push_back(avaChen);
+
+    DemoIsland benDana;
+    benDana.title = u"Ben & Dana"_s;
+    benDana.status = u"MATCHED"_s;
+    benDana.members = {u"ben"_s, u"dana"_s};
+    benDana.agentName = u"Kelp"_s;
+    benDana.agentAvatar = u"agent-octopus-violet"_s;
+    benDana.replyMode = u"MODERATE"_s;
+    benDana.daysAgo = 10;
+    benDana.group = {
+        {u"dana"_s, 10, u"Are we still on for climbing on Thursday?"_s},
+        {u"ben"_s, 4, u"Yes! Same gym as last time?"_s},
+        {u"dana"_s, 2, u"Same gym. I booked the 7 pm slot."_s},
+        {u"agent"_s, 1, u"Thursday 7 pm climbing, noted. Don't forget your chalk bag this time, Ben."_s},
+        {u"ben"_s, 1, u"One time! I forgot it one time."_s},
+    };
+    benDana.unreadFor = {{u"dana"_s, 2}};
+    islands.push_back(benDana);
+
+    DemoIsland pending;
+    pending.title = u"Ava's new island"_s;
+    pending.status = u"PENDING"_s;
+    pending.members = {u"ava"_s};
+    pending.invitedAvatar = u"avatar-seal"_s;
+    pending.inviteCode = u"INV7Q2K"_s;
+    pending.agentName = u"Drift"_s;
+    pending.agentAvatar = u"agent-octopus-sand"_s;
+    pending.replyMode = u"MODERATE"_s;
+    pending.daysAgo = 1;
+    pending.group = {
+        {u"agent"_s, 5, u"Welcome to your new island! Share the invite code with a friend to bring them here."_s},
+    };
+    islands.push_back(pending);
+
+    DemoIsland archived;
+    archived.title = u"Ava & Eli"_s;
+    archived.status = u"MATCHED"_s;
+    archived.members = {u"ava"_s, u"eli"_s};
+    archived.agentName = u"Bubbles"_s;
+    archived.agentAvatar = u"agent-octopus-blue"_s;
+    archived.replyMode = u"MODERATE"_s;
+    archived.archived = true;
+    archived.daysAgo = 40;
+    archived.group = {
+        {u"eli"_s, 10, u"Thanks for helping with the move!"_s},
+        {u"ava"_s, 30, u"Anytime. Enjoy the new place."_s},
+    };
+    islands.push_back(archived);
+    return islands;
+}
+
+} // namespace
+
+bool seedDemo(Database &db, Users &users, Messages &messages, Clock &clock) {
+    if (db.scalar(u"SELECT 1 FROM meta WHERE key = 'seed.demo'"_s).isValid())
+        return false;
+    Transaction tx(db);
+    Seeder seeder(db, users, messages, clock);
+    const std::vector<DemoUser> demoUsers = {
+        {u"ava"_s, u"ava@plix.test"_s, u"Ava"_s, u"avatar-otter"_s},
+        {u"ben"_s, u"ben@plix.test"_s, u"Ben"_s, u"avatar-fox"_s},
+        {u"chen"_s, u"chen@plix.test"_s, u"Chen"_s, u"avatar-panda"_s},
+        {u"dana"_s, u"dana@plix.test"_s, u"Dana"_s, u"avatar-cat"_s},
+        {u"eli"_s, u"eli@plix.test"_s, u"Eli"_s, u"avatar-owl"_s},
+    };
+    for (const auto &user : demoUsers)
+        seeder.addUser(user);
+    for (const auto &island : demoIslands())
+        seeder.addIsland(island);
+    db.exec(u"INSERT INTO meta (key, value) VALUES ('seed.demo', ?)"_s, {clock.wallMs()});
+    tx.commit();
+    return true;
+}
+
+} // namespace plix::devserver

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace plix {
+class Clock;
+}
+
+namespace plix::devserver {
+
+class Database;
+class Messages;
+class Users;
+
+// Demo accounts, islands, agents and conversations for `--seed demo`. Runs
+// once per database (in one transaction); later runs change nothing.
+// Returns false when the database was already seeded.
+bool seedDemo(Database &db, Users &users, Messages &messages, Clock &clock);
+
+} // namespace plix::devserver

@@ -1,0 +1,212 @@
+#include "devserver/service.h"
+
+#include "core/errors/error.h"
+#include "devserver/api_error.h"
+#include "devserver/auth_routes.h"
+#include "devserver/crypto.h"
+#include "devserver/database.h"
+#include "devserver/dev_routes.h"
+#include "devserver/http_connection.h"
+#include "devserver/http_server.h"
+#include "devserver/launch_routes.h"
+#include "devserver/log.h"
+#include "devserver/messages.h"
+#include "devserver/otp.h"
+#include "devserver/profile_routes.h"
+#include "devserver/realtime_hub.h"
+#include "devserver/seed_demo.h"
+#include "devserver/service_context.h"
+#include "devserver/spaces.h"
+#include "devserver/tokens.h"
+#include "devserver/users.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace plix::devserver {
+namespace {
+
+QString databasePath(const ServerOptions &options, std::unique_ptr<QTemporaryDir> &temporary) {
+    QString dir = options.dataDir;
+    if (dir.isEmpty()) {
+        temporary = std::make_unique<QTemporaryDir>();
+        if (!temporary->isValid())
+            throw StorageError(u"cannot create a temporary data folder"_s);
+        dir = temporary->path();
+    }
+    if (!QDir().mkpath(dir))
+        throw StorageError(u"cannot create the data folder"_s);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return QDir(dir).filePath(u"devserver.sqlite"_s);
+}
+
+QString clientTypeOf(const HttpRequest &request) {
+    static const QRegularExpression shape(u"^[a-z]{1,16}$"_s);
+    const QString type = request.queryValue(u"clientType"_s);
+    return shape.match(type).hasMatch() ? type : u"unknown"_s;
+}
+
+} // namespace
+
+Service::Service(ServerOptions options, QObject *parent)
+    : QObject(parent), options_(std::move(options)), clock_(SystemClock::instance()) {
+    adminKey_ = options_.adminKey.isEmpty() ? crypto::randomToken(18) : options_.adminKey;
+    db_ = std::make_unique<Database>(databasePath(options_, temporaryData_));
+    tokens_ = std::make_unique<TokenService>(*db_, clock_, options_.tokenTtlMs, options_.refreshTtlMs);
+    QByteArray otpKey = db_->scalar(u"SELECT value FROM meta WHERE key = 'otp.key'"_s).toByteArray();
+    if (otpKey.size() != 32) {
+        otpKey = crypto::randomBytes(32);
+        db_->exec(u"INSERT OR REPLACE INTO meta (key, value) VALUES ('otp.key', ?)"_s, {otpKey});
+    }
+    otp_ = std::make_unique<OtpService>(*db_, clock_, otpKey, options_.fixedOtp);
+    users_ = std::make_unique<Users>(*db_, clock_);
+    spaces_ = std::make_unique<Spaces>(*db_);
+    messages_ = std::make_unique<Messages>(*db_, clock_);
+    hub_ = new RealtimeHub(clock_, options_.heartbeatMs, this);
+    http_ = new HttpServer(this);
+    context_.reset(new ServiceContext{options_, clock_, *db_, *tokens_, *otp_, *users_, *spaces_, *messages_, *hub_,
+                                      faults_, requests_});
+    addAuthRoutes(router_, *context_);
+    addProfileRoutes(router_, *context_);
+    addLaunchRoutes(router_, *context_);
+    addDevRoutes(router_, *context_);
+
+    if (options_.seed == u"demo"_s) {
+        const bool seeded = seedDemo(*db_, *users_, *messages_, clock_);
+        log::info(seeded ? u"demo data added"_s : u"demo data already present"_s);
+    }
+    http_->setRequestHandler([this](HttpConnection *c, const HttpRequest &r) { handleRequest(c, r); });
+    http_->setUpgradeHandler([this](HttpConnection *c, const HttpRequest &r) { handleUpgrade(c, r); });
+}
+
+Service::~Service() = default;
+
+bool Service::listen(QString *error) {
+    if (http_->listen(options_.address, options_.port))
+        return true;
+    if (error)
+        *error = http_->errorString();
+    return false;
+}
+
+quint16 Service::port() const {
+    return http_->port();
+}
+
+void Service::handleRequest(HttpConnection *connection, const HttpRequest &request) {
+    std::optional<Fault> fault;
+    if (!request.path.startsWith(u"/__dev/"_s))
+        fault = faults_.take(request.method, request.path);
+    if (!fault || fault->delayMs <= 0) {
+        answer(connection, request, fault);
+        return;
+    }
+    QPointer<HttpConnection> alive(connection);
+    Timer *timer = clock_.createTimer(this).release();
+    connect(timer, &Timer::timeout, this, [this, timer, alive, request, fault] {
+        timer->deleteLater();
+        if (alive)
+            answer(alive, request, fault);
+    });
+    timer->start(fault->delayMs);
+}
+
+void Service::answer(HttpConnection *connection, const HttpRequest &request, const std::optional<Fault> &fault) {
+    HttpResponse response;
+    bool drop = false;
+    if (fault && fault->httpStatus != 0) {
+        response = envelopeError(ApiError(fault->httpStatus, fault->code, fault->message));
+    } else {
+        response = execute(request);
+        drop = fault && fault->dropAfterCommit;
+    }
+    if (!request.path.startsWith(u"/__dev/"_s)) {
+        requests_.record(request.method, request.path, response.status, drop);
+        log::info(QString::fromLatin1(request.method) + u" "_s + request.path + u" "_s +
+                  QString::number(response.status) + (drop ? u" (dropped)"_s : QString()));
+    }
+    if (drop)
+        connection->drop();
+    else
+        connection->respond(response);
+}
+
+std::optional<Caller> Service::bearerCaller(const QByteArray &authorization, bool &present) {
+    present = !authorization.isEmpty();
+    if (!authorization.startsWith("Bearer "))
+        return std::nullopt;
+    return tokens_->verifyAccess(QString::fromLatin1(authorization.mid(7).trimmed()));
+}
+
+bool Service::devAllowed(const HttpRequest &request) const {
+    return request.remoteAddress.isLoopback() &&
+           crypto::constantTimeEquals(request.header("x-plix-dev-key"), adminKey_.toUtf8());
+}
+
+HttpResponse Service::execute(const HttpRequest &request) {
+    try {
+        const auto match = router_.match(request);
+        if (!match.route) {
+            if (match.pathKnown)
+                throw ApiError(405, 405, u"This method is not allowed here."_s);
+            throw ApiError::notFound(u"Not found."_s);
+        }
+        RouteContext route{request, match.params, std::nullopt};
+        switch (match.route->access) {
+        case Access::Public:
+            break;
+        case Access::User:
+        case Access::OptionalUser: {
+            bool present = false;
+            route.caller = bearerCaller(request.header("authorization"), present);
+            if (!route.caller && (present || match.route->access == Access::User))
+                throw ApiError::unauthorized();
+            break;
+        }
+        case Access::Dev:
+            if (!devAllowed(request))
+                throw ApiError::forbidden(u"The test-control surface needs the admin key."_s);
+            break;
+        }
+        return envelopeOk(match.route->handler(route));
+    } catch (const ApiError &error) {
+        return envelopeError(error);
+    } catch (const StorageError &error) {
+        log::info(u"storage failure on "_s + request.path + u": "_s + error.message());
+        return envelopeError(ApiError(500, 500, u"Something went wrong on our side. Please try again."_s));
+    }
+}
+
+void Service::handleUpgrade(HttpConnection *connection, const HttpRequest &request) {
+    const auto reject = [&](const ApiError &error) {
+        requests_.record(request.method, request.path, error.httpStatus(), false);
+        log::info(u"GET "_s + request.path + u" "_s + QString::number(error.httpStatus()));
+        connection->respond(envelopeError(error));
+    };
+    if (request.path != u"/ws"_s)
+        return reject(ApiError::notFound(u"Not found."_s));
+    if (const auto fault = faults_.take(request.method, request.path); fault && fault->httpStatus != 0)
+        return reject(ApiError(fault->httpStatus, fault->code, fault->message));
+    QStringList offered;
+    for (const auto &item : request.header("sec-websocket-protocol").split(','))
+        offered.append(QString::fromLatin1(item.trimmed()));
+    if (!offered.contains(RealtimeHub::kSubprotocol))
+        return reject(ApiError::badRequest(u"The realtime subprotocol is missing."_s));
+    std::optional<Caller> caller;
+    for (const auto &protocol : offered) {
+        if (protocol.startsWith(u"bearer."_s))
+            caller = tokens_->verifyAccess(protocol.mid(7));
+    }
+    if (!caller)
+        return reject(ApiError::unauthorized());
+    requests_.record(request.method, request.path, 101, false);
+    log::info(u"GET /ws 101"_s);
+    QTcpSocket *socket = connection->takeSocket();
+    if (socket)
+        hub_->accept(socket, *caller, clientTypeOf(request));
+}
+
+} // namespace plix::devserver

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "devserver/clock_offset.h"
+#include "devserver/faults.h"
+#include "devserver/http_request.h"
+#include "devserver/options.h"
+#include "devserver/request_log.h"
+#include "devserver/router.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QTemporaryDir>
+
+#include <memory>
+
+namespace plix::devserver {
+
+class Database;
+class HttpConnection;
+class HttpServer;
+class Messages;
+class OtpService;
+class RealtimeHub;
+class Spaces;
+class TokenService;
+class Users;
+struct ServiceContext;
+
+// The whole local service: database, routes, realtime hub and the test
+// controls, behind one listening port.
+class Service : public QObject {
+    Q_OBJECT
+public:
+    // Opens or creates the database and seeds it when asked. Throws
+    // StorageError.
+    explicit Service(ServerOptions options, QObject *parent = nullptr);
+    ~Service() override;
+
+    bool listen(QString *error);
+    quint16 port() const;
+    const QString &adminKey() const { return adminKey_; }
+
+private:
+    void handleRequest(HttpConnection *connection, const HttpRequest &request);
+    void handleUpgrade(HttpConnection *connection, const HttpRequest &request);
+    void answer(HttpConnection *connection, const HttpRequest &request, const std::optional<Fault> &fault);
+    HttpResponse execute(const HttpRequest &request);
+    std::optional<Caller> bearerCaller(const QByteArray &authorization, bool &present);
+    bool devAllowed(const HttpRequest &request) const;
+
+    ServerOptions options_;
+    QString adminKey_;
+    std::unique_ptr<QTemporaryDir> temporaryData_;
+    OffsetClock clock_;
+    std::unique_ptr<Database> db_;
+    std::unique_ptr<TokenService> tokens_;
+    std::unique_ptr<OtpService> otp_;
+    std::unique_ptr<Users> users_;
+    std::unique_ptr<Spaces> spaces_;
+    std::unique_ptr<Messages> messages_;
+    FaultTable faults_;
+    RequestLog requests_;
+    RealtimeHub *hub_ = nullptr;
+    HttpServer *http_ = nullptr;
+    std::unique_ptr<ServiceContext> context_;
+    Router router_;
+};
+
+} // namespace plix::devserver

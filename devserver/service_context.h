@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QtCore/QString>
+
+namespace plix::devserver {
+
+struct ServerOptions;
+class OffsetClock;
+class Database;
+class TokenService;
+class OtpService;
+class Users;
+class Spaces;
+class Messages;
+class RealtimeHub;
+class FaultTable;
+class RequestLog;
+
+// The service's parts, handed to each family of routes.
+struct ServiceContext {
+    const ServerOptions &options;
+    OffsetClock &clock;
+    Database &db;
+    TokenService &tokens;
+    OtpService &otp;
+    Users &users;
+    Spaces &spaces;
+    Messages &messages;
+    RealtimeHub &hub;
+    FaultTable &faults;
+    RequestLog &requests;
+};
+
+} // namespace plix::devserver

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QString>
+
+namespace plix::devserver {
+
+class Database;
+
+// Island cards as the signed-in user sees them: seats, the group
+// conversation and the user's private AI conversation with unread counts and
+// previews, the agent, and what the island allows.
+class Spaces {
+public:
+    explicit Spaces(Database &db) : db_(db) {}
+
+    struct ListOptions {
+        bool includeArchived = false;
+        bool includeHiddenDirectAi = false;
+    };
+    QJsonArray cardsFor(const QString &userNo, const ListOptions &options);
+
+private:
+    QJsonObject card(const QString &userNo, const QString &spaceNo, const ListOptions &options);
+    QJsonObject conversationSummary(const QString &conversationId, const QString &participantId);
+
+    Database &db_;
+};
+
+} // namespace plix::devserver
