@@ -21,7 +21,6 @@ struct HttpRequest {
     QHostAddress remoteAddress;
 
     QByteArray header(const QByteArray &lowerName) const;
-    bool hasQuery(const QString &key) const { return query.hasQueryItem(key); }
     QString queryValue(const QString &key) const;
 };
 

@@ -5,7 +5,6 @@
 #include "devserver/realtime_hub.h"
 #include "devserver/router.h"
 #include "devserver/service_context.h"
-#include "devserver/spaces.h"
 #include "devserver/users.h"
 
 using namespace Qt::StringLiterals;
@@ -15,10 +14,6 @@ namespace {
 
 constexpr qsizetype kMaxNicknameCodePoints = 32;
 constexpr qsizetype kMaxAvatarLength = 512;
-
-bool queryFlag(const RouteContext &route, const QString &key) {
-    return route.request.queryValue(key) == u"true"_s;
-}
 
 UserRecord currentUser(ServiceContext &context, const RouteContext &route) {
     auto user = context.users.get(route.user().userNo);
@@ -30,11 +25,6 @@ UserRecord currentUser(ServiceContext &context, const RouteContext &route) {
 } // namespace
 
 void addProfileRoutes(Router &router, ServiceContext &context) {
-    router.add("GET", u"/api/spaces"_s, Access::User, [&context](const RouteContext &route) {
-        return QJsonValue(context.spaces.cardsFor(
-            route.user().userNo,
-            {queryFlag(route, u"includeArchived"_s), queryFlag(route, u"includeHiddenDirectAi"_s)}));
-    });
     router.add("GET", u"/api/me/profile"_s, Access::User, [&context](const RouteContext &route) {
         return QJsonValue(Users::profileJson(currentUser(context, route)));
     });

@@ -5,7 +5,7 @@ namespace plix::devserver {
 class Router;
 struct ServiceContext;
 
-// /api/spaces, /api/me/profile, /api/me/display-locale, /api/me/desktop-presence.
+// /api/me/profile, /api/me/display-locale, /api/me/desktop-presence.
 void addProfileRoutes(Router &router, ServiceContext &context);
 
 } // namespace plix::devserver

@@ -16,11 +16,13 @@
 #include "devserver/realtime_hub.h"
 #include "devserver/seed_demo.h"
 #include "devserver/service_context.h"
+#include "devserver/space_routes.h"
 #include "devserver/spaces.h"
 #include "devserver/tokens.h"
 #include "devserver/users.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 
@@ -40,7 +42,13 @@ QString databasePath(const ServerOptions &options, std::unique_ptr<QTemporaryDir
     if (!QDir().mkpath(dir))
         throw StorageError(u"cannot create the data folder"_s);
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return QDir(dir).filePath(u"devserver.sqlite"_s);
+    const QString path = QDir(dir).filePath(u"devserver.sqlite"_s);
+    // SQLite gives its -wal and -shm files the database file's permissions.
+    QFile file(path);
+    if (!file.exists() && file.open(QIODevice::WriteOnly))
+        file.close();
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
 }
 
 QString clientTypeOf(const HttpRequest &request) {
@@ -70,6 +78,7 @@ Service::Service(ServerOptions options, QObject *parent)
     context_.reset(new ServiceContext{options_, clock_, *db_, *tokens_, *otp_, *users_, *spaces_, *messages_, *hub_,
                                       faults_, requests_});
     addAuthRoutes(router_, *context_);
+    addSpaceRoutes(router_, *context_);
     addProfileRoutes(router_, *context_);
     addLaunchRoutes(router_, *context_);
     addDevRoutes(router_, *context_);
@@ -176,8 +185,10 @@ HttpResponse Service::execute(const HttpRequest &request) {
         return envelopeError(error);
     } catch (const StorageError &error) {
         log::info(u"storage failure on "_s + request.path + u": "_s + error.message());
-        return envelopeError(ApiError(500, 500, u"Something went wrong on our side. Please try again."_s));
+    } catch (const std::exception &error) {
+        log::info(u"failure on "_s + request.path + u": "_s + QString::fromUtf8(error.what()));
     }
+    return envelopeError(ApiError(500, 500, u"Something went wrong on our side. Please try again."_s));
 }
 
 void Service::handleUpgrade(HttpConnection *connection, const HttpRequest &request) {

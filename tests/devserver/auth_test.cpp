@@ -24,9 +24,7 @@ protected:
     DevResponse refresh(const QString &token) {
         return server->request("POST", u"/api/auth/refresh-access-token"_s, QJsonObject{{u"refreshToken"_s, token}});
     }
-    void advance(qint64 ms) {
-        ASSERT_EQ(server->dev("POST", u"/__dev/clock/advance"_s, QJsonObject{{u"ms"_s, ms}}).code(), 0);
-    }
+    void advance(qint64 ms) { ASSERT_TRUE(server->advanceClock(ms)); }
 };
 
 TEST_F(AuthTest, EmailCodeSignsInWithJwtShapedToken) {

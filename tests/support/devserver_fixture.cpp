@@ -188,4 +188,50 @@ SignedInUser DevServerFixture::signIn(const QString &email) {
     return user;
 }
 
+int DevServerFixture::push(const QString &userNo, const QString &event, const QJsonValue &data) {
+    const auto response = dev("POST", u"/__dev/push"_s,
+                              QJsonObject{{u"userNo"_s, userNo}, {u"event"_s, event}, {u"data"_s, data}});
+    return response.data().toObject().value(u"delivered"_s).toInt(-1);
+}
+
+QJsonObject DevServerFixture::postMessage(const QString &conversationId, const QString &senderUserNo,
+                                          const QString &text) {
+    return dev("POST", u"/__dev/messages"_s,
+               QJsonObject{{u"conversationId"_s, conversationId}, {u"senderUserNo"_s, senderUserNo}, {u"text"_s, text}})
+        .data()
+        .toObject();
+}
+
+bool DevServerFixture::addFault(const QJsonObject &fault) {
+    return dev("POST", u"/__dev/faults"_s, fault).code() == 0;
+}
+
+bool DevServerFixture::clearFaults() {
+    return dev("DELETE", u"/__dev/faults"_s).code() == 0;
+}
+
+int DevServerFixture::closeSockets(const QString &userNo) {
+    const auto response = dev("POST", u"/__dev/sockets/close"_s, QJsonObject{{u"userNo"_s, userNo}});
+    return response.data().toObject().value(u"closed"_s).toInt(-1);
+}
+
+QJsonArray DevServerFixture::recentRequests() {
+    return dev("GET", u"/__dev/requests"_s).data().toObject().value(u"items"_s).toArray();
+}
+
+bool DevServerFixture::clearRequests() {
+    return dev("DELETE", u"/__dev/requests"_s).code() == 0;
+}
+
+bool DevServerFixture::advanceClock(qint64 ms) {
+    return dev("POST", u"/__dev/clock/advance"_s, QJsonObject{{u"ms"_s, ms}}).code() == 0;
+}
+
+QString DevServerFixture::googleIdToken(const QString &subject, const QString &email) {
+    QJsonObject body{{u"sub"_s, subject}};
+    if (!email.isEmpty())
+        body.insert(u"email"_s, email);
+    return dev("POST", u"/__dev/google-id-token"_s, body).data().toObject().value(u"idToken"_s).toString();
+}
+
 } // namespace plix::test

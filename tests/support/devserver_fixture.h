@@ -4,6 +4,7 @@
 // folder, a fixed one-time code and an admin key for the /__dev/ controls.
 
 #include <QtCore/QByteArray>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QList>
@@ -84,8 +85,26 @@ public:
     DevResponse dev(const QByteArray &method, const QString &path,
                     const QJsonValue &body = QJsonValue(QJsonValue::Undefined));
 
-    // Signs in by e-mail code; fails the test through an empty userNo.
+    // Signs in by e-mail code (one send per address a minute: advance the
+    // clock between two sign-ins of one address). userNo is empty on failure.
     SignedInUser signIn(const QString &email);
+
+    // Shortcuts for the /__dev/ controls.
+    // Pushes a realtime event to every socket of the user; returns how many.
+    int push(const QString &userNo, const QString &event, const QJsonValue &data = QJsonObject());
+    // Posts a text message as that participant; returns the message record.
+    QJsonObject postMessage(const QString &conversationId, const QString &senderUserNo, const QString &text);
+    // {pathPrefix, method?, delayMs?, httpStatus?, code?, message?, dropAfterCommit?, times?}
+    bool addFault(const QJsonObject &fault);
+    bool clearFaults();
+    int closeSockets(const QString &userNo);
+    // The recent requests: {method, path, status, dropped?}, oldest first.
+    QJsonArray recentRequests();
+    bool clearRequests();
+    // Moves the service's clock forward (token, code and rate-limit expiry).
+    bool advanceClock(qint64 ms);
+    // A development identity token for /api/auth/google-login.
+    QString googleIdToken(const QString &subject, const QString &email = {});
 
 private:
     bool launch(quint16 port);
