@@ -4,7 +4,7 @@ CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 # ccache and precompiled headers need these to share results.
 export CCACHE_SLOPPINESS = pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: run test bench deps build-release build-test clean
+.PHONY: run test bench fuzz deps build-release build-test clean
 
 deps:
 	@scripts/install-deps
@@ -29,6 +29,20 @@ bench: deps
 	cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DPLIX_BUILD_TESTS=OFF -DPLIX_BUILD_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	QT_QPA_PLATFORM=offscreen scripts/run-benchmarks build/bench
+
+# libFuzzer over the message record schema and merge, for a bounded time. The
+# working corpus starts from the checked-in seeds and stays in build/fuzz.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_CXX_COMPILER=clang++ \
+	    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-sanitize=vptr" \
+	    -DPLIX_BUILD_TESTS=OFF -DPLIX_BUILD_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS) --target plix-fuzz-message-record
+	mkdir -p build/fuzz/corpus/message_record
+	cp -n fuzz/corpus/message_record/* build/fuzz/corpus/message_record/
+	build/fuzz/fuzz/plix-fuzz-message-record -max_total_time=$(FUZZ_SECONDS) -max_len=8192 \
+	    build/fuzz/corpus/message_record
 
 clean:
 	rm -rf build

@@ -71,6 +71,21 @@ void MessageList::insertSorted(ImMessage record) {
     records_.insert(at, std::move(record));
 }
 
+bool MessageList::update(const ImMessage &record) {
+    const auto seq = seqById_.constFind(record.messageId);
+    if (seq == seqById_.cend())
+        return false;
+    auto it = locate(record.messageId, *seq);
+    if (it == records_.end() || *it == record)
+        return false;
+    if (it->conversationSeq == record.conversationSeq && quotedIdOf(*it) == quotedIdOf(record)
+        && hasManagedQuoteImage(*it) == hasManagedQuoteImage(record)) {
+        *it = record;
+        return true;
+    }
+    return replace(record);
+}
+
 bool MessageList::replace(const ImMessage &record) {
     const auto seq = seqById_.constFind(record.messageId);
     if (seq == seqById_.cend())
@@ -78,6 +93,11 @@ bool MessageList::replace(const ImMessage &record) {
     auto it = locate(record.messageId, *seq);
     if (it == records_.end())
         return false;
+    if (it->conversationSeq == record.conversationSeq && quotedIdOf(*it) == quotedIdOf(record)
+        && hasManagedQuoteImage(*it) == hasManagedQuoteImage(record)) {
+        *it = record;
+        return true;
+    }
     unindexRecord(*it);
     if (it->conversationSeq == record.conversationSeq) {
         *it = record;

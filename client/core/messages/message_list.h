@@ -32,6 +32,8 @@ public:
 
     // Replaces the record with the same id; false when there is none.
     bool replace(const ImMessage &record);
+    // Replaces the record with the same id when it differs; true when it changed.
+    bool update(const ImMessage &record);
     // One record per id, incoming replacing known ones (keeping their
     // clientMessageId when the incoming copy has none), ascending by sequence.
     void merge(const QList<ImMessage> &incoming);

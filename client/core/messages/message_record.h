@@ -8,9 +8,45 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <memory>
 #include <optional>
 
 namespace plix {
+
+// An optional value shared between copies until one of them changes it, for
+// the large parts of a record that merges copy around but rarely change.
+template<typename T>
+class SharedOptional {
+public:
+    SharedOptional() = default;
+    SharedOptional(std::nullopt_t) {}
+    SharedOptional(T value) : value_(std::make_shared<T>(std::move(value))) {}
+    SharedOptional(std::optional<T> value) {
+        if (value)
+            value_ = std::make_shared<T>(std::move(*value));
+    }
+
+    explicit operator bool() const noexcept { return bool(value_); }
+    bool has_value() const noexcept { return bool(value_); }
+    const T &operator*() const { return *value_; }
+    const T *operator->() const { return value_.get(); }
+    // The value for changing, copied first when other records share it.
+    T &edit() {
+        if (!value_)
+            value_ = std::make_shared<T>();
+        else if (value_.use_count() > 1)
+            value_ = std::make_shared<T>(*value_);
+        return *value_;
+    }
+    void reset() noexcept { value_.reset(); }
+
+    bool operator==(const SharedOptional &other) const {
+        return value_ == other.value_ || (value_ && other.value_ && *value_ == *other.value_);
+    }
+
+private:
+    std::shared_ptr<T> value_;
+};
 
 enum class DisplayStatus { Normal, Edited, Recalled, Deleted, Redacted, Unknown };
 
@@ -123,7 +159,7 @@ struct ImMessage {
     std::optional<QList<ImReaction>> reactions;
     std::optional<bool> deduplicated;
     std::optional<QString> quotedMessageId;
-    std::optional<ImQuotedMessage> quotedMessage;
+    SharedOptional<ImQuotedMessage> quotedMessage;
 
     bool isTerminal() const { return isTerminalMessageStatus(displayStatus); }
     bool isType(QStringView type) const { return messageType == type; }

@@ -41,8 +41,8 @@ void dropContent(ImMessage &record) {
     record.quotedMessageId.reset();
 }
 
-template<typename T>
-void overlay(std::optional<T> &into, const std::optional<T> &from) {
+template<typename Field>
+void overlay(Field &into, const Field &from) {
     if (from)
         into = from;
 }
@@ -98,7 +98,7 @@ public:
 
 private:
     struct Incoming {
-        ImMessage record;
+        const ImMessage *record;
         std::optional<ImMessage> inner;
         bool innerIsReactionUpdate = false;
     };
@@ -119,8 +119,8 @@ private:
     void noteTracked(const ImMessage &record);
 
     void applyReactions(const ReactionUpdate &update);
-    bool processIncoming(ImMessage record);
-    bool acceptTracked(const ImMessage &record, const ImMessage *cached, TargetVersion *known);
+    void processIncoming(const ImMessage &incoming);
+    void acceptTracked(const ImMessage &record, const ImMessage *cached, TargetVersion *known);
     bool recordTarget(const QString &id, ImQuotedMessage candidate, bool tracked,
                       const ImQuotedMessage *previousQuote);
     void applyMedia(const MediaUpdate &update);
@@ -198,7 +198,7 @@ void Reconciler::applyReactions(const ReactionUpdate &update) {
         ImMessage copy = *record;
         copy.reactionVersion = update.reactionVersion;
         copy.reactions = reactions;
-        accepted_.insert(update.messageId, std::move(copy));
+        accepted_.emplace(update.messageId, std::move(copy));
     }
 }
 
@@ -247,13 +247,13 @@ bool Reconciler::recordTarget(const QString &id, ImQuotedMessage candidate, bool
     return true;
 }
 
-bool Reconciler::acceptTracked(const ImMessage &record, const ImMessage *cached, TargetVersion *known) {
+void Reconciler::acceptTracked(const ImMessage &record, const ImMessage *cached, TargetVersion *known) {
     const VersionState knownState = known ? VersionState{known->currentVersion, known->terminal}
                                           : (cached ? VersionState{cached->currentVersion, cached->isTerminal()}
                                                     : VersionState{});
     const bool incomingTerminal = record.isTerminal();
     if (knownState.terminal && !incomingTerminal)
-        return false;
+        return;
     const bool accepted = acceptsMessageVersion(knownState, {record.currentVersion, incomingTerminal})
         || (incomingTerminal && !knownState.terminal);
 
@@ -281,28 +281,27 @@ bool Reconciler::acceptTracked(const ImMessage &record, const ImMessage *cached,
             result->payloadImage = image;
     }
     if (!result)
-        return false;
+        return;
     const bool passes =
         recordTarget(record.messageId, buildQuoteProjection(*result, known ? &known->projection : nullptr), true,
                      nullptr);
     known = target(record.messageId);
     if (!passes && !(cached && known && !known->terminal))
-        return false;
-    accepted_.insert(record.messageId, std::move(*result));
-    return accepted;
+        return;
+    accepted_.emplace(record.messageId, std::move(*result));
 }
 
-bool Reconciler::processIncoming(ImMessage record) {
-    const QString id = record.messageId;
-    applyReactions(reactionUpdateOf(record));
+void Reconciler::processIncoming(const ImMessage &incoming) {
+    const QString &id = incoming.messageId;
+    applyReactions(reactionUpdateOf(incoming));
     TargetVersion *known = target(id);
     if (known && known->removed)
-        return false;
-    const ImMessage *cachedPtr = current(id);
-    const std::optional<ImMessage> cached = cachedPtr ? std::optional<ImMessage>(*cachedPtr) : std::nullopt;
-    if (record.quotedMessage && record.quotedMessage->mediaDeferred.value_or(false) && cached
-        && cached->quotedMessage)
-        fillDeferredMedia(*record.quotedMessage, *cached->quotedMessage);
+        return;
+    const ImMessage *cached = current(id);
+    const SharedOptional<ImQuotedMessage> previousQuote = cached ? cached->quotedMessage : SharedOptional<ImQuotedMessage>();
+    ImMessage record = incoming;
+    if (record.quotedMessage && record.quotedMessage->mediaDeferred.value_or(false) && previousQuote)
+        fillDeferredMedia(record.quotedMessage.edit(), *previousQuote);
 
     // A copy never replaces the reaction set of its version or a newer one.
     const qint64 targetReactions = known ? reactionVersionOf(known->reactionVersion) : -1;
@@ -318,25 +317,20 @@ bool Reconciler::processIncoming(ImMessage record) {
         }
     }
 
-    bool accepted = false;
-    const ImMessage *cachedCopy = cached ? &*cached : nullptr;
     if (!isMediaTracked(id)) {
         if (recordTarget(id, buildQuoteProjection(record, known ? &known->projection : nullptr), false, nullptr)) {
-            accepted_.insert(id, overlayRecord(cachedCopy, record));
-            accepted = true;
+            accepted_.emplace(id, overlayRecord(cached, record));
         }
     } else {
-        accepted = acceptTracked(record, cachedCopy, known);
+        acceptTracked(record, cached, known);
     }
 
     if (record.quotedMessage) {
         const QString quotedId = record.quotedMessage->messageId;
-        const ImQuotedMessage *previousQuote =
-            cached && cached->quotedMessage && cached->quotedMessage->messageId == quotedId ? &*cached->quotedMessage
-                                                                                            : nullptr;
-        recordTarget(quotedId, *record.quotedMessage, isMediaTracked(quotedId), previousQuote);
+        const ImQuotedMessage *previous =
+            previousQuote && previousQuote->messageId == quotedId ? &*previousQuote : nullptr;
+        recordTarget(quotedId, *record.quotedMessage, isMediaTracked(quotedId), previous);
     }
-    return accepted;
 }
 
 void Reconciler::applyMedia(const MediaUpdate &update) {
@@ -353,7 +347,7 @@ void Reconciler::applyMedia(const MediaUpdate &update) {
             return;
         ImMessage copy = *record;
         copy.payloadImage = update.image;
-        processIncoming(std::move(copy));
+        processIncoming(copy);
         return;
     }
     if (!known || !sameMediaId(known->projection.image, update.image))
@@ -391,22 +385,21 @@ ImMessage Reconciler::materialise(ImMessage record) const {
 void Reconciler::materialiseCache(QList<QString> &changed) {
     QSet<QString> changedSet;
     auto update = [&](MessageList &list, const ImMessage &next) {
-        const ImMessage *now = list.find(next.messageId);
-        if (now && !(*now == next)) {
-            list.replace(next);
-            if (!changedSet.contains(next.messageId)) {
-                changedSet.insert(next.messageId);
-                changed.append(next.messageId);
-            }
+        if (list.update(next) && !changedSet.contains(next.messageId)) {
+            changedSet.insert(next.messageId);
+            changed.append(next.messageId);
         }
     };
+    for (auto it = accepted_.begin(); it != accepted_.end(); ++it) {
+        *it = materialise(std::move(*it));
+        for (MessageList *list : mutableLists()) {
+            if (list)
+                update(*list, *it);
+        }
+    }
     for (MessageList *list : mutableLists()) {
         if (!list)
             continue;
-        for (auto it = accepted_.cbegin(); it != accepted_.cend(); ++it) {
-            if (list->contains(it.key()))
-                update(*list, materialise(*it));
-        }
         for (const QString &id : std::as_const(touched_)) {
             if (!accepted_.contains(id)) {
                 if (const ImMessage *record = list->find(id))
@@ -436,7 +429,7 @@ ReconcileResult Reconciler::run(const QList<ImMessage> &incoming, const QList<Me
     QList<Incoming> entries;
     entries.reserve(incoming.size());
     for (const ImMessage &record : incoming) {
-        Incoming entry{record, std::nullopt, false};
+        Incoming entry{&record, std::nullopt, false};
         if (record.isType(message_types::SystemEvent) && record.displayPayload) {
             const QString event = record.displayPayload->value(u"event"_s).toString();
             const bool reactions = event == u"message_reactions_updated";
@@ -449,16 +442,14 @@ ReconcileResult Reconciler::run(const QList<ImMessage> &incoming, const QList<Me
                 }
             }
         }
-        noteTracked(entry.record);
+        noteTracked(*entry.record);
         if (entry.inner)
             noteTracked(*entry.inner);
         entries.append(std::move(entry));
     }
 
-    QList<bool> acceptedFlags;
-    acceptedFlags.reserve(entries.size());
     for (const Incoming &entry : std::as_const(entries)) {
-        acceptedFlags.append(processIncoming(entry.record));
+        processIncoming(*entry.record);
         applyInner(entry);
     }
     for (const ReactionUpdate &update : reactionUpdates)
@@ -470,15 +461,16 @@ ReconcileResult Reconciler::run(const QList<ImMessage> &incoming, const QList<Me
     materialiseCache(result.changedIds);
     result.items.reserve(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString &id = entries[i].record.messageId;
+        const QString &id = entries[i].record->messageId;
         const auto known = cache_.targetVersions.constFind(id);
         if (known != cache_.targetVersions.cend() && known->removed)
             continue;
-        if (acceptedFlags[i] || !cache_.find(id)) {
-            if (const auto copy = accepted_.constFind(id); copy != accepted_.cend())
-                result.items.append(materialise(*copy));
-        } else {
-            result.items.append(*cache_.find(id));
+        // Cached records were materialised in place above.
+        const ImMessage *cached = cache_.find(id);
+        if (cached) {
+            result.items.append(*cached);
+        } else if (const auto copy = accepted_.constFind(id); copy != accepted_.cend()) {
+            result.items.append(*copy);
         }
     }
     return result;
