@@ -2,7 +2,9 @@
 
 #include "core/env/api_response.h"
 #include "core/errors/error.h"
+#include "core/http/failure_report.h"
 #include "core/http/request_url.h"
+#include "core/logging/categories.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -103,6 +105,10 @@ struct ClientState {
     }
 
     void reportFailure(const RequestOptions &options, SettledRequest record) const {
+        // Only the normalised path: no query, ids or message text reach the log.
+        qCInfo(lcHttp).noquote() << record.method << normalizeEndpointPath(record.path) << "failed:"
+                                 << record.errorKind.value_or(u"?"_s) << "status"
+                                 << (record.httpStatus ? QString::number(*record.httpStatus) : u"none"_s);
         if (!config.onRequestSettled || isSuppressed(options, record))
             return;
         try {
