@@ -1,0 +1,159 @@
+#include "core/session/session_store.h"
+
+#include "core/logging/categories.h"
+#include "core/schema/schema.h"
+#include "core/session/space_cards.h"
+#include "core/storage/key_value_store.h"
+#include "core/storage/secret_store.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+
+using namespace Qt::StringLiterals;
+
+namespace plix {
+namespace {
+
+struct StoredRecord {
+    QString userNo;
+    QList<QJsonObject> spaces;
+    std::optional<OnboardingDecision> onboardingDecision;
+    std::optional<bool> newUser;
+};
+
+struct StoredTokens {
+    QString accessToken;
+    std::optional<QString> refreshToken;
+};
+
+QString jsonText(const QJsonObject &object) {
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject recordJson(const AuthSession &session) {
+    QJsonArray spaces;
+    for (const QJsonObject &card : session.spaces)
+        spaces.append(card);
+    QJsonObject record{{u"userNo"_s, session.userNo}, {u"spaces"_s, spaces}};
+    if (session.onboardingDecision)
+        record.insert(u"onboardingDecision"_s, toJson(*session.onboardingDecision));
+    if (session.newUser)
+        record.insert(u"newUser"_s, *session.newUser);
+    return record;
+}
+
+QJsonObject tokensJson(const AuthSession &session) {
+    return {{u"accessToken"_s, session.accessToken},
+            {u"refreshToken"_s, session.refreshToken ? QJsonValue(*session.refreshToken) : QJsonValue()}};
+}
+
+StoredRecord readRecord(const QJsonValue &value) {
+    schema::Object o(value);
+    // Cards this build cannot read are dropped rather than losing the session.
+    return {.userNo = o.required("userNo", schema::nonEmptyString),
+            .spaces = o.required("spaces", schema::lenientArrayOf(readSpaceCard)).items,
+            .onboardingDecision = o.lenient("onboardingDecision", readOnboardingDecision),
+            .newUser = o.lenient("newUser", schema::boolean)};
+}
+
+StoredTokens readTokens(const QJsonValue &value) {
+    schema::Object o(value);
+    return {.accessToken = o.required("accessToken", schema::nonEmptyString),
+            .refreshToken = o.nullable("refreshToken", schema::string)};
+}
+
+template<typename Read>
+std::optional<schema::ReadResult<Read>> parseStored(const std::optional<QString> &text, Read read) {
+    if (!text)
+        return std::nullopt;
+    try {
+        return schema::parseJson(text->toUtf8(), read);
+    } catch (const ValidationError &) {
+        return std::nullopt;
+    }
+}
+
+// Held by every running operation, so one that resumes after the store was
+// destroyed still finds its collaborators.
+struct StoreState {
+    KeyValueStore &storage;
+    SecretStore &secrets;
+    std::function<QString()> secretService;
+};
+
+QCoro::Task<> saveIn(std::shared_ptr<const StoreState> state, AuthSession session) {
+    // Tokens first: a record is never stored without the tokens it needs.
+    co_await state->secrets.write(state->secretService(), kSessionTokensSecretName, jsonText(tokensJson(session)));
+    co_await state->storage.set(kSessionStorageKey, jsonText(recordJson(session)));
+}
+
+QCoro::Task<std::optional<AuthSession>> loadIn(std::shared_ptr<const StoreState> state) {
+    try {
+        co_await state->storage.remove(kLegacySessionStorageKey);
+    } catch (const StorageError &) {
+        qCDebug(lcSession, "could not delete the old session entry");
+    }
+    const std::optional<QString> recordText = co_await state->storage.get(kSessionStorageKey);
+    const std::optional<StoredRecord> record = parseStored(recordText, readRecord);
+    if (!record)
+        co_return std::nullopt;
+    const std::optional<QString> tokensText =
+        co_await state->secrets.read(state->secretService(), kSessionTokensSecretName);
+    const std::optional<StoredTokens> tokens = parseStored(tokensText, readTokens);
+    if (!tokens) {
+        qCInfo(lcSession, "stored session has no tokens; treating it as signed out");
+        co_return std::nullopt;
+    }
+    // A save that stopped half-way may leave another sign-in's tokens.
+    if (decodeUserNo(tokens->accessToken) != record->userNo) {
+        qCInfo(lcSession, "stored tokens belong to another session; treating it as signed out");
+        co_return std::nullopt;
+    }
+    co_return AuthSession{.userNo = record->userNo,
+                          .accessToken = tokens->accessToken,
+                          .refreshToken = tokens->refreshToken,
+                          .spaces = record->spaces,
+                          .onboardingDecision = record->onboardingDecision,
+                          .newUser = record->newUser};
+}
+
+QCoro::Task<> clearIn(std::shared_ptr<const StoreState> state) {
+    // The record first: without it no session loads, even if the secret
+    // store fails next.
+    std::exception_ptr failure;
+    try {
+        co_await state->storage.remove(kSessionStorageKey);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        co_await state->secrets.remove(state->secretService(), kSessionTokensSecretName);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+class SessionStoreImpl final : public SessionStore {
+public:
+    explicit SessionStoreImpl(std::shared_ptr<const StoreState> state) : state_(std::move(state)) {}
+
+    QCoro::Task<> save(AuthSession session) override { return saveIn(state_, std::move(session)); }
+    QCoro::Task<std::optional<AuthSession>> load() override { return loadIn(state_); }
+    QCoro::Task<> clear() override { return clearIn(state_); }
+
+private:
+    std::shared_ptr<const StoreState> state_;
+};
+
+} // namespace
+
+std::unique_ptr<SessionStore> createSessionStore(KeyValueStore &storage, SecretStore &secrets,
+                                                 std::function<QString()> secretService) {
+    return std::make_unique<SessionStoreImpl>(
+        std::make_shared<const StoreState>(StoreState{storage, secrets, std::move(secretService)}));
+}
+
+} // namespace plix

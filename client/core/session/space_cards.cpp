@@ -1,0 +1,68 @@
+#include "core/session/space_cards.h"
+
+#include "core/schema/schema.h"
+
+#include <QtCore/QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace plix {
+namespace {
+
+const QString kSpaceNo = u"spaceNo"_s;
+const QString kCapabilities = u"capabilities"_s;
+const QString kCapabilitiesVersion = u"capabilitiesVersion"_s;
+const QString kReachable = u"reachable"_s;
+
+void copyField(QJsonObject &target, const QJsonObject &source, const QString &key) {
+    if (source.contains(key))
+        target.insert(key, source.value(key));
+    else
+        target.remove(key);
+}
+
+} // namespace
+
+QJsonObject readSpaceCard(const QJsonValue &value) {
+    schema::Object o(value);
+    o.required("spaceNo", schema::nonEmptyString);
+    o.required("status", schema::string);
+    o.optional("capabilities", schema::arrayOf(schema::string));
+    o.optional("capabilitiesVersion", schema::integer);
+    o.optional("remote", schema::boolean);
+    o.optional("reachable", schema::boolean);
+    o.optional("archived", schema::boolean);
+    return o.json();
+}
+
+QList<QJsonObject> readSpaceCards(const QJsonValue &value) {
+    return schema::parse(value, schema::arrayOf(readSpaceCard));
+}
+
+QJsonObject mergeIslandCapabilities(const QJsonObject &known, const QJsonObject &fresh) {
+    const QJsonValue knownVersion = known.value(kCapabilitiesVersion);
+    if (!knownVersion.isDouble())
+        return fresh;
+    if (fresh.value(kCapabilitiesVersion).toDouble(-1) >= knownVersion.toDouble())
+        return fresh;
+    QJsonObject merged = fresh;
+    copyField(merged, known, kCapabilities);
+    copyField(merged, known, kCapabilitiesVersion);
+    copyField(merged, known, kReachable);
+    return merged;
+}
+
+QList<QJsonObject> mergeSpaceCards(const QList<QJsonObject> &known, const QList<QJsonObject> &fresh) {
+    QHash<QString, const QJsonObject *> bySpaceNo;
+    for (const QJsonObject &card : known)
+        bySpaceNo.insert(card.value(kSpaceNo).toString(), &card);
+    QList<QJsonObject> merged;
+    merged.reserve(fresh.size());
+    for (const QJsonObject &card : fresh) {
+        const QJsonObject *old = bySpaceNo.value(card.value(kSpaceNo).toString());
+        merged.append(old ? mergeIslandCapabilities(*old, card) : card);
+    }
+    return merged;
+}
+
+} // namespace plix

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
+#include <QtCore/QList>
+
+namespace plix {
+
+// An island card of GET /api/spaces, kept as the service sent it once the
+// fields the session relies on have been checked: a non-empty `spaceNo`, a
+// `status`, and well-typed `capabilities`, `capabilitiesVersion`, `remote`,
+// `reachable` and `archived` when present. Throws ValidationError.
+QJsonObject readSpaceCard(const QJsonValue &value);
+// An array of cards; one bad card fails the list.
+QList<QJsonObject> readSpaceCards(const QJsonValue &value);
+
+// The fresh card, except that a card whose capabilities are older than the
+// known card's keeps the known `capabilities`, `capabilitiesVersion` and
+// `reachable` (a fresh card without a version counts as version -1).
+QJsonObject mergeIslandCapabilities(const QJsonObject &known, const QJsonObject &fresh);
+
+// The fresh list in its order, each card merged with the known card of the
+// same `spaceNo`.
+QList<QJsonObject> mergeSpaceCards(const QList<QJsonObject> &known, const QList<QJsonObject> &fresh);
+
+} // namespace plix
