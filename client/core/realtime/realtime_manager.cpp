@@ -42,10 +42,6 @@ QVariantMap errorProperties(const std::exception_ptr &error) {
     }
 }
 
-struct DeleteLater {
-    void operator()(QObject *object) const { object->deleteLater(); }
-};
-
 } // namespace
 
 class RealtimeManagerImpl final : public QObject {
@@ -89,7 +85,7 @@ private:
     struct Route {
         QString name;
         bool fullPending = false;
-        std::unique_ptr<ForwardSyncMachine, DeleteLater> machine;
+        std::unique_ptr<ForwardSyncMachine> machine;
     };
 
     RealtimeClientCallbacks callbacksFor(quint64 generation);
@@ -377,7 +373,7 @@ Subscription RealtimeManagerImpl::subscribeResync(ResyncRun run, const QString &
         properties.insert(errorProperties(a.lastError));
         self->track(u"chat_message_sync_abandoned"_s, properties);
     };
-    route->machine.reset(new ForwardSyncMachine(std::move(options)));
+    route->machine = createForwardSyncMachine(std::move(options));
     routes_.emplace(id, std::move(route));
     return Subscription([self = QPointer(this), id] {
         if (!self)
@@ -386,7 +382,9 @@ Subscription RealtimeManagerImpl::subscribeResync(ResyncRun run, const QString &
         if (it == self->routes_.end())
             return;
         it->second->machine->stop(u"leave"_s);
-        self->routes_.erase(it); // the machine itself goes once the stack unwinds
+        // Safe even from inside the route's own attempt: the machine touches
+        // nothing of itself once `run` has returned.
+        self->routes_.erase(it);
     });
 }
 

@@ -246,6 +246,20 @@ TEST_F(RealtimeManagerTest, RoutesReportFailureHitTheCapAndStopWhenUnsubscribed)
     warm.settleAll(true);
 }
 
+TEST_F(RealtimeManagerTest, ARouteMayLeaveFromInsideItsOwnAttempt) {
+    Subscription route;
+    int runs = 0;
+    route = manager->subscribeResync([&](ResyncRequest) -> QCoro::Task<bool> {
+        ++runs;
+        route.unsubscribe();
+        return []() -> QCoro::Task<bool> { co_return false; }();
+    });
+    connectReady();
+    drainEvents();
+    clock.advance(60'000);
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(RealtimeManagerTest, RetriesWaitForALiveLineAndAWorkingNetwork) {
     Route list;
     list.subscription = addRoute(list, u"list"_s);
