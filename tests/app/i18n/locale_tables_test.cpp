@@ -1,0 +1,76 @@
+#include "app/i18n/locale_store.h"
+
+#include <QtCore/QFile>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using plix::app::LocaleStore;
+
+namespace {
+
+std::optional<plix::app::LocaleTable> readTable(const QString &language) {
+    QFile file(QStringLiteral(PLIX_SOURCE_DIR "/client/locales/") + language + u".json"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return LocaleStore::parseTable(file.readAll());
+}
+
+} // namespace
+
+// Every table parses and carries every English key.
+TEST(LocaleTables, EveryLanguageHasEveryKey) {
+    LocaleStore store;
+    for (const QString &language : LocaleStore::supportedLanguages()) {
+        auto table = readTable(language);
+        ASSERT_TRUE(table) << language.toStdString() << " does not parse";
+        store.addTable(language, std::move(*table));
+    }
+    for (const QString &language : LocaleStore::supportedLanguages())
+        EXPECT_EQ(store.missingKeys(language).join(u", "_s).toStdString(), "") << "missing in "
+                                                                              << language.toStdString();
+}
+
+// The English texts the product quotes, word for word.
+TEST(LocaleTables, EnglishTextsAsQuoted) {
+    const auto english = readTable(u"en-US"_s);
+    ASSERT_TRUE(english);
+    const std::pair<const char16_t *, const char16_t *> quoted[] = {
+        {u"common.loadFailed", u"Couldn't load"},
+        {u"common.retry", u"Retry"},
+        {u"tabs.messages", u"Messages"},
+        {u"tabs.dock", u"Docks"},
+        {u"tabs.missions", u"Missions"},
+        {u"tabs.me", u"Me"},
+        {u"login.continueWithEmail", u"Continue with Email"},
+        {u"login.continueWithGoogle", u"Continue with Google"},
+        {u"login.continueWithPhone", u"Continue with phone"},
+        {u"login.googleUnavailable", u"Google sign-in is not available in this desktop build."},
+        {u"login.legalPrefix", u"By continuing, you agree to our "},
+        {u"login.terms", u"Terms"},
+        {u"login.legalAnd", u" & "},
+        {u"login.privacy", u"Privacy Policy"},
+        {u"login.networkError", u"Network error. Please try again."},
+    };
+    for (const auto &[key, text] : quoted)
+        EXPECT_EQ(english->value(QString::fromUtf16(key)), QString::fromUtf16(text)) << QString::fromUtf16(key).toStdString();
+}
+
+TEST(LocaleStore, FallsBackToEnglishThenToTheKey) {
+    LocaleStore store;
+    store.addTable(u"en-US"_s, {{u"a.one"_s, u"One"_s}, {u"a.two"_s, u"Two"_s}});
+    store.addTable(u"ko-KR"_s, {{u"a.one"_s, u"하나"_s}});
+    store.setLanguage(u"ko-KR"_s);
+    EXPECT_EQ(store.text(u"a.one"_s), u"하나"_s);
+    EXPECT_EQ(store.text(u"a.two"_s), u"Two"_s);
+    EXPECT_EQ(store.text(u"a.three"_s), u"a.three"_s);
+    EXPECT_EQ(store.missingKeys(u"ko-KR"_s), QStringList{u"a.two"_s});
+    store.setLanguage(u"fr-FR"_s);
+    EXPECT_EQ(store.language(), u"en-US"_s);
+}
+
+TEST(LocaleStore, RefusesTablesThatAreNotFlatStrings) {
+    EXPECT_FALSE(LocaleStore::parseTable(R"({"a": {"b": "c"}})"));
+    EXPECT_FALSE(LocaleStore::parseTable(R"(["a"])"));
+    EXPECT_FALSE(LocaleStore::parseTable("{"));
+    EXPECT_TRUE(LocaleStore::parseTable(R"({"a.b": "c"})"));
+}
