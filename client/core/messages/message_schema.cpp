@@ -4,7 +4,6 @@
 #include "core/text/trim.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QTimeZone>
 
 #include <cmath>
 
@@ -116,7 +115,7 @@ QString readImMessageTimestamp(const QJsonValue &value) {
     const double ms = std::trunc(seconds * 1000.0);
     if (!std::isfinite(ms) || std::fabs(ms) > kMaxEpochMs)
         schema::fail(u"Invalid epoch timestamp"_s);
-    return QDateTime::fromMSecsSinceEpoch(qint64(ms), QTimeZone::utc()).toString(Qt::ISODateWithMs);
+    return QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC).toString(Qt::ISODateWithMs);
 }
 
 ImImage readImImage(const QJsonValue &value) {
