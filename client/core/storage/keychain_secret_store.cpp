@@ -30,8 +30,8 @@ QCoro::Task<JobOutcome> finish(QKeychain::Job *job, Clock &clock, qint64 timeout
         outcome.resolve(JobOutcome{finished->error(), finished->errorString(), read ? read->textData() : QString()});
     });
     job->start();
-    // Named, not a temporary inside the co_await: GCC 12 destroys such
-    // temporaries twice when the await sits in a try block.
+    // Named first: GCC 12 destroys a lambda passed by value to a coroutine
+    // twice when the call sits inside the co_await expression.
     auto finished = withTimeout(clock, timeoutMs, [outcome](AbortSignal signal) { return outcome.wait(signal); });
     std::optional<JobOutcome> result;
     try {

@@ -19,10 +19,11 @@ TEST(SerialWorkerTest, RunsJobsOffTheCallerThreadAndResumesOnIt) {
     QThread *jobThread = nullptr;
     QThread *resumedOn = nullptr;
     auto body = [&]() -> QCoro::Task<int> {
-        const int value = co_await worker.run([&] {
+        auto job = worker.run([&] {
             jobThread = QThread::currentThread();
             return 42;
         });
+        const int value = co_await std::move(job);
         resumedOn = QThread::currentThread();
         co_return value;
     };
