@@ -17,6 +17,7 @@ QtRealtimeSocket::QtRealtimeSocket(QUrl url, QStringList protocols, Clock &clock
     socket_.setMaxAllowedIncomingFrameSize(kMaxIncomingFrameBytes);
 
     QObject::connect(&socket_, &QWebSocket::connected, this, [this] {
+        opened_ = true;
         if (!finished_)
             emit opened();
     });
@@ -95,10 +96,12 @@ void QtRealtimeSocket::finish() {
     if (finished_)
         return;
     finished_ = true;
-    // Without a close frame from the peer the line simply broke.
-    const bool handshakeSeen = !socket_.closeReason().isEmpty() || socket_.closeCode() != QWebSocketProtocol::CloseCodeNormal;
-    const int code = errorReported_ && !handshakeSeen ? int(QWebSocketProtocol::CloseCodeAbnormalDisconnection)
-                                                      : int(socket_.closeCode());
+    // A line that never opened, or broke without a close frame, reports the
+    // abnormal-closure code rather than Qt's default "normal".
+    const bool closeFrameSeen =
+        !socket_.closeReason().isEmpty() || socket_.closeCode() != QWebSocketProtocol::CloseCodeNormal;
+    const bool abnormal = !opened_ || (errorReported_ && !closeFrameSeen);
+    const int code = abnormal ? int(QWebSocketProtocol::CloseCodeAbnormalDisconnection) : int(socket_.closeCode());
     const QString reason = socket_.closeReason();
     dispose();
     emit closed(code, reason);

@@ -11,7 +11,7 @@ namespace plix {
 class Clock;
 class Timer;
 
-// The realtime socket over QWebSocket. It absorbs Qt 6.4's habits: 
+// The realtime socket over QWebSocket. It absorbs Qt 6.4's habits:
 // `disconnected` may come before `error`, `error` may fire twice, and a
 // failed opening may end with either or both; users see one errorOccurred at
 // most and exactly one closed. Incoming messages and frames are bounded, and
@@ -40,6 +40,7 @@ private:
     QStringList protocols_;
     QWebSocket socket_;
     std::unique_ptr<Timer> lingerTimer_;
+    bool opened_ = false;
     bool errorReported_ = false;
     bool finished_ = false; // closed() emitted or close() called
     bool disposing_ = false;
