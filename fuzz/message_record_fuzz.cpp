@@ -3,6 +3,9 @@
 #include "core/messages/message_schema.h"
 #include "core/messages/reconcile.h"
 
+#include "core/errors/error.h"
+
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
 #include <cstddef>
