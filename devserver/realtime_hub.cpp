@@ -32,6 +32,12 @@ RealtimeHub::~RealtimeHub() {
     }
 }
 
+qint64 RealtimeHub::heartbeatTimeoutMs() const {
+    // A client pings every interval; two missed pings and a grace period
+    // mean the line is dead.
+    return 2 * heartbeatMs_ + qMin<qint64>(5000, heartbeatMs_);
+}
+
 QString RealtimeHub::peerKey(const QHostAddress &address, quint16 port) {
     return address.toString() + u"|"_s + QString::number(port);
 }
@@ -74,9 +80,7 @@ void RealtimeHub::onNewConnection() {
         connection->lastReceivedMs = clock_.monotonicMs();
         connection->liveness = clock_.createTimer(this);
         connection->liveness->setSingleShot(false);
-        // A client pings every heartbeat interval; two missed pings and a
-        // grace period mean the line is dead.
-        const qint64 timeoutMs = 2 * heartbeatMs_ + 5000;
+        const qint64 timeoutMs = heartbeatTimeoutMs();
         connect(connection->liveness.get(), &Timer::timeout, this, [this, socket, timeoutMs] {
             const auto it = connections_.find(socket);
             if (it == connections_.end())
@@ -98,7 +102,7 @@ void RealtimeHub::onNewConnection() {
                          {u"podId"_s, u"devserver"_s},
                          {u"subscriptions"_s, QJsonArray{u"im.outbox"_s, u"user"_s}},
                          {u"heartbeatIntervalMs"_s, heartbeatMs_},
-                         {u"heartbeatTimeoutMs"_s, 2 * heartbeatMs_ + 5000}});
+                         {u"heartbeatTimeoutMs"_s, heartbeatTimeoutMs()}});
         presenceMaybeChanged(ref.userNo, before);
     }
 }

@@ -73,6 +73,7 @@ private:
     void send(Connection &connection, const QString &type, const QString &event, const QJsonValue &data,
               const QString &ackId = {});
     QString nextFrameId();
+    qint64 heartbeatTimeoutMs() const;
     void presenceMaybeChanged(const QString &userNo, const QJsonObject &before);
     static QString peerKey(const QHostAddress &address, quint16 port);
 

@@ -51,6 +51,17 @@ QString databasePath(const ServerOptions &options, std::unique_ptr<QTemporaryDir
     return path;
 }
 
+// Paths carry ids only, but an address or number put into one by mistake must
+// not reach the log.
+QString loggablePath(const QString &path) {
+    QStringList segments = path.split(u'/');
+    for (auto &segment : segments) {
+        if (segment.contains(u'@') || segment.contains(u"%40"_s, Qt::CaseInsensitive))
+            segment = u"***"_s;
+    }
+    return segments.join(u'/');
+}
+
 QString clientTypeOf(const HttpRequest &request) {
     static const QRegularExpression shape(u"^[a-z]{1,16}$"_s);
     const QString type = request.queryValue(u"clientType"_s);
@@ -134,7 +145,7 @@ void Service::answer(HttpConnection *connection, const HttpRequest &request, con
     }
     if (!request.path.startsWith(u"/__dev/"_s)) {
         requests_.record(request.method, request.path, response.status, drop);
-        log::info(QString::fromLatin1(request.method) + u" "_s + request.path + u" "_s +
+        log::info(QString::fromLatin1(request.method) + u" "_s + loggablePath(request.path) + u" "_s +
                   QString::number(response.status) + (drop ? u" (dropped)"_s : QString()));
     }
     if (drop)
@@ -184,9 +195,9 @@ HttpResponse Service::execute(const HttpRequest &request) {
     } catch (const ApiError &error) {
         return envelopeError(error);
     } catch (const StorageError &error) {
-        log::info(u"storage failure on "_s + request.path + u": "_s + error.message());
+        log::info(u"storage failure on "_s + loggablePath(request.path) + u": "_s + error.message());
     } catch (const std::exception &error) {
-        log::info(u"failure on "_s + request.path + u": "_s + QString::fromUtf8(error.what()));
+        log::info(u"failure on "_s + loggablePath(request.path) + u": "_s + QString::fromUtf8(error.what()));
     }
     return envelopeError(ApiError(500, 500, u"Something went wrong on our side. Please try again."_s));
 }
@@ -194,7 +205,7 @@ HttpResponse Service::execute(const HttpRequest &request) {
 void Service::handleUpgrade(HttpConnection *connection, const HttpRequest &request) {
     const auto reject = [&](const ApiError &error) {
         requests_.record(request.method, request.path, error.httpStatus(), false);
-        log::info(u"GET "_s + request.path + u" "_s + QString::number(error.httpStatus()));
+        log::info(u"GET "_s + loggablePath(request.path) + u" "_s + QString::number(error.httpStatus()));
         connection->respond(envelopeError(error));
     };
     if (request.path != u"/ws"_s)

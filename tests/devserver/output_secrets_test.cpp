@@ -20,7 +20,8 @@ TEST_F(OutputSecretsTest, OutputHasNoTokenAddressOrNumber) {
     WsTestClient socket;
     ASSERT_TRUE(socket.open(server->wsUrl(), ava.accessToken));
     ASSERT_TRUE(socket.waitForType(u"ready"_s));
-    server->dev("POST", u"/__dev/push"_s, QJsonObject{{u"userNo"_s, ava.userNo}, {u"event"_s, u"x"_s}});
+    server->push(ava.userNo, u"x"_s);
+    server->get(u"/api/people/ava%40plix.test"_s, ava.accessToken);
     server->stop();
 
     const QString output = QString::fromUtf8(server->output());
@@ -32,6 +33,7 @@ TEST_F(OutputSecretsTest, OutputHasNoTokenAddressOrNumber) {
         refreshed.data().toObject().value(u"refreshToken"_s).toString(),
         phone.data().toObject().value(u"accessToken"_s).toString(),
         u"ava@plix.test"_s,
+        u"ava%40plix.test"_s,
         u"nobody@example.com"_s,
         u"4155550134"_s,
         u"5550134"_s,

@@ -176,5 +176,24 @@ TEST_F(RealtimeTest, PublishedEventsAreNackedAndGarbageIsIgnored) {
     EXPECT_TRUE(socket.isOpen());
 }
 
+class ShortHeartbeatTest : public ServerTest {
+protected:
+    DevServerOptions options() const override {
+        DevServerOptions fast;
+        fast.heartbeatMs = 200;
+        return fast;
+    }
+};
+
+TEST_F(ShortHeartbeatTest, ASilentSocketIsClosedAfterMissedHeartbeats) {
+    const auto user = server->signIn(u"quiet@example.com"_s);
+    WsTestClient socket;
+    ASSERT_TRUE(socket.open(server->wsUrl(), user.accessToken));
+    const auto ready = socket.waitForType(u"ready"_s);
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(dataOf(*ready).value(u"heartbeatTimeoutMs"_s).toInt(), 600);
+    EXPECT_TRUE(socket.waitForClose(3000));
+}
+
 } // namespace
 } // namespace plix::test

@@ -108,6 +108,8 @@ bool DevServerFixture::killAndRestart() {
         process_->waitForFinished(kStartDeadlineMs);
         collectOutput();
     }
+    // Pooled connections died with the process.
+    network_->clearConnectionCache();
     return launch(port_);
 }
 
