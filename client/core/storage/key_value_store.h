@@ -23,7 +23,8 @@ public:
     // Removing a missing key is not an error.
     virtual QCoro::Task<> remove(QString key) = 0;
     // The keys that start with `prefix` (every key when it is empty), sorted.
-    virtual QCoro::Task<QStringList> keys(QString prefix) = 0;
+    // Callers hold the interface, so the default lives here only.
+    virtual QCoro::Task<QStringList> keys(QString prefix = {}) = 0;
     // Removes all of `keys` at once: either all are gone afterwards or, on a
     // failure, none.
     virtual QCoro::Task<> removeMany(QStringList keys) = 0;

@@ -56,7 +56,7 @@ TEST_P(KeyValueStoreContract, OperationsTakeEffectInCallOrderWithoutAwaiting) {
     auto removed = noting(store->remove(u"k"_s), ended, 3);
     auto afterRemove = noting(store->get(u"k"_s), ended, 4);
     auto other = noting(store->set(u"j"_s, u"x"_s), ended, 5);
-    auto listed = noting(store->keys({}), ended, 6);
+    auto listed = noting(store->keys(), ended, 6);
 
     test::await(std::move(set1));
     test::await(std::move(set2));
@@ -92,7 +92,7 @@ TEST_P(KeyValueStoreContract, KeysAndValuesAreDataNeverSql) {
             << "key #" << i;
     QStringList sorted = keys;
     sorted.sort();
-    QStringList listed = test::await(store->keys({}));
+    QStringList listed = test::await(store->keys());
     listed.sort();
     EXPECT_EQ(listed, sorted);
     EXPECT_EQ(test::await(store->get(u"a"_s + nul)), std::nullopt);
@@ -128,7 +128,7 @@ TEST_P(KeyValueStoreContract, RemovesManyAndToleratesMissingKeys) {
     test::await(store->remove(u"missing"_s));
     test::await(store->removeMany({}));
     test::await(store->removeMany({u"a"_s, u"c"_s, u"missing"_s}));
-    EXPECT_EQ(test::await(store->keys({})), (QStringList{u"b"_s, u"d"_s}));
+    EXPECT_EQ(test::await(store->keys()), (QStringList{u"b"_s, u"d"_s}));
     EXPECT_EQ(test::await(store->get(u"missing"_s)), std::nullopt);
 }
 
