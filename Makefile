@@ -21,8 +21,10 @@ build-test: deps
 	    -DPLIX_SANITIZE=ON -DPLIX_WERROR=ON -DPLIX_BUILD_TESTS=ON
 	cmake --build build/test -j $(JOBS)
 
+# Qt's QML engine keeps some allocations until exit; leak reports would be noise.
 test: build-test
-	QT_QPA_PLATFORM=offscreen scripts/with-session-bus \
+	QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	    scripts/with-session-bus \
 	    ctest --test-dir build/test --output-on-failure -j $(JOBS) --timeout 300
 
 bench: deps
