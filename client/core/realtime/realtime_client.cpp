@@ -93,6 +93,9 @@ private:
     int reconnectAttempt_ = 0;
     std::unique_ptr<Timer> heartbeatTimer_;
     std::unique_ptr<Timer> reconnectTimer_;
+    // Bounds the wait for "ready": a line that opens and then says nothing
+    // would otherwise stay "connecting" for ever.
+    std::unique_ptr<Timer> openingTimer_;
     std::unique_ptr<Timer> livenessTimer_;
     // One timer for every pending ack, armed for the earliest deadline.
     std::unique_ptr<Timer> ackTimer_;
@@ -118,6 +121,12 @@ RealtimeClientImpl::RealtimeClientImpl(RealtimeClientConfig config)
     QObject::connect(reconnectTimer_.get(), &Timer::timeout, this, [this] {
         if (!closedByClient_)
             open();
+    });
+    openingTimer_ = clock_.createTimer(this);
+    QObject::connect(openingTimer_.get(), &Timer::timeout, this, [this] {
+        qCInfo(lcRealtime, "realtime line not ready in time; reconnecting");
+        discardSocket();
+        scheduleReconnect();
     });
     ackTimer_ = clock_.createTimer(this);
     QObject::connect(ackTimer_.get(), &Timer::timeout, this, [this] { expirePending(); });
@@ -176,6 +185,7 @@ void RealtimeClientImpl::open() {
         return;
     }
     attach(socket);
+    openingTimer_->start(timing::kOpeningTimeoutMs);
     setStatus(RealtimeStatus::Connecting);
     // A status listener may have closed or replaced the line meanwhile.
     if (socket_ == socket)
@@ -244,6 +254,7 @@ void RealtimeClientImpl::scheduleReconnect() {
 }
 
 void RealtimeClientImpl::stopLineTimers() {
+    openingTimer_->stop();
     heartbeatTimer_->stop();
     livenessTimer_->stop();
 }
@@ -275,6 +286,7 @@ void RealtimeClientImpl::receive(RealtimeSocket *socket, const QString &text) {
 
 void RealtimeClientImpl::onReady(const WsEnvelope &frame) {
     reconnectAttempt_ = 0;
+    openingTimer_->stop();
     const std::optional<WsReadyData> ready = readWsReadyData(frame.data);
     const qint64 interval = timing::heartbeatIntervalFrom(ready ? ready->heartbeatIntervalMs : QJsonValue());
     heartbeatTimer_->start(interval);

@@ -17,6 +17,8 @@ inline constexpr qint64 kDefaultAckTimeoutMs = 5'000;
 // Thresholds before the first "ready".
 inline constexpr qint64 kInitialStaleThresholdMs = 30'000;
 inline constexpr qint64 kInitialDeadThresholdMs = 55'000;
+// Longest wait from opening a socket to its "ready".
+inline constexpr qint64 kOpeningTimeoutMs = kInitialDeadThresholdMs;
 
 // Bounds on the service's heartbeat interval: a zero or tiny value would spin
 // the ping timer, a huge one would stop us noticing a dead line.

@@ -247,6 +247,22 @@ TEST_F(RealtimeClientTest, FailedOpeningsBackOffAndReadyOrConnectStartsAgain) {
     expectNextAfter(1'000);
 }
 
+TEST_F(RealtimeClientTest, ALineThatNeverSaysReadyIsReplaced) {
+    make();
+    client->connect();
+    FakeRealtimeSocket *silent = sockets.last();
+    clock.advance(55'000 - 1);
+    EXPECT_FALSE(silent->closedByClient);
+    clock.advance(1);
+    EXPECT_TRUE(silent->closedByClient);
+    EXPECT_EQ(client->getStatus(), RealtimeStatus::Connecting);
+    clock.advance(1'000);
+    ASSERT_EQ(sockets.count(), 2);
+    sockets.last()->push(readyFrame());
+    clock.advance(55'000); // ready in time: no deadline any more
+    EXPECT_EQ(sockets.count(), 2);
+}
+
 TEST_F(RealtimeClientTest, OutboxEventsAreAckedBeforeValidationAndGoNowhereElse) {
     make();
     FakeRealtimeSocket *socket = connectReady();
