@@ -245,11 +245,10 @@ void RealtimeManagerImpl::onTokenChanged() {
     if (token == knownToken_)
         return;
     knownToken_ = token;
-    // Signing out is the lifecycle's call (close with "logout"); a fresh token
-    // while the line is up or coming up takes effect at once.
-    const bool live = status_ == RealtimeStatus::Connecting || status_ == RealtimeStatus::Ready
-        || status_ == RealtimeStatus::Stale;
-    if (client_ && live && !token.isEmpty())
+    // Signing out is the lifecycle's call (close with "logout"). While we hold
+    // a connection object we mean to be connected, so a fresh token takes
+    // effect at once, also after an attempt found no token and gave up.
+    if (client_ && !token.isEmpty())
         client_->connect({.force = true});
 }
 

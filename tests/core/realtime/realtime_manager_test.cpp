@@ -314,10 +314,21 @@ TEST_F(RealtimeManagerTest, ANewTokenWhileConnectedReconnectsWithIt) {
     EXPECT_TRUE(first->closedByClient);
     EXPECT_EQ(sockets.last()->protocols.last(), u"bearer."_s + goodToken(u"refreshed"_s));
 
+    // A reconnect that finds no token gives up until a token comes back.
+    tokens.set(QString());
+    sockets.last()->serverClose();
+    clock.advance(1'000);
+    EXPECT_EQ(manager->getStatus(), RealtimeStatus::Closed);
+    EXPECT_EQ(sockets.count(), 2);
+    tokens.set(goodToken(u"back"_s));
+    ASSERT_EQ(sockets.count(), 3);
+    sockets.last()->push(readyFrame());
+    EXPECT_EQ(manager->getStatus(), RealtimeStatus::Ready);
+
     // Signed out: the lifecycle closes; a token change then opens nothing.
     manager->close();
     tokens.set(goodToken(u"third"_s));
-    EXPECT_EQ(sockets.count(), 2);
+    EXPECT_EQ(sockets.count(), 3);
 }
 
 TEST_F(RealtimeManagerTest, ActivityFollowsTheWindowNotTheFocus) {
