@@ -170,7 +170,7 @@ QCoro::Task<std::optional<AuthSession>> AuthController::bootstrap() {
         co_await setSession(std::move(stored), SessionChangeReason::Bootstrap);
         throwIfGone(self);
     }
-    co_return session_;
+    co_return currentSession();
 }
 
 QCoro::Task<> AuthController::sendOtp(PhoneOtpRequest request) {
@@ -230,7 +230,9 @@ QCoro::Task<AuthSession> AuthController::signIn(LoginMethod method, QString iden
         hooks = co_await hook_->beforeLogin(method, std::move(identityKey));
     const SettleOnExit settle(hooks ? hooks->settled : nullptr);
     throwIfSuperseded();
-    HttpHeaders headers = co_await self->signInHeaders(hooks ? hooks->headers : HttpHeaders());
+    // Named: GCC 12 mishandles temporaries inside co_await operands.
+    HttpHeaders hookHeaders = hooks ? hooks->headers : HttpHeaders();
+    HttpHeaders headers = co_await self->signInHeaders(std::move(hookHeaders));
     throwIfSuperseded();
 
     LoginResponse response;
@@ -317,7 +319,8 @@ QCoro::Task<> AuthController::signOut() {
     if (session_)
         revokeOnService(*session_);
     refreshInFlight_.reset();
-    co_await setSession(std::nullopt, SessionChangeReason::Logout);
+    std::optional<AuthSession> none;
+    co_await setSession(none, SessionChangeReason::Logout);
     if (!self || self->loginGeneration_ != generation || self->session_)
         co_return;
     qCInfo(lcSession, "signed out");
@@ -355,7 +358,8 @@ QCoro::Task<std::optional<AuthSession>> AuthController::runRefresh() {
     std::optional<LoginResponse> response;
     std::exception_ptr failure;
     try {
-        response = co_await api_.refresh(*taken->refreshToken);
+        const QString refreshToken = *taken->refreshToken;
+        response = co_await api_.refresh(refreshToken);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -369,22 +373,22 @@ QCoro::Task<std::optional<AuthSession>> AuthController::runRefresh() {
             co_return std::nullopt;
         }
         qCInfo(lcSession, "token refresh failed; keeping the session");
-        co_return session_;
+        co_return currentSession();
     }
     if (!sameSession)
-        co_return session_;
+        co_return currentSession();
 
     AuthSession next;
     try {
         next = toAuthSession(*response);
     } catch (const AuthSessionError &error) {
         qCWarning(lcSession, "unusable refresh answer: %s", qUtf8Printable(error.message()));
-        co_return session_;
+        co_return currentSession();
     }
     // A refresh never switches accounts.
     if (next.userNo != taken->userNo) {
         qCWarning(lcSession, "refresh answer names another user; keeping the session");
-        co_return session_;
+        co_return currentSession();
     }
     next.spaces = session_->spaces;
     ignoringFailure(setSession(next, SessionChangeReason::Refresh));
@@ -401,7 +405,7 @@ QCoro::Task<std::optional<AuthSession>> AuthController::refreshSpaces() {
     const QList<QJsonObject> fresh = co_await api_.listSpaces();
     throwIfGone(self);
     if (!session_ || session_->userNo != userNo || loginGeneration_ != generation)
-        co_return session_;
+        co_return currentSession();
     AuthSession next = *session_;
     next.spaces = mergeSpaceCards(session_->spaces, fresh);
     ignoringFailure(setSession(next, SessionChangeReason::Refresh));

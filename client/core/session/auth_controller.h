@@ -93,6 +93,8 @@ private:
     struct RefreshFlight;
     using SignInCall = std::function<QCoro::Task<LoginResponse>(HttpHeaders)>;
 
+    // A copy: QCoro's co_return moves from a non-const lvalue.
+    std::optional<AuthSession> currentSession() const { return session_; }
     QCoro::Task<> setSession(std::optional<AuthSession> session, SessionChangeReason reason);
     QCoro::Task<AuthSession> signIn(LoginMethod method, QString identityKey, SignInCall call);
     QCoro::Task<HttpHeaders> signInHeaders(HttpHeaders fromHook);

@@ -82,9 +82,13 @@ struct StoreState {
 };
 
 QCoro::Task<> saveIn(std::shared_ptr<const StoreState> state, AuthSession session) {
+    // Arguments named: GCC 12 mishandles temporaries inside co_await operands.
+    const QString service = state->secretService();
+    const QString tokens = jsonText(tokensJson(session));
+    const QString record = jsonText(recordJson(session));
     // Tokens first: a record is never stored without the tokens it needs.
-    co_await state->secrets.write(state->secretService(), kSessionTokensSecretName, jsonText(tokensJson(session)));
-    co_await state->storage.set(kSessionStorageKey, jsonText(recordJson(session)));
+    co_await state->secrets.write(service, kSessionTokensSecretName, tokens);
+    co_await state->storage.set(kSessionStorageKey, record);
 }
 
 QCoro::Task<std::optional<AuthSession>> loadIn(std::shared_ptr<const StoreState> state) {
@@ -97,8 +101,8 @@ QCoro::Task<std::optional<AuthSession>> loadIn(std::shared_ptr<const StoreState>
     const std::optional<StoredRecord> record = parseStored(recordText, readRecord);
     if (!record)
         co_return std::nullopt;
-    const std::optional<QString> tokensText =
-        co_await state->secrets.read(state->secretService(), kSessionTokensSecretName);
+    const QString service = state->secretService();
+    const std::optional<QString> tokensText = co_await state->secrets.read(service, kSessionTokensSecretName);
     const std::optional<StoredTokens> tokens = parseStored(tokensText, readTokens);
     if (!tokens) {
         qCInfo(lcSession, "stored session has no tokens; treating it as signed out");
@@ -126,8 +130,9 @@ QCoro::Task<> clearIn(std::shared_ptr<const StoreState> state) {
     } catch (...) {
         failure = std::current_exception();
     }
+    const QString service = state->secretService();
     try {
-        co_await state->secrets.remove(state->secretService(), kSessionTokensSecretName);
+        co_await state->secrets.remove(service, kSessionTokensSecretName);
     } catch (...) {
         if (!failure)
             failure = std::current_exception();

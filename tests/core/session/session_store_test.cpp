@@ -1,0 +1,115 @@
+#include "core/session/session_store.h"
+
+#include "session_test_support.h"
+#include "support/await.h"
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace plix {
+namespace {
+
+using test::await;
+using test::tokenFor;
+
+class SessionStoreTest : public ::testing::Test {
+protected:
+    MemoryKeyValueStore storage;
+    MemorySecretStore secrets;
+    QString origin = u"https://api.test"_s;
+    std::unique_ptr<SessionStore> store = createSessionStore(storage, secrets, [this] { return origin; });
+
+    AuthSession session(const QString &userNo = u"42"_s) {
+        return {.userNo = userNo,
+                .accessToken = tokenFor(userNo),
+                .refreshToken = u"refresh-"_s + userNo,
+                .spaces = {QJsonObject{{u"spaceNo"_s, u"s1"_s}, {u"status"_s, u"MATCHED"_s}, {u"extra"_s, 1}}},
+                .onboardingDecision = std::nullopt,
+                .newUser = false};
+    }
+
+    std::optional<AuthSession> load() { return await(store->load()); }
+};
+
+TEST_F(SessionStoreTest, RoundTripsWithTheTokensOnlyInTheSecretStore) {
+    await(store->save(session()));
+    EXPECT_EQ(load(), session());
+
+    const QString record = storage.entries().value(kSessionStorageKey);
+    EXPECT_TRUE(record.contains(u"\"userNo\":\"42\""_s));
+    EXPECT_FALSE(record.contains(u"refresh-42"_s));
+    EXPECT_FALSE(record.contains(session().accessToken));
+    EXPECT_EQ(secrets.size(), 1);
+
+    AuthSession noRefresh = session();
+    noRefresh.refreshToken = std::nullopt;
+    await(store->save(noRefresh));
+    EXPECT_EQ(load(), noRefresh);
+
+    await(store->clear());
+    EXPECT_TRUE(storage.entries().isEmpty());
+    EXPECT_EQ(secrets.size(), 0);
+    EXPECT_EQ(load(), std::nullopt);
+}
+
+TEST_F(SessionStoreTest, TheOldEntryIsDeletedAtEveryLoadAndNeverRead) {
+    await(storage.set(kLegacySessionStorageKey, u"{\"userNo\":\"1\"}"_s));
+    EXPECT_EQ(load(), std::nullopt);
+    EXPECT_FALSE(storage.entries().contains(kLegacySessionStorageKey));
+}
+
+TEST_F(SessionStoreTest, UnusableEntriesCountAsNoSession) {
+    const struct {
+        const char *name;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"record not JSON", [&] { await(storage.set(kSessionStorageKey, u"{oops"_s)); }},
+         {"record without spaces", [&] { await(storage.set(kSessionStorageKey, u"{\"userNo\":\"42\"}"_s)); }},
+         {"record with empty userNo", [&] { await(storage.set(kSessionStorageKey, u"{\"userNo\":\"\",\"spaces\":[]}"_s)); }},
+         {"tokens gone", [&] { await(secrets.remove(origin, kSessionTokensSecretName)); }},
+         {"tokens of another origin", [&] { origin = u"https://other.test"_s; }},
+         {"tokens not JSON", [&] { await(secrets.write(origin, kSessionTokensSecretName, u"x"_s)); }},
+         {"empty access token", [&] { await(secrets.write(origin, kSessionTokensSecretName, u"{\"accessToken\":\"\",\"refreshToken\":null}"_s)); }},
+         {"tokens of another user", [&] {
+              await(secrets.write(origin, kSessionTokensSecretName,
+                                  u"{\"accessToken\":\""_s + tokenFor(u"43"_s) + u"\",\"refreshToken\":null}"_s));
+          }},
+    };
+    for (const auto &c : cases) {
+        origin = u"https://api.test"_s;
+        await(store->save(session()));
+        c.spoil();
+        EXPECT_EQ(load(), std::nullopt) << c.name;
+    }
+}
+
+TEST_F(SessionStoreTest, ACardThatNoLongerReadsIsDroppedNotTheSession) {
+    await(store->save(session()));
+    QString record = storage.entries().value(kSessionStorageKey);
+    record.replace(u"\"spaces\":["_s, u"\"spaces\":[{\"status\":\"MATCHED\"},"_s);
+    await(storage.set(kSessionStorageKey, record));
+    EXPECT_EQ(load(), session());
+}
+
+TEST_F(SessionStoreTest, AFailingReadPropagates) {
+    await(store->save(session()));
+    storage.setFailure(u"disk gone"_s);
+    EXPECT_THROW(load(), StorageError);
+    storage.setFailure(std::nullopt);
+    secrets.setUnavailable(true);
+    EXPECT_THROW(load(), StorageError);
+}
+
+TEST_F(SessionStoreTest, ClearRemovesTheRecordEvenWhenTheSecretsFail) {
+    await(store->save(session()));
+    secrets.setUnavailable(true);
+    EXPECT_THROW(await(store->clear()), StorageError);
+    secrets.setUnavailable(false);
+    EXPECT_FALSE(storage.entries().contains(kSessionStorageKey));
+    EXPECT_EQ(load(), std::nullopt);
+}
+
+} // namespace
+} // namespace plix
