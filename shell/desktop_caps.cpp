@@ -6,7 +6,7 @@
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
 #include <QtDBus/QDBusPendingReply>
-#include <QtWidgets/QSystemTrayIcon>
+#include <QtDBus/QDBusVariant>
 
 using namespace Qt::StringLiterals;
 
@@ -49,8 +49,6 @@ DesktopCaps desktopCapsFrom(const DesktopProbe &probe) {
 
 void DesktopCapsDetector::start() {
     probe_.currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
-    // Answers from Qt's own tray support (status notifier or XEmbed).
-    probe_.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         finishIfDone();
@@ -73,6 +71,16 @@ void DesktopCapsDetector::start() {
             if (!reply.isError())
                 probe_.notificationCapabilities = reply.value();
         });
+    // A tray that shows status notifier items (what Qt's tray icon uses on
+    // this desktop) registers its host with the watcher.
+    QDBusMessage trayQuery = QDBusMessage::createMethodCall(u"org.kde.StatusNotifierWatcher"_s,
+                                                            u"/StatusNotifierWatcher"_s,
+                                                            u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    trayQuery << u"org.kde.StatusNotifierWatcher"_s << u"IsStatusNotifierHostRegistered"_s;
+    ask(trayQuery, [this](QDBusPendingCallWatcher &w) {
+        const QDBusPendingReply<QDBusVariant> reply = w;
+        probe_.trayAvailable = !reply.isError() && reply.value().variant().toBool();
+    });
     ask(QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
                                        u"org.freedesktop.DBus"_s, u"ListNames"_s),
         [this](QDBusPendingCallWatcher &w) {

@@ -21,6 +21,9 @@ MainWindow::MainWindow(const WindowConfig &config, QObject *parent) : QObject(pa
     // The loading view's colour, so the window never flashes white.
     view_->setColor(QColor(0xF4, 0xF1, 0xEA));
     view_->installEventFilter(this);
+    // Quitting (Ctrl+Q, a signal, the session ending) first asks every window
+    // to close; seeing the quit request first lets ours agree.
+    QCoreApplication::instance()->installEventFilter(this);
 
     auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), view_);
     quit->setContext(Qt::ApplicationShortcut);
@@ -76,7 +79,9 @@ void MainWindow::showMainWindow() {
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == view_ && event->type() == QEvent::Close) {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+        quitting_ = true;
+    if (watched == view_ && event->type() == QEvent::Close && !quitting_) {
         event->ignore();
         hideOrMinimize();
         return true;

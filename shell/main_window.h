@@ -15,7 +15,7 @@ namespace plix::shell {
 // titled from the configuration and placed by the window manager. Closing it
 // never quits: with a tray icon the application hides, without one the window
 // is minimized (a hidden window with no tray could only come back through a
-// relaunch).
+// relaunch). Only a quit of the whole application closes it.
 class MainWindow : public QObject {
     Q_OBJECT
 public:
@@ -52,6 +52,7 @@ private:
     bool trayIconPresent_ = false;
     bool shownOnce_ = false;
     bool firstFrameSeen_ = false;
+    bool quitting_ = false;
 };
 
 } // namespace plix::shell

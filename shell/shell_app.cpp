@@ -18,7 +18,7 @@
 #include <QtGui/QIcon>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickView>
-#include <QtWidgets/QApplication>
+#include <QtGui/QGuiApplication>
 
 #include <cstdio>
 
@@ -64,9 +64,10 @@ int runShell(int argc, char **argv) {
         return launch.exitCode;
     }
 
-    // The application with the platform's defaults (QApplication: the tray
-    // icon needs widgets), and logging at Info as soon as it exists.
-    QApplication app(argc, argv);
+    // The application with the platform's defaults, and logging at Info as
+    // soon as it exists. A QGuiApplication: widgets would cost a tenth more
+    // memory for nothing the shell shows.
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"plix"_s);
     QCoreApplication::setApplicationVersion(config.version);
     QGuiApplication::setDesktopFileName(config.bundleIdentifier);

@@ -64,6 +64,13 @@ TEST_F(MainWindowTest, CloseWithTrayHidesEveryWindow) {
     EXPECT_FALSE(window.view()->windowStates() & Qt::WindowMinimized);
 }
 
+// Qt asks every window to close before it quits; a refusal would cancel it.
+TEST_F(MainWindowTest, AgreesToCloseWhenTheApplicationQuits) {
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    EXPECT_FALSE(window.view()->isVisible());
+}
+
 TEST_F(MainWindowTest, CtrlQAsksToQuit) {
     QSignalSpy quit(&window, &MainWindow::quitRequested);
     QTest::keyClick(window.view(), Qt::Key_Q, Qt::ControlModifier);
