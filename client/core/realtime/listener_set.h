@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/errors/error.h"
 #include "core/realtime/realtime_log.h"
 
 #include <QtCore/QtGlobal>
@@ -45,8 +46,9 @@ public:
                 continue;
             try {
                 entry->listener(args...);
-            } catch (const std::exception &error) {
-                qCWarning(lcRealtime, "realtime listener threw: %s", error.what());
+            } catch (const Error &error) {
+                // Only the name: a message might quote what the event carried.
+                qCWarning(lcRealtime).noquote() << "realtime listener threw" << error.name();
             } catch (...) {
                 qCWarning(lcRealtime, "realtime listener threw");
             }

@@ -29,8 +29,9 @@ void callGuarded(const F &callback, const char *what, const Args &...args) {
     }
     try {
         callback(args...);
-    } catch (const std::exception &error) {
-        qCWarning(lcRealtime, "realtime %s callback threw: %s", what, error.what());
+    } catch (const Error &error) {
+        // Only the name: a message might quote what the event carried.
+        qCWarning(lcRealtime).noquote() << "realtime" << what << "callback threw" << error.name();
     } catch (...) {
         qCWarning(lcRealtime, "realtime %s callback threw", what);
     }
