@@ -14,7 +14,8 @@ namespace plix {
 // naming failures under "data".
 template<typename Read>
 auto baseResponseSchema(Read readData) {
-    return [readData = std::move(readData)](const QJsonValue &body) {
+    // mutable: readers may keep state between calls.
+    return [readData = std::move(readData)](const QJsonValue &body) mutable {
         return schema::parse(unwrapBaseResponse(body), readData, QLatin1StringView("data"));
     };
 }

@@ -22,7 +22,7 @@ Island readIsland(const QJsonValue &value) {
 }
 
 TEST(BaseResponseSchema, UnwrapsThenValidatesData) {
-    const auto read = baseResponseSchema(readIsland);
+    auto read = baseResponseSchema(readIsland);
     EXPECT_EQ(read(QJsonDocument::fromJson(R"({"code":0,"data":{"spaceNo":"s1"}})").object()).spaceNo, u"s1"_s);
     EXPECT_THROW(read(QJsonDocument::fromJson(R"({"code":40401,"message":"gone"})").object()), ApiResponseError);
     try {
