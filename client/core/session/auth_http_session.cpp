@@ -17,6 +17,10 @@ QCoro::Task<> nothingToRefresh() {
 
 AuthHttpSession::AuthHttpSession(AuthController &controller) : controller_(&controller) {}
 
+void AuthHttpSession::attach(AuthController &controller) {
+    controller_ = &controller;
+}
+
 QString AuthHttpSession::accessToken() const {
     if (!controller_ || !controller_->getSession())
         return {};

@@ -8,10 +8,16 @@ namespace plix {
 
 class AuthController;
 
-// The HTTP client's view of the session controller.
+// The HTTP client's view of the session controller. The client is built
+// before the controller (whose API uses the client), so the controller is
+// attached afterwards; until then, and after it is gone, it reads as signed
+// out.
 class AuthHttpSession final : public HttpSession {
 public:
+    AuthHttpSession() = default;
     explicit AuthHttpSession(AuthController &controller);
+
+    void attach(AuthController &controller);
 
     QString accessToken() const override;
     QString userNo() const override;

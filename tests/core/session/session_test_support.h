@@ -89,22 +89,22 @@ public:
     MemoryKeyValueStore storage;
     MemorySecretStore secrets;
     std::unique_ptr<SessionStore> store = createSessionStore(storage, secrets, [] { return kOrigin; });
-    std::unique_ptr<AuthController> controller;
-    std::unique_ptr<AuthHttpSession> session;
+    AuthHttpSession session;
     std::unique_ptr<HttpClient> http;
     std::unique_ptr<AuthApi> api;
+    std::unique_ptr<AuthController> controller;
 
     AuthHarness() {
         HttpClientConfig config;
         config.baseUrl = [] { return kOrigin; };
         config.transport = &transport;
         config.clock = &clock;
-        config.getContext = [this] { return RequestContext{session ? session->accessToken() : QString(), {}}; };
-        config.refreshAuth = [this] { return session->refreshSession(); };
+        config.getContext = [this] { return RequestContext{session.accessToken(), {}}; };
+        config.refreshAuth = [this] { return session.refreshSession(); };
         http = createHttpClient(std::move(config));
         api = createAuthApi(*http);
         controller = std::make_unique<AuthController>(*api, *store);
-        session = std::make_unique<AuthHttpSession>(*controller);
+        session.attach(*controller);
     }
 
     // The oldest unanswered request to `path`, or nullptr.
