@@ -1,15 +1,15 @@
 #include "shell_log.h"
 
-using namespace Qt::StringLiterals;
+#include "core/logging/log_handler.h"
 
 namespace plix::shell {
 
 Q_LOGGING_CATEGORY(lcShell, "plix.shell", QtInfoMsg)
 
 void installShellLogging() {
-    QLoggingCategory::setFilterRules(u"*.debug=false"_s);
-    if (qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN"))
-        qSetMessagePattern(u"%{time yyyy-MM-ddTHH:mm:ss.zzz} %{type} %{category}: %{message}"_s);
+    // The client's handler: Info default, and every line redacted before it
+    // leaves the process.
+    plix::installLogHandler();
 }
 
 } // namespace plix::shell
