@@ -71,8 +71,10 @@ public:
     // settles with the task's outcome.
     template<WorkFactory F>
     QCoro::Task<WorkResult<F>> runAfterFlush(F task) {
-        if (QList<Item> items = takeItems(); !items.isEmpty())
+        if (QList<Item> items = takeItems(); !items.isEmpty()) {
+            // Its outcome stays in the chain: the task runs either way.
             [[maybe_unused]] auto flushed = queueFlush(std::move(items));
+        }
         return chain_.enqueue(std::move(task));
     }
 
