@@ -13,8 +13,13 @@ namespace plix {
 
 namespace {
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+// Deletes the reply on every way out, unless the manager already did.
+struct ReplyRelease {
+    QPointer<QNetworkReply> reply;
+    ~ReplyRelease() {
+        if (reply)
+            reply->deleteLater();
+    }
 };
 
 } // namespace
@@ -33,7 +38,7 @@ QCoro::Task<TransportResponse> QtNetworkTransport::send(TransportRequest request
     const QByteArray verb = methodName(request.method).toLatin1();
     QPointer<QNetworkReply> reply = request.body ? manager_.sendCustomRequest(networkRequest, verb, *request.body)
                                                  : manager_.sendCustomRequest(networkRequest, verb);
-    const std::unique_ptr<QNetworkReply, ReplyDeleter> owned(reply.data());
+    const ReplyRelease release{reply};
 
     Deferred<> finished;
     QObject::connect(reply.data(), &QNetworkReply::finished, reply.data(), [finished]() mutable { finished.resolve(); });

@@ -203,5 +203,29 @@ TEST_F(HttpIntegrationTest, SendHeldPastThirtySecondsTimesOut) {
     }
 }
 
+TEST_F(HttpIntegrationTest, TransportFailuresNeverQuoteTheUrlAndAbortsStopTheReply) {
+    QtNetworkTransport network;
+    QUrl closed = server.origin();
+    server.stop();
+    TransportRequest refused{HttpMethod::Get, closed.toString() + u"/api/auth/x?otp=123456"_s, {}, {}, {}};
+    try {
+        test::await(network.send(std::move(refused)));
+        ADD_FAILURE() << "a closed port answered";
+    } catch (const NetworkError &error) {
+        EXPECT_FALSE(error.message().contains(u"otp"_s)) << error.message().toStdString();
+        EXPECT_FALSE(error.message().contains(u"127.0.0.1"_s)) << error.message().toStdString();
+    }
+
+    ASSERT_TRUE(server.start());
+    injectFault({{u"pathPrefix"_s, u"/api/launch"_s}, {u"delayMs"_s, 60'000}, {u"times"_s, 1}});
+    AbortController controller;
+    TransportRequest held{HttpMethod::Get, server.origin().toString(QUrl::StripTrailingSlash) + u"/api/launch"_s,
+                          {}, {}, controller.signal()};
+    auto pending = network.send(std::move(held));
+    test::drainEvents();
+    controller.abort(TimeoutError(u"gave up"_s));
+    EXPECT_THROW(test::await(std::move(pending), 2000), TimeoutError);
+}
+
 } // namespace
 } // namespace plix
