@@ -87,7 +87,8 @@ QCoro::Task<> ForwardSyncMachine::runAttempt(QString trigger, int attempt, quint
     std::exception_ptr error;
     try {
         QCoro::Task<> work = run ? run(trigger, attempt) : []() -> QCoro::Task<> { co_return; }();
-        co_await withTimeout(clock, timeoutMs, std::move(work));
+        QCoro::Task<> timed = withTimeout(clock, timeoutMs, std::move(work));
+        co_await std::move(timed);
     } catch (...) {
         error = std::current_exception();
     }

@@ -23,7 +23,9 @@ constexpr qint64 kResyncThrottleMs = 3'000;
 // Runs one route attempt from values only: the route may be gone when `run`
 // finishes.
 QCoro::Task<> runRoute(ResyncRun run, ResyncRequest request, QString route) {
-    const bool ok = co_await run(request);
+    // Named first: GCC 12 mishandles temporaries inside a co_await expression.
+    QCoro::Task<bool> attempt = run(request);
+    const bool ok = co_await std::move(attempt);
     if (!ok)
         throw Error(u"Error"_s, u"resync route "_s + route + u" reported failure"_s);
 }
