@@ -8,16 +8,16 @@ ManualClock::ManualClock(qint64 startWallMs, qint64 startMonotonicMs)
     : monotonic_(startMonotonicMs), wall_(startWallMs) {}
 
 ManualClock::~ManualClock() {
-    for (const auto &timer : std::as_const(timers_)) {
-        if (timer) {
-            timer->active_ = false;
-            timer->clock_ = nullptr;
-        }
+    for (ManualTimer *timer : std::as_const(created_)) {
+        timer->active_ = false;
+        timer->clock_ = nullptr;
     }
 }
 
 std::unique_ptr<Timer> ManualClock::createTimer(QObject *parent) {
-    return std::make_unique<ManualTimer>(this, parent);
+    auto timer = std::make_unique<ManualTimer>(this, parent);
+    created_.append(timer.get());
+    return timer;
 }
 
 void ManualClock::arm(ManualTimer *timer) {
@@ -74,8 +74,10 @@ void ManualClock::advance(qint64 ms) {
 ManualTimer::ManualTimer(ManualClock *clock, QObject *parent) : Timer(parent), clock_(clock) {}
 
 ManualTimer::~ManualTimer() {
-    if (clock_)
+    if (clock_) {
         clock_->disarm(this);
+        clock_->created_.removeOne(this);
+    }
 }
 
 void ManualTimer::start(qint64 intervalMs) {

@@ -38,7 +38,8 @@ private:
     qint64 monotonic_;
     qint64 wall_;
     quint64 sequence_ = 0;
-    QList<QPointer<ManualTimer>> timers_;
+    QList<QPointer<ManualTimer>> timers_;  // running timers
+    QList<ManualTimer *> created_;          // every live timer, so none outlives us holding a dangling clock
 };
 
 class ManualTimer final : public Timer {

@@ -60,3 +60,15 @@ TEST(ManualClock, TimerStartedFromATimeoutRunsWithinTheSameAdvance) {
     clock.advance(10);
     EXPECT_TRUE(secondFired);
 }
+
+TEST(ManualClock, TimersMayOutliveTheClock) {
+    auto clock = std::make_unique<ManualClock>();
+    auto stopped = clock->createTimer();
+    auto running = clock->createTimer();
+    running->start(10);
+    clock.reset();
+    EXPECT_FALSE(running->isActive());
+    running->start(5); // a no-op once the clock is gone
+    stopped.reset();   // must not touch the destroyed clock
+    running.reset();
+}
