@@ -1,5 +1,7 @@
 #include "shell/shell_app.h"
 
+#include "app/root/app_root.h"
+#include "app/root/qml_types.h"
 #include "shell/app_config.h"
 #include "shell/assets/asset_network.h"
 #include "shell/bridge/shell_bridge.h"
@@ -109,6 +111,20 @@ int runShell(int argc, char **argv) {
     // The engine uses both until it is gone, so they are made first.
     AssetNetworkFactory networkFactory(context.assets);
     CodeOriginGuard codeGuard;
+
+    // The client's core objects and stores, built once before its first page.
+    plix::app::registerAppQmlTypes();
+    plix::app::AppRoot appRoot({
+        .profileDir = launch.options.profileDir,
+        .readAsset = [assets = context.assets](const QString &path) -> std::optional<QByteArray> {
+            auto served = assets->serve(path);
+            if (!served || served->path != path)
+                return std::nullopt;
+            return std::move(served->asset.body);
+        },
+        .addresses = launch.options.addresses,
+    });
+    appRoot.start();
 
     auto window = std::make_unique<MainWindow>(config.mainWindow);
     window->engine()->setNetworkAccessManagerFactory(&networkFactory);

@@ -1,25 +1,34 @@
-// Root page: the start-up screen. Until the client's start-up lands it is a
-// loading view, drawn with plain shapes so the first frame needs no fonts or
-// images.
+// Root layout: the loading view until the client is ready, then the screen on
+// top of the navigation stack, with the alert and toast hosts above it.
 import QtQuick
+import Plix.App
 import Plix.Shell
+import "overlays"
 
 Rectangle {
     id: root
-    color: "#F4F1EA"
+    color: Theme.background
     Accessible.role: Accessible.Pane
     Accessible.name: DesktopShell.productName
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 36
+    Behavior on color { ColorAnimation { duration: 160 } }
 
-        LogoMark {
-            anchors.horizontalCenter: parent.horizontalCenter
-        }
-
-        LoadingDots {
-            anchors.horizontalCenter: parent.horizontalCenter
-        }
+    Loader {
+        id: screen
+        objectName: "screen"
+        anchors.fill: parent
+        active: AppShell.phase === AppShell.Ready
+        source: active ? Qt.resolvedUrl(Nav.pageFor(Nav.current)) : ""
+        focus: true
+        onLoaded: { item.opacity = 0; fadeIn.restart() }
+        NumberAnimation { id: fadeIn; target: screen.item; property: "opacity"; to: 1; duration: 160 }
     }
+
+    StartupView {
+        anchors.fill: parent
+        visible: AppShell.phase !== AppShell.Ready
+    }
+
+    AlertLayer {}
+    ToastLayer {}
 }

@@ -1,16 +1,12 @@
 #include "app/signin/email_rules.h"
 
-#include "core/text/trim.h"
+#include "core/session/sign_in_rules.h"
 
 #include <QtCore/QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
 namespace plix::app {
-
-QString normalizeEmail(const QString &email) {
-    return trim(email).toLower();
-}
 
 bool isValidEmail(const QString &email) {
     static const QRegularExpression pattern(u"^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"_s);

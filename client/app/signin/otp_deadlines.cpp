@@ -1,9 +1,8 @@
 #include "app/signin/otp_deadlines.h"
 
 #include "core/env/api_response.h"
+#include "core/session/sign_in_rules.h"
 #include "core/time/clock.h"
-
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -42,15 +41,7 @@ std::optional<int> destinationRetrySeconds(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const ApiResponseError &error) {
-        if (error.code() != 429)
-            return std::nullopt;
-        const auto limit = error.rateLimit();
-        if (!limit || limit->limitScope != u"destination"_s)
-            return std::nullopt;
-        const double seconds = limit->retryAfterSeconds;
-        if (seconds != std::floor(seconds) || seconds < 1 || seconds > kOtpResendSeconds)
-            return std::nullopt;
-        return int(seconds);
+        return plix::destinationRetrySeconds(error);
     } catch (...) {
         return std::nullopt;
     }

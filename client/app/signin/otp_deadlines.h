@@ -12,8 +12,6 @@ class Clock;
 
 namespace plix::app {
 
-inline constexpr int kOtpResendSeconds = 60;
-
 // Resend deadlines on the monotonic clock, one per key ("<api origin>|<target>").
 // They outlive the sign-in screen, so leaving and re-entering it cannot skip
 // the wait.
@@ -37,8 +35,8 @@ private:
     QHash<QString, qint64> deadlines_; // key -> monotonic ms
 };
 
-// The wait a send failure asks for: a 429 whose limit is the "destination"
-// with a whole retryAfterSeconds from 1 to 60. Any other failure, none.
+// The wait a send failure asks for (destinationRetrySeconds of an
+// ApiResponseError); any other failure asks for none.
 std::optional<int> destinationRetrySeconds(std::exception_ptr failure);
 
 } // namespace plix::app

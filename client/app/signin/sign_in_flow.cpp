@@ -5,6 +5,7 @@
 #include "app/signin/otp_deadlines.h"
 #include "app/signin/phone_rules.h"
 #include "app/signin/sign_in_service.h"
+#include "core/session/sign_in_rules.h"
 #include "core/env/api_response.h"
 #include "core/env/market_region.h"
 #include "core/time/clock.h"

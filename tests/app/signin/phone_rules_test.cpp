@@ -1,5 +1,6 @@
 #include "app/signin/email_rules.h"
 #include "app/signin/phone_rules.h"
+#include "core/session/sign_in_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST(PhoneRules, MaskedHeaderAndTarget) {
 }
 
 TEST(EmailRules, NormaliseAndValidate) {
-    EXPECT_EQ(normalizeEmail(u"  Ada@Example.COM \u00a0"_s), u"ada@example.com"_s);
+    EXPECT_EQ(plix::normalizeEmail(u"  Ada@Example.COM \u00a0"_s), u"ada@example.com"_s);
     EXPECT_TRUE(isValidEmail(u" Ada@Example.com "_s));
     for (const QString &bad : {u"ada"_s, u"ada@example"_s, u"a da@example.com"_s, u"@example.com"_s, u"ada@@x.io"_s})
         EXPECT_FALSE(isValidEmail(bad)) << bad.toStdString();

@@ -1,0 +1,42 @@
+// The window while the client starts: the mark and the dots, or what went
+// wrong with a way to try again.
+import QtQuick
+import Plix.App
+import "components"
+
+Rectangle {
+    color: Theme.background
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 36
+
+        LogoMark {
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
+
+        LoadingDots {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: !AppShell.startupFailed
+        }
+
+        Column {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: AppShell.startupFailed
+            spacing: 16
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: I18n.text("common.loadFailed")
+                textFormat: Text.PlainText
+                color: Theme.text
+                font.family: Theme.monoMediumFont
+                font.pixelSize: 16
+            }
+            PlixButton {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: I18n.text("common.retry")
+                onClicked: AppShell.retry()
+            }
+        }
+    }
+}

@@ -1,0 +1,203 @@
+#include "app/root/app_root.h"
+
+#include "app/i18n/locale_store.h"
+#include "app/nav/router.h"
+#include "app/overlays/alert_host.h"
+#include "app/overlays/toast_host.h"
+#include "app/root/app_fonts.h"
+#include "app/root/app_shell.h"
+#include "app/signin/otp_deadlines.h"
+#include "app/signin/sign_in_flow.h"
+#include "app/stores/auth_store.h"
+#include "app/theme/theme.h"
+#include "core/env/base_query.h"
+#include "core/env/environment_state.h"
+#include "core/env/market_region.h"
+#include "core/http/app_http_client.h"
+#include "core/http/group_request_context.h"
+#include "core/http/qt_network_transport.h"
+#include "core/logging/categories.h"
+#include "core/session/auth_api.h"
+#include "core/session/auth_controller.h"
+#include "core/session/auth_http_session.h"
+#include "core/session/session_store.h"
+#include "core/storage/fallback_secret_store.h"
+#include "core/storage/file_secret_store.h"
+#include "core/storage/keychain_secret_store.h"
+#include "core/storage/sqlite_key_value_store.h"
+#include "core/time/clock.h"
+
+#include <QtCore/QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace plix::app {
+
+namespace {
+
+QPointer<AppRoot> g_current;
+
+LocaleStore *newLocaleStore(const AssetReader &readAsset, QObject *parent) {
+    auto *store = new LocaleStore(parent);
+    for (const QString &language : LocaleStore::supportedLanguages()) {
+        const auto bytes = readAsset ? readAsset(u"/locales/%1.json"_s.arg(language)) : std::nullopt;
+        auto table = bytes ? LocaleStore::parseTable(*bytes) : std::nullopt;
+        if (!table) {
+            qCWarning(lcApp).noquote() << "locale table unreadable:" << language;
+            continue;
+        }
+        store->addTable(language, std::move(*table));
+    }
+    return store;
+}
+
+} // namespace
+
+// Members in construction order; destroyed in reverse, so every object goes
+// before what it uses.
+struct AppRoot::Core {
+    Clock *clock;
+    std::unique_ptr<KeyValueStore> storage;
+    std::shared_ptr<SecretStore> secrets;
+    std::unique_ptr<SessionStore> sessionStore;
+    QtNetworkTransport transport;
+    AuthHttpSession httpSession; // attached to the controller once it exists
+    std::unique_ptr<GroupRequestContext> groupContext;
+    std::unique_ptr<AccountGroupContext> accountGroups;
+    AuthErrorHandler authErrors;
+    NullAnalyticsSink analytics;
+    std::unique_ptr<HttpClient> http;
+    std::unique_ptr<AuthApi> authApi;
+    std::unique_ptr<AuthController> controller;
+    OtpDeadlines deadlines;
+
+    // QObjects owned by the root.
+    LocaleStore *locale = nullptr;
+    Theme *theme = nullptr;
+    Router *router = nullptr;
+    ToastHost *toasts = nullptr;
+    AlertHost *alerts = nullptr;
+    AuthStore *auth = nullptr;
+    SignInFlow *signIn = nullptr;
+    AppShell *shell = nullptr;
+    bool started = false;
+
+    explicit Core(Clock *clockToUse) : clock(clockToUse), deadlines(*clockToUse) {}
+};
+
+AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
+    Q_ASSERT_X(!g_current, "AppRoot", "one composition root per process");
+    g_current = this;
+    Clock *clock = options.clock ? options.clock : &SystemClock::instance();
+    core_ = std::make_unique<Core>(clock);
+    Core &c = *core_;
+
+    environmentState().setRuntimeOverride(options.addresses);
+    c.storage = std::make_unique<SqliteKeyValueStore>(options.profileDir);
+    c.secrets = options.secrets ? options.secrets
+                                : std::make_shared<FallbackSecretStore>(std::make_shared<KeychainSecretStore>(*clock),
+                                                                        std::make_shared<FileSecretStore>(options.profileDir));
+    c.sessionStore = createSessionStore(*c.storage, *c.secrets, [] { return resolveApiBaseUrl(); });
+
+    c.groupContext = createGroupRequestContext();
+    c.accountGroups = std::make_unique<AccountGroupContext>(*c.groupContext, [] { return resolveApiBaseUrl(); },
+                                                            c.httpSession);
+    c.authErrors.onUnauthorized = [this] {
+        if (core_ && core_->auth)
+            core_->auth->handleUnauthorized();
+    };
+    c.http = createAppHttpClient({
+        .transport = &c.transport,
+        .session = &c.httpSession,
+        .groups = c.accountGroups.get(),
+        .authErrorHandler = &c.authErrors,
+        .analytics = &c.analytics,
+        .clock = clock,
+        .apiBaseUrl = [] { return resolveApiBaseUrl(); },
+        .baseQuery = [] { return getBaseQuery(); },
+        .displayLocale = [] { return std::optional<QString>(); },
+    });
+    c.authApi = createAuthApi(*c.http);
+    c.controller = std::make_unique<AuthController>(*c.authApi, *c.sessionStore);
+    c.httpSession.attach(*c.controller);
+
+    c.locale = newLocaleStore(options.readAsset, this);
+    c.theme = new Theme(this);
+    c.router = new Router(u"/login"_s, this);
+    c.toasts = new ToastHost(*clock, this);
+    c.alerts = new AlertHost(this);
+    c.auth = new AuthStore(*c.controller, this);
+    c.signIn = new SignInFlow(*c.auth, c.deadlines, *clock, *c.locale,
+                              {.apiOrigin = resolveApiBaseUrl(),
+                               .startWithChoice = isOverseas(),
+                               .googleAvailable = options.googleSignInAvailable},
+                              this);
+    const bool fontsLoaded = options.readAsset && loadAppFonts(options.readAsset);
+    c.shell = new AppShell(*c.auth, *c.router, fontsLoaded, this);
+
+    connect(c.signIn, &SignInFlow::signedIn, this, [this] {
+        core_->router->replace(u"/"_s);
+        core_->signIn->reset();
+    });
+}
+
+AppRoot::~AppRoot() {
+    // Screens and stores first, then the core they call.
+    const auto children = this->children();
+    qDeleteAll(children);
+    core_.reset();
+}
+
+AppRoot *AppRoot::current() {
+    return g_current;
+}
+
+void AppRoot::start() {
+    if (core_->started)
+        return;
+    core_->started = true;
+    core_->shell->start();
+}
+
+AuthStore &AppRoot::auth() const { return *core_->auth; }
+Router &AppRoot::router() const { return *core_->router; }
+AppShell &AppRoot::shell() const { return *core_->shell; }
+SignInFlow &AppRoot::signIn() const { return *core_->signIn; }
+LocaleStore &AppRoot::locale() const { return *core_->locale; }
+Theme &AppRoot::theme() const { return *core_->theme; }
+ToastHost &AppRoot::toasts() const { return *core_->toasts; }
+AlertHost &AppRoot::alerts() const { return *core_->alerts; }
+
+QString AppRoot::termsUrl() const {
+    return resolveApiBaseUrl() + u"/legal/terms"_s;
+}
+
+QString AppRoot::privacyUrl() const {
+    return resolveApiBaseUrl() + u"/legal/privacy"_s;
+}
+
+void AppRoot::confirmSignOut() {
+    runConfirmSignOut();
+}
+
+QCoro::Task<> AppRoot::runConfirmSignOut() {
+    const QPointer<AppRoot> self(this);
+    const LocaleStore &locale = *core_->locale;
+    AlertRequest request;
+    request.title = locale.text(u"home.signOut"_s);
+    request.message = locale.text(u"home.signOutConfirm"_s);
+    request.buttons = QStringList{locale.text(u"common.cancel"_s), locale.text(u"home.signOut"_s)};
+    request.destructive = 1;
+    const int chosen = co_await core_->alerts->ask(std::move(request));
+    if (!self || chosen != 1)
+        co_return;
+    try {
+        co_await core_->auth->signOut();
+    } catch (const std::exception &error) {
+        qCWarning(lcApp) << "sign-out did not clear the stored session:" << error.what();
+        if (self)
+            core_->toasts->show(core_->locale->text(u"login.networkError"_s), u"error"_s);
+    }
+}
+
+} // namespace plix::app

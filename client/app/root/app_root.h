@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/root/asset_reader.h"
+#include "core/env/environment_overrides.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include <memory>
+
+namespace plix {
+class Clock;
+class KeyValueStore;
+class SecretStore;
+}
+
+namespace plix::app {
+
+class AlertHost;
+class AppShell;
+class AuthStore;
+class LocaleStore;
+class Router;
+class SignInFlow;
+class Theme;
+class ToastHost;
+
+struct AppRootOptions {
+    QString profileDir;            // key-value store and the secrets' fallback file
+    AssetReader readAsset;         // the packed client files (locales, fonts)
+    EnvironmentOverride addresses; // --api-origin / --ws-url
+    Clock *clock = nullptr;        // nullptr: the system clock
+    // nullptr: the desktop's secret service, or a private file without one.
+    std::shared_ptr<SecretStore> secrets;
+    bool googleSignInAvailable = false;
+};
+
+// The composition root: builds the core objects once (storage, the HTTP
+// client bound to the session controller, the service APIs) and the stores
+// the screens see. One per process; QML reaches it through current().
+class AppRoot : public QObject {
+    Q_OBJECT
+public:
+    explicit AppRoot(AppRootOptions options, QObject *parent = nullptr);
+    ~AppRoot() override;
+
+    static AppRoot *current();
+
+    // Runs the start-up sequence once: restore the session and route.
+    void start();
+
+    AuthStore &auth() const;
+    Router &router() const;
+    AppShell &shell() const;
+    SignInFlow &signIn() const;
+    LocaleStore &locale() const;
+    Theme &theme() const;
+    ToastHost &toasts() const;
+    AlertHost &alerts() const;
+    // The legal pages: the service's origin, then "/legal/terms" or "/legal/privacy".
+    Q_INVOKABLE QString termsUrl() const;
+    Q_INVOKABLE QString privacyUrl() const;
+
+    // Asks, then signs out; a failure shows a toast.
+    Q_INVOKABLE void confirmSignOut();
+
+private:
+    QCoro::Task<> runConfirmSignOut();
+
+    struct Core;
+    std::unique_ptr<Core> core_;
+};
+
+} // namespace plix::app

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/stores/auth_store.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QObject>
+
+namespace plix::app {
+
+class Router;
+
+enum class ConsentStatus { Granted, Required };
+
+// What the window shows while the client is not ready.
+class AppShell : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(Phase phase READ phase NOTIFY changed)
+    Q_PROPERTY(bool startupFailed READ startupFailed NOTIFY changed)
+
+public:
+    enum class Phase { Consent, Loading, Ready };
+    Q_ENUM(Phase)
+
+    static Phase resolvePhase(ConsentStatus consent, bool fontsLoaded, AuthStore::Status auth);
+
+    // The store and router must outlive the shell.
+    AppShell(AuthStore &auth, Router &router, bool fontsLoaded, QObject *parent = nullptr);
+
+    Phase phase() const;
+    bool startupFailed() const { return startupFailed_; }
+
+    // Restores the session, then routes: "/" when signed in, "/login" when
+    // not. A later sign-out (or an unrecoverable 401) routes to "/login".
+    void start();
+    // After a failed start: try again.
+    Q_INVOKABLE void retry();
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> runStart();
+    void routeForStatus();
+
+    AuthStore &auth_;
+    Router &router_;
+    bool fontsLoaded_;
+    // The desktop has no consent step.
+    ConsentStatus consent_ = ConsentStatus::Granted;
+    bool starting_ = false;
+    bool startupFailed_ = false;
+    AuthStore::Status routedFor_ = AuthStore::Status::Loading;
+};
+
+} // namespace plix::app

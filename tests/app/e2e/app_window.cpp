@@ -1,0 +1,106 @@
+#include "app_window.h"
+
+#include "app/root/qml_types.h"
+#include "core/storage/file_secret_store.h"
+#include "shell/app_config.h"
+#include "shell/assets/asset_entry.h"
+#include "support/await.h"
+
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickView>
+#include <QtTest/QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace plix::app::test {
+
+AppWindow::AppWindow(const QString &profileDir, const QUrl &apiOrigin) {
+    auto store = std::make_shared<const shell::AssetStore>(
+        std::make_unique<shell::EmbeddedAssetSource>(shell::embeddedAssets()));
+    registerAppQmlTypes();
+    root_ = std::make_unique<AppRoot>(AppRootOptions{
+        .profileDir = profileDir,
+        .readAsset = [store](const QString &path) -> std::optional<QByteArray> {
+            auto served = store->serve(path);
+            if (!served || served->path != path)
+                return std::nullopt;
+            return served->asset.body;
+        },
+        .addresses = {.apiBaseUrl = apiOrigin.toString(QUrl::StripTrailingSlash), .wsUrl = std::nullopt},
+        // No desktop secret service in the test run: the tokens' own file.
+        .secrets = std::make_shared<FileSecretStore>(profileDir),
+    });
+    root_->start();
+
+    assets_ = std::make_unique<shell::AssetNetworkFactory>(store);
+    opener_ = std::make_unique<shell::UrlOpener>([this](const QUrl &url) {
+        openedUrls << url.toString();
+        return true;
+    });
+    window_ = std::make_unique<shell::MainWindow>(shell::appConfig().mainWindow);
+    window_->engine()->setNetworkAccessManagerFactory(assets_.get());
+    shell::ShellBridge::registerQmlModule();
+    bridge_ = std::make_unique<shell::ShellBridge>(window_->engine(), u"main"_s, dispatcher_, events_, *opener_,
+                                                   shell::appConfig());
+    window_->load(shell::assetUrl(shell::kRootPage.toString()));
+}
+
+AppWindow::~AppWindow() {
+    // Pages first, as the shell does.
+    window_.reset();
+    bridge_.reset();
+    root_.reset();
+}
+
+namespace {
+
+// Delegates of repeaters have no QObject parent, so the search walks the
+// visual tree.
+QQuickItem *findItem(QQuickItem *item, const QString &objectName) {
+    if (item->objectName() == objectName)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QQuickItem *AppWindow::find(const QString &objectName) const {
+    QQuickItem *top = window_->view()->rootObject();
+    return top ? findItem(top, objectName) : nullptr;
+}
+
+QQuickItem *AppWindow::waitFor(const QString &objectName, int timeoutMs) const {
+    QQuickItem *item = nullptr;
+    plix::test::waitUntil(
+        [&] {
+            item = find(objectName);
+            return item && item->isVisible();
+        },
+        timeoutMs);
+    return item && item->isVisible() ? item : nullptr;
+}
+
+void AppWindow::click(QQuickItem *item) {
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window_->view(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+void AppWindow::type(const QString &text) {
+    for (const QChar c : text)
+        QTest::keyClick(window_->view(), c.toLatin1());
+}
+
+void AppWindow::pressEnter() {
+    QTest::keyClick(window_->view(), Qt::Key_Return);
+}
+
+bool AppWindow::grab(const QString &file) {
+    QCoreApplication::processEvents();
+    return window_->view()->grabWindow().save(file);
+}
+
+} // namespace plix::app::test

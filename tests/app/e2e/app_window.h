@@ -1,0 +1,52 @@
+#pragma once
+
+// The client as the shell runs it: the composition root, the packed client
+// files served under the private scheme, the shell bridge and the main
+// window, on a profile folder that survives a restart.
+
+#include "app/root/app_root.h"
+#include "shell/assets/asset_network.h"
+#include "shell/bridge/shell_bridge.h"
+#include "shell/bridge/shell_events.h"
+#include "shell/commands/command_dispatcher.h"
+#include "shell/main_window.h"
+#include "shell/url_opener.h"
+
+#include <QtCore/QUrl>
+#include <QtQuick/QQuickItem>
+
+#include <memory>
+
+namespace plix::app::test {
+
+class AppWindow {
+public:
+    AppWindow(const QString &profileDir, const QUrl &apiOrigin);
+    ~AppWindow();
+
+    AppRoot &root() { return *root_; }
+    shell::MainWindow &window() { return *window_; }
+    QStringList openedUrls;
+
+    // The live item named `objectName`, or nullptr.
+    QQuickItem *find(const QString &objectName) const;
+    // Waits for the item to exist and be visible.
+    QQuickItem *waitFor(const QString &objectName, int timeoutMs = 10'000) const;
+    // A left click on the item's centre, as the user would.
+    void click(QQuickItem *item);
+    void type(const QString &text);
+    void pressEnter();
+    // Saves the window's current frame.
+    bool grab(const QString &file);
+
+private:
+    std::unique_ptr<AppRoot> root_;
+    std::unique_ptr<shell::AssetNetworkFactory> assets_;
+    shell::CommandDispatcher dispatcher_;
+    shell::ShellEvents events_;
+    std::unique_ptr<shell::UrlOpener> opener_;
+    std::unique_ptr<shell::MainWindow> window_;
+    std::unique_ptr<shell::ShellBridge> bridge_;
+};
+
+} // namespace plix::app::test

@@ -1,0 +1,158 @@
+// The real sign-in screen in the real window against a private local
+// service: request a code, type it, land on "/", restart signed in, sign out.
+#include "app_window.h"
+
+#include "app/nav/router.h"
+#include "app/signin/sign_in_flow.h"
+#include "app/stores/auth_store.h"
+#include "app/theme/theme.h"
+#include "core/session/session_store.h"
+#include "core/storage/sqlite_key_value_store.h"
+#include "support/await.h"
+#include "support/devserver_fixture.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtQuick/QQuickView>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using plix::app::test::AppWindow;
+using plix::test::waitUntil;
+using Step = plix::app::SignInFlow::Step;
+
+namespace {
+
+class SignInEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start()) << server.lastError().toStdString();
+        ASSERT_TRUE(profile.isValid());
+    }
+
+    std::unique_ptr<AppWindow> open() { return std::make_unique<AppWindow>(profile.path(), server.origin()); }
+
+    std::optional<QString> storedSession() {
+        plix::SqliteKeyValueStore storage(profile.path());
+        return plix::test::await(storage.get(plix::kSessionStorageKey));
+    }
+
+    plix::test::DevServerFixture server;
+    QTemporaryDir profile;
+};
+
+void signInByEmail(AppWindow &app, const QString &address, const std::function<void(const QString &)> &shot = {}) {
+    auto &flow = app.root().signIn();
+    QQuickItem *email = app.waitFor(u"continueWithEmail"_s);
+    ASSERT_TRUE(email);
+    if (shot)
+        shot(u"1-method-choice"_s);
+    app.click(email);
+    ASSERT_TRUE(app.waitFor(u"emailField"_s));
+    app.type(address);
+    EXPECT_EQ(flow.email(), address);
+    if (shot)
+        shot(u"2-email-form"_s);
+    app.pressEnter(); // Enter sends the code
+    ASSERT_TRUE(waitUntil([&] { return flow.step() == Step::Code; })) << flow.errorText().toStdString();
+    ASSERT_TRUE(app.waitFor(u"codeField"_s));
+    EXPECT_EQ(flow.resendSeconds(), 60);
+    if (shot) {
+        app.type(u"000"_s);
+        shot(u"3-code-step"_s);
+        app.type(u"111"_s);
+        app.pressEnter();
+        ASSERT_TRUE(waitUntil([&] { return flow.codeRejected(); }));
+        shot(u"4-code-rejected"_s);
+        app.click(app.find(u"codeField"_s));
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(app.window().view(), Qt::Key_Backspace);
+        EXPECT_EQ(flow.code(), u""_s);
+    }
+    app.type(plix::test::DevServerFixture::kFixedOtp);
+    app.pressEnter();
+    ASSERT_TRUE(waitUntil([&] { return app.root().router().current() == u"/"_s; })) << flow.errorText().toStdString();
+    ASSERT_TRUE(app.waitFor(u"homeScreen"_s));
+}
+
+} // namespace
+
+TEST_F(SignInEndToEnd, SignInRestartAndSignOut) {
+    QString userNo;
+    {
+        auto app = open();
+        signInByEmail(*app, u"ada@example.com"_s);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        EXPECT_EQ(app->root().auth().status(), plix::app::AuthStore::Status::Authed);
+        userNo = app->root().auth().userNo();
+        EXPECT_FALSE(userNo.isEmpty());
+        // Leaving the screen resets its fields.
+        EXPECT_EQ(app->root().signIn().step(), Step::Choice);
+    }
+    ASSERT_TRUE(storedSession());
+
+    // A restart restores the session and opens on "/".
+    auto app = open();
+    ASSERT_TRUE(app->waitFor(u"homeScreen"_s));
+    EXPECT_EQ(app->root().auth().userNo(), userNo);
+    EXPECT_EQ(app->root().router().stack(), QStringList{u"/"_s});
+
+    // Sign out through the confirmation dialog.
+    app->click(app->waitFor(u"signOut"_s));
+    QQuickItem *confirm = app->waitFor(u"alertButton1"_s);
+    ASSERT_TRUE(confirm);
+    app->click(confirm);
+    ASSERT_TRUE(waitUntil([&] { return app->root().router().current() == u"/login"_s; }));
+    ASSERT_TRUE(app->waitFor(u"loginScreen"_s));
+    EXPECT_EQ(app->root().auth().status(), plix::app::AuthStore::Status::Anon);
+    ASSERT_TRUE(waitUntil([&] { return !storedSession(); }));
+    const QFile secrets(QDir(profile.path()).filePath(u"secrets.json"_s));
+    if (secrets.exists()) {
+        QFile file(secrets.fileName());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("accessToken"));
+    }
+    app.reset();
+
+    // And the next start is signed out.
+    app = open();
+    ASSERT_TRUE(app->waitFor(u"loginScreen"_s));
+}
+
+TEST_F(SignInEndToEnd, LegalLinksOpenTheServicePages) {
+    auto app = open();
+    app->click(app->waitFor(u"termsLink"_s));
+    app->click(app->waitFor(u"privacyLink"_s));
+    const QString origin = server.origin().toString(QUrl::StripTrailingSlash);
+    EXPECT_EQ(app->openedUrls, (QStringList{origin + u"/legal/terms"_s, origin + u"/legal/privacy"_s}));
+}
+
+// Screenshots of every step, light and dark, when PLIX_SHOTS_DIR names a folder.
+TEST_F(SignInEndToEnd, Screenshots) {
+    const QString dir = qEnvironmentVariable("PLIX_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set PLIX_SHOTS_DIR to take screenshots";
+    for (const QString &appearance : {u"light"_s, u"dark"_s}) {
+        auto app = open();
+        app->root().theme().setAppearance(appearance);
+        app->window().view()->resize(1100, 760);
+        const auto shot = [&](const QString &name) {
+            QTest::qWait(250);
+            EXPECT_TRUE(app->grab(u"%1/signin-%2-%3.png"_s.arg(dir, name, appearance)));
+        };
+        signInByEmail(*app, u"%1@example.com"_s.arg(appearance), shot);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        shot(u"6-home"_s);
+        app->click(app->waitFor(u"signOut"_s));
+        app->waitFor(u"alertButton1"_s);
+        shot(u"7-sign-out-dialog"_s);
+        app->click(app->find(u"alertButton1"_s));
+        ASSERT_TRUE(app->waitFor(u"continueWithPhone"_s));
+        app->click(app->find(u"continueWithPhone"_s));
+        ASSERT_TRUE(app->waitFor(u"phoneField"_s));
+        app->type(u"4155550123"_s);
+        shot(u"5-phone-form"_s);
+    }
+}
