@@ -66,10 +66,8 @@ bool SignInFlow::emailValid() const {
 }
 
 void SignInFlow::setAreaCode(const QString &areaCode) {
-    const QString digits = digitsOnly(areaCode).left(4);
-    if (digits == areaCode_)
-        return;
-    areaCode_ = digits;
+    // Always notify: the field must drop what it showed when the input was cut.
+    areaCode_ = digitsOnly(areaCode).left(4);
     phoneText_ = phoneFieldText(areaCode_, phoneText_);
     rearmTicker();
     emit changed();

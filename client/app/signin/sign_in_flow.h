@@ -74,7 +74,8 @@ public:
     int phoneInputLimit() const;
     bool phoneValid() const;
     QString code() const { return code_; }
-    // Keeps the digits only, so a pasted "123 456" or "Code: 123456" works.
+    // The reshaping setters (area code, number, code) always notify, so a
+    // field bound to the property drops what the rule cut. Keeps the digits only, so a pasted "123 456" or "Code: 123456" works.
     void setCode(const QString &code);
     int codeLength() const { return kCodeLength; }
     QString codeHeader() const;

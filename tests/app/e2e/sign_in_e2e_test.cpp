@@ -129,6 +129,25 @@ TEST_F(SignInEndToEnd, LegalLinksOpenTheServicePages) {
     EXPECT_EQ(app->openedUrls, (QStringList{origin + u"/legal/terms"_s, origin + u"/legal/privacy"_s}));
 }
 
+// The number field shows what the view-model made of the typing, also when
+// a change of area code reshapes it.
+TEST_F(SignInEndToEnd, PhoneFieldFollowsTheAreaRules) {
+    auto app = open();
+    app->click(app->waitFor(u"continueWithPhone"_s));
+    QQuickItem *number = app->waitFor(u"phoneField"_s);
+    ASSERT_TRUE(number);
+    const auto shown = [&](const char *name) {
+        return app->find(QString::fromLatin1(name))->property("text").toString();
+    };
+    app->type(u"415x5550123"_s);
+    EXPECT_EQ(shown("phoneField"), u"(415) 555-0123"_s);
+    app->click(app->find(u"areaCodeField"_s));
+    app->type(u"86"_s);
+    EXPECT_EQ(shown("areaCodeField"), u"186"_s);
+    EXPECT_EQ(shown("phoneField"), u"4155550123"_s);
+    EXPECT_TRUE(app->root().signIn().phoneValid());
+}
+
 // Screenshots of every step, light and dark, when PLIX_SHOTS_DIR names a folder.
 TEST_F(SignInEndToEnd, Screenshots) {
     const QString dir = qEnvironmentVariable("PLIX_SHOTS_DIR");

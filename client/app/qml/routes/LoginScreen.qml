@@ -31,7 +31,7 @@ Rectangle {
         x: parent.width - 150
         y: -70
         color: Theme.sun
-        opacity: Theme.dark ? 0.12 : 0.35
+        opacity: Theme.dark ? 0.06 : 0.35
     }
 
     Card {

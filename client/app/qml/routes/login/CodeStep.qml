@@ -49,7 +49,7 @@ Column {
             text: SignIn.code
             Accessible.role: Accessible.EditableText
             Accessible.name: I18n.text("login.codeLabel")
-            onTextEdited: { SignIn.code = text; text = SignIn.code }
+            onTextEdited: SignIn.code = text
             onAccepted: SignIn.submit()
             Component.onCompleted: forceActiveFocus()
         }

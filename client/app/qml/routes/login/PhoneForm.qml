@@ -21,7 +21,7 @@ Column {
             text: SignIn.areaCode
             maximumLength: 4
             inputMethodHints: Qt.ImhDigitsOnly
-            onEdited: (value) => { SignIn.areaCode = value; text = SignIn.areaCode }
+            onEdited: (value) => SignIn.areaCode = value
             onSubmitted: SignIn.submit()
         }
         PlixField {
@@ -32,7 +32,7 @@ Column {
             text: SignIn.phoneText
             maximumLength: SignIn.phoneInputLimit
             inputMethodHints: Qt.ImhDialableCharactersOnly
-            onEdited: (value) => { SignIn.phoneText = value; text = SignIn.phoneText }
+            onEdited: (value) => SignIn.phoneText = value
             onSubmitted: SignIn.submit()
             Component.onCompleted: input.forceActiveFocus()
         }
