@@ -4,12 +4,14 @@
 #include "devserver/auth_routes.h"
 #include "devserver/clock_offset.h"
 #include "devserver/faults.h"
+#include "devserver/island_pins.h"
 #include "devserver/json_input.h"
 #include "devserver/messages.h"
 #include "devserver/realtime_hub.h"
 #include "devserver/request_log.h"
 #include "devserver/router.h"
 #include "devserver/service_context.h"
+#include "devserver/spaces.h"
 #include "devserver/tokens.h"
 #include "devserver/users.h"
 
@@ -93,6 +95,19 @@ void addDevRoutes(Router &router, ServiceContext &context) {
             throw ApiError::badRequest(u"Field ms must be a positive number of milliseconds up to a year."_s);
         context.clock.advance(ms);
         return QJsonValue(QJsonObject{{u"offsetMs"_s, context.clock.offsetMs()}});
+    });
+    // Off: the pins endpoints answer 404, as a service without them does.
+    router.add("POST", u"/__dev/island-pins/endpoint"_s, Access::Dev, [&context](const RouteContext &route) {
+        const auto available = input::optionalBool(input::jsonObject(route.request.body), u"available"_s);
+        if (!available)
+            throw ApiError::badRequest(u"Field available is required."_s);
+        context.pins.setAvailable(*available);
+        return QJsonValue(QJsonObject{{u"available"_s, *available}});
+    });
+    router.add("POST", u"/__dev/spaces/capabilities"_s, Access::Dev, [&context](const RouteContext &route) {
+        const auto body = input::jsonObject(route.request.body);
+        const QString spaceNo = input::requireString(body, u"spaceNo"_s);
+        return QJsonValue(context.spaces.setCapabilities(spaceNo, body));
     });
     router.add("POST", u"/__dev/google-id-token"_s, Access::Dev, [&context](const RouteContext &route) {
         const auto body = input::jsonObject(route.request.body);

@@ -104,6 +104,17 @@ const std::vector<QStringList> &migrations() {
             u"CREATE UNIQUE INDEX messages_client_id ON messages(sender_participant_id, client_message_id)"
             " WHERE client_message_id IS NOT NULL"_s,
         },
+        // 2: pinned island conversations, with a revision per user.
+        {
+            u"CREATE TABLE island_pins ("
+            " user_no TEXT NOT NULL REFERENCES users(user_no),"
+            " conversation_id TEXT NOT NULL REFERENCES conversations(conversation_id),"
+            " pinned_at INTEGER NOT NULL,"
+            " PRIMARY KEY (user_no, conversation_id))"_s,
+            u"CREATE TABLE island_pin_revisions ("
+            " user_no TEXT PRIMARY KEY REFERENCES users(user_no),"
+            " revision INTEGER NOT NULL)"_s,
+        },
     };
     return list;
 }

@@ -179,6 +179,18 @@ int RealtimeHub::pushToUser(const QString &userNo, const QString &event, const Q
     return count;
 }
 
+int RealtimeHub::pushToUserExcept(const QString &userNo, const QString &exceptSessionId, const QString &event,
+                                  const QJsonValue &data) {
+    int count = 0;
+    for (auto &[socket, connection] : connections_) {
+        if (connection->userNo == userNo && connection->sessionId != exceptSessionId) {
+            send(*connection, u"event"_s, event, data);
+            ++count;
+        }
+    }
+    return count;
+}
+
 int RealtimeHub::pushToUsers(const QStringList &userNos, const QString &event, const QJsonValue &data) {
     int count = 0;
     for (const auto &userNo : userNos)

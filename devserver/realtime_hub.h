@@ -41,6 +41,9 @@ public:
     // Sends an event frame to every socket of the user; returns how many.
     int pushToUser(const QString &userNo, const QString &event, const QJsonValue &data);
     int pushToUsers(const QStringList &userNos, const QString &event, const QJsonValue &data);
+    // The same, except to the sockets of one session (the device that caused the event).
+    int pushToUserExcept(const QString &userNo, const QString &exceptSessionId, const QString &event,
+                         const QJsonValue &data);
     int closeUser(const QString &userNo, const QString &reason);
     int closeSession(const QString &sessionId, const QString &reason);
 

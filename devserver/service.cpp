@@ -8,10 +8,12 @@
 #include "devserver/dev_routes.h"
 #include "devserver/http_connection.h"
 #include "devserver/http_server.h"
+#include "devserver/island_pins.h"
 #include "devserver/launch_routes.h"
 #include "devserver/log.h"
 #include "devserver/messages.h"
 #include "devserver/otp.h"
+#include "devserver/pin_routes.h"
 #include "devserver/profile_routes.h"
 #include "devserver/realtime_hub.h"
 #include "devserver/seed_demo.h"
@@ -84,14 +86,16 @@ Service::Service(ServerOptions options, QObject *parent)
     users_ = std::make_unique<Users>(*db_, clock_);
     spaces_ = std::make_unique<Spaces>(*db_);
     messages_ = std::make_unique<Messages>(*db_, clock_);
+    pins_ = std::make_unique<IslandPins>(*db_, clock_);
     hub_ = new RealtimeHub(clock_, options_.heartbeatMs, this);
     http_ = new HttpServer(this);
-    context_.reset(new ServiceContext{options_, clock_, *db_, *tokens_, *otp_, *users_, *spaces_, *messages_, *hub_,
-                                      faults_, requests_});
+    context_.reset(new ServiceContext{options_, clock_, *db_, *tokens_, *otp_, *users_, *spaces_, *messages_,
+                                      *pins_, *hub_, faults_, requests_});
     addAuthRoutes(router_, *context_);
     addSpaceRoutes(router_, *context_);
     addProfileRoutes(router_, *context_);
     addLaunchRoutes(router_, *context_);
+    addPinRoutes(router_, *context_);
     addDevRoutes(router_, *context_);
 
     if (options_.seed == u"demo"_s) {

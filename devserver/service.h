@@ -17,6 +17,7 @@ namespace plix::devserver {
 class Database;
 class HttpConnection;
 class HttpServer;
+class IslandPins;
 class Messages;
 class OtpService;
 class RealtimeHub;
@@ -57,6 +58,7 @@ private:
     std::unique_ptr<Users> users_;
     std::unique_ptr<Spaces> spaces_;
     std::unique_ptr<Messages> messages_;
+    std::unique_ptr<IslandPins> pins_;
     FaultTable faults_;
     RequestLog requests_;
     RealtimeHub *hub_ = nullptr;

@@ -12,6 +12,7 @@ class OtpService;
 class Users;
 class Spaces;
 class Messages;
+class IslandPins;
 class RealtimeHub;
 class FaultTable;
 class RequestLog;
@@ -26,6 +27,7 @@ struct ServiceContext {
     Users &users;
     Spaces &spaces;
     Messages &messages;
+    IslandPins &pins;
     RealtimeHub &hub;
     FaultTable &faults;
     RequestLog &requests;

@@ -1,6 +1,8 @@
 #include "devserver/spaces.h"
 
+#include "devserver/api_error.h"
 #include "devserver/database.h"
+#include "devserver/json_input.h"
 #include "devserver/messages.h"
 
 #include <QtCore/QJsonDocument>
@@ -29,6 +31,52 @@ QJsonArray Spaces::cardsFor(const QString &userNo, const ListOptions &options) {
     for (const auto &spaceNo : spaceNos)
         cards.append(card(userNo, spaceNo, options));
     return cards;
+}
+
+QJsonObject Spaces::setCapabilities(const QString &spaceNo, const QJsonObject &change) {
+    Transaction tx(db_);
+    auto stored = db_.exec(u"SELECT capabilities, capabilities_version, remote, reachable FROM spaces"
+                           " WHERE space_no = ?"_s,
+                           {spaceNo});
+    if (!stored.next())
+        throw ApiError::badRequest(u"Unknown spaceNo."_s);
+    QVariant capabilities = stored.value(0);
+    QVariant reachable = stored.value(3);
+    bool remote = stored.value(2).toBool();
+    const qint64 version =
+        input::optionalInteger(change, u"capabilitiesVersion"_s).value_or(stored.value(1).toLongLong() + 1);
+    if (version < 0)
+        throw ApiError::badRequest(u"Field capabilitiesVersion must not be negative."_s);
+    if (change.contains(u"capabilities"_s)) {
+        const QJsonValue list = change.value(u"capabilities"_s);
+        if (list.isNull()) {
+            capabilities = QVariant();
+        } else {
+            if (!list.isArray())
+                throw ApiError::badRequest(u"Field capabilities must be a list of names or null."_s);
+            for (const QJsonValue &name : list.toArray()) {
+                if (!name.isString() || name.toString().isEmpty())
+                    throw ApiError::badRequest(u"Field capabilities must be a list of names or null."_s);
+            }
+            capabilities = QString::fromUtf8(QJsonDocument(list.toArray()).toJson(QJsonDocument::Compact));
+        }
+    }
+    if (const auto flag = input::optionalBool(change, u"remote"_s))
+        remote = *flag;
+    if (change.contains(u"reachable"_s)) {
+        const auto flag = input::optionalBool(change, u"reachable"_s);
+        reachable = flag ? QVariant(*flag ? 1 : 0) : QVariant();
+    }
+    db_.exec(u"UPDATE spaces SET capabilities = ?, capabilities_version = ?, remote = ?, reachable = ?"
+             " WHERE space_no = ?"_s,
+             {capabilities, version, remote ? 1 : 0, reachable, spaceNo});
+    tx.commit();
+    QJsonObject result{{u"capabilitiesVersion"_s, version}, {u"remote"_s, remote}};
+    result.insert(u"capabilities"_s, capabilities.isNull()
+                                         ? QJsonValue(QJsonValue::Null)
+                                         : QJsonValue(QJsonDocument::fromJson(capabilities.toString().toUtf8()).array()));
+    result.insert(u"reachable"_s, reachable.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(reachable.toBool()));
+    return result;
 }
 
 QJsonObject Spaces::card(const QString &userNo, const QString &spaceNo, const ListOptions &options) {

@@ -21,6 +21,13 @@ public:
     };
     QJsonArray cardsFor(const QString &userNo, const ListOptions &options);
 
+    // What the island allows, for tests: each field present in `change`
+    // replaces the stored one (`capabilities` and `reachable` may be null for
+    // none); `capabilitiesVersion` defaults to one above the stored version.
+    // Returns {capabilities, capabilitiesVersion, remote, reachable}. Throws
+    // ApiError 400.
+    QJsonObject setCapabilities(const QString &spaceNo, const QJsonObject &change);
+
 private:
     QJsonObject card(const QString &userNo, const QString &spaceNo, const ListOptions &options);
     QJsonObject conversationSummary(const QString &conversationId, const QString &participantId);
