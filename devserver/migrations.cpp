@@ -115,6 +115,16 @@ const std::vector<QStringList> &migrations() {
             " user_no TEXT PRIMARY KEY REFERENCES users(user_no),"
             " revision INTEGER NOT NULL)"_s,
         },
+        // 3: private-mode protections per account.
+        {
+            u"CREATE TABLE private_mode ("
+            " user_no TEXT PRIMARY KEY REFERENCES users(user_no),"
+            " social_hidden INTEGER NOT NULL DEFAULT 0,"
+            " oyster_disabled INTEGER NOT NULL DEFAULT 0,"
+            " number_search_disabled INTEGER NOT NULL DEFAULT 0,"
+            " hide_message_details INTEGER NOT NULL DEFAULT 0,"
+            " version INTEGER NOT NULL DEFAULT 0)"_s,
+        },
     };
     return list;
 }

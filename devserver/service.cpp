@@ -13,6 +13,7 @@
 #include "devserver/log.h"
 #include "devserver/messages.h"
 #include "devserver/otp.h"
+#include "devserver/privacy_routes.h"
 #include "devserver/pin_routes.h"
 #include "devserver/profile_routes.h"
 #include "devserver/realtime_hub.h"
@@ -95,6 +96,7 @@ Service::Service(ServerOptions options, QObject *parent)
     addSpaceRoutes(router_, *context_);
     addProfileRoutes(router_, *context_);
     addLaunchRoutes(router_, *context_);
+    addPrivacyRoutes(router_, *context_);
     addPinRoutes(router_, *context_);
     addDevRoutes(router_, *context_);
 
