@@ -126,7 +126,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
     c.router = new Router(u"/login"_s, this);
     c.toasts = new ToastHost(*clock, this);
     c.alerts = new AlertHost(this);
-    c.auth = new AuthStore(*c.controller, this);
+    c.auth = new AuthStore(*c.controller, *clock, this);
     c.signIn = new SignInFlow(*c.auth, c.deadlines, *clock, *c.locale,
                               {.apiOrigin = resolveApiBaseUrl(),
                                .startWithChoice = isOverseas(),

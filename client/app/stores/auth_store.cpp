@@ -1,5 +1,7 @@
 #include "app/stores/auth_store.h"
 
+#include "core/async/deferred.h"
+#include "core/async/timeout.h"
 #include "core/logging/categories.h"
 #include "core/session/auth_controller.h"
 #include "core/session/sign_in_rules.h"
@@ -10,7 +12,13 @@ using namespace Qt::StringLiterals;
 
 namespace plix::app {
 
-AuthStore::AuthStore(AuthController &controller, QObject *parent) : QObject(parent), controller_(controller) {
+struct AuthStore::SpacesFlight {
+    QString userNo;
+    Deferred<bool> done;
+};
+
+AuthStore::AuthStore(AuthController &controller, Clock &clock, QObject *parent)
+    : QObject(parent), controller_(controller), clock_(clock) {
     // Changes the store did not ask for (a refresh answered 400, the
     // controller signed out) reach the screens too; bootstrap applies its
     // own result once it is complete.
@@ -30,8 +38,45 @@ QCoro::Task<> AuthStore::bootstrap() {
     std::optional<AuthSession> restored = co_await controller_.bootstrap();
     if (restored && self)
         restored = co_await controller_.refreshSession();
-    if (self)
-        apply(controller_.getSession());
+    if (!self)
+        co_return;
+    apply(controller_.getSession());
+    if (status_ == Status::Authed)
+        refreshSpaces();
+}
+
+QCoro::Task<bool> AuthStore::refreshSpaces() {
+    if (status_ != Status::Authed)
+        co_return false;
+    std::shared_ptr<SpacesFlight> flight = spacesFlight_;
+    if (!flight || flight->userNo != userNo()) {
+        flight = std::make_shared<SpacesFlight>();
+        flight->userNo = userNo();
+        spacesFlight_ = flight;
+        runSpacesFlight(this, flight);
+    }
+    co_return co_await flight->done;
+}
+
+QCoro::Task<> AuthStore::runSpacesFlight(QPointer<AuthStore> self, std::shared_ptr<SpacesFlight> flight) {
+    bool applied = false;
+    try {
+        QCoro::Task<std::optional<AuthSession>> fetch = self->controller_.refreshSpaces();
+        std::optional<AuthSession> fresh =
+            co_await withTimeout(self->clock_, kSpacesRefreshLimitMs, std::move(fetch));
+        // Only the current flight, for the user it started for, while that
+        // user is still signed in.
+        if (self && self->spacesFlight_ == flight && fresh && fresh->userNo == flight->userNo
+            && self->status_ == Status::Authed && self->userNo() == flight->userNo) {
+            self->apply(std::move(fresh));
+            applied = true;
+        }
+    } catch (const std::exception &error) {
+        qCInfo(lcApp) << "island list refresh failed:" << error.what();
+    }
+    if (self && self->spacesFlight_ == flight)
+        self->spacesFlight_.reset();
+    flight->done.resolve(applied);
 }
 
 QCoro::Task<> AuthStore::sendOtp(QString phoneNumber, QString areaCode) {

@@ -5,13 +5,16 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace plix {
 class AuthController;
+class Clock;
 }
 
 namespace plix::app {
@@ -29,17 +32,23 @@ public:
     Q_ENUM(Status)
     using AccountCleanup = std::function<void(const QString &previousUserNo)>;
 
-    // The controller must outlive the store.
-    explicit AuthStore(AuthController &controller, QObject *parent = nullptr);
+    static constexpr qint64 kSpacesRefreshLimitMs = 10'000;
+
+    // The controller and clock must outlive the store.
+    AuthStore(AuthController &controller, Clock &clock, QObject *parent = nullptr);
     ~AuthStore() override;
 
     Status status() const { return status_; }
     QString userNo() const { return session_ ? session_->userNo : QString(); }
     const std::optional<AuthSession> &session() const { return session_; }
 
-    // Restores the stored session and refreshes it at once. A failure is
-    // rethrown and leaves the status at Loading.
+    // Restores the stored session and refreshes it at once, then the island
+    // list. A failure is rethrown and leaves the status at Loading.
     QCoro::Task<> bootstrap();
+    // The island list, single flight per user within kSpacesRefreshLimitMs.
+    // True when a fresh list was applied; false when signed out, after an
+    // account change, on a failure or a time-out.
+    QCoro::Task<bool> refreshSpaces();
 
     QCoro::Task<> sendOtp(QString phoneNumber, QString areaCode) override;
     QCoro::Task<> verifyOtp(QString phoneNumber, QString otp, QString areaCode) override;
@@ -58,10 +67,14 @@ signals:
     void changed();
 
 private:
+    struct SpacesFlight;
+    static QCoro::Task<> runSpacesFlight(QPointer<AuthStore> self, std::shared_ptr<SpacesFlight> flight);
     void apply(std::optional<AuthSession> session);
     void runAccountCleanups(const QString &previousUserNo);
 
     AuthController &controller_;
+    Clock &clock_;
+    std::shared_ptr<SpacesFlight> spacesFlight_;
     std::function<void()> unsubscribe_;
     Status status_ = Status::Loading;
     std::optional<AuthSession> session_;

@@ -7,6 +7,7 @@
 #include "app/stores/auth_store.h"
 #include "app/theme/theme.h"
 #include "core/session/session_store.h"
+#include "core/storage/file_secret_store.h"
 #include "core/storage/sqlite_key_value_store.h"
 #include "support/await.h"
 #include "support/devserver_fixture.h"
@@ -34,9 +35,13 @@ protected:
 
     std::unique_ptr<AppWindow> open() { return std::make_unique<AppWindow>(profile.path(), server.origin()); }
 
-    std::optional<QString> storedSession() {
+    // The stored session as the next start would read it.
+    std::optional<plix::AuthSession> storedSession() {
         plix::SqliteKeyValueStore storage(profile.path());
-        return plix::test::await(storage.get(plix::kSessionStorageKey));
+        plix::FileSecretStore secrets(profile.path());
+        const QString origin = server.origin().toString(QUrl::StripTrailingSlash);
+        auto sessions = plix::createSessionStore(storage, secrets, [origin] { return origin; });
+        return plix::test::await(sessions->load());
     }
 
     plix::test::DevServerFixture server;

@@ -4,6 +4,7 @@
 #include "core/session/session_store.h"
 #include "core/storage/memory_key_value_store.h"
 #include "core/storage/memory_secret_store.h"
+#include "core/time/manual_clock.h"
 #include "fake_auth_api.h"
 #include "support/await.h"
 
@@ -63,7 +64,8 @@ TEST(AppShellStart, RoutesAndRetries) {
     plix::MemorySecretStore secrets;
     auto sessions = plix::createSessionStore(storage, secrets, [] { return u"https://api.test"_s; });
     plix::AuthController controller(api, *sessions);
-    AuthStore auth(controller);
+    plix::ManualClock clock;
+    AuthStore auth(controller, clock);
     Router router(u"/login"_s);
     AppShell shell(auth, router, true);
 

@@ -4,6 +4,7 @@
 #include "core/session/session_store.h"
 #include "core/storage/memory_key_value_store.h"
 #include "core/storage/memory_secret_store.h"
+#include "core/time/manual_clock.h"
 #include "fake_auth_api.h"
 #include "support/await.h"
 
@@ -23,16 +24,17 @@ protected:
     void restart() {
         auth.reset();
         controller = std::make_unique<plix::AuthController>(api, *sessions);
-        auth = std::make_unique<AuthStore>(*controller);
+        auth = std::make_unique<AuthStore>(*controller, clock);
     }
 
+    plix::ManualClock clock;
     test::FakeAuthApi api;
     plix::MemoryKeyValueStore storage;
     plix::MemorySecretStore secrets;
     std::unique_ptr<plix::SessionStore> sessions =
         plix::createSessionStore(storage, secrets, [] { return u"https://api.test"_s; });
     std::unique_ptr<plix::AuthController> controller = std::make_unique<plix::AuthController>(api, *sessions);
-    std::unique_ptr<AuthStore> auth = std::make_unique<AuthStore>(*controller);
+    std::unique_ptr<AuthStore> auth = std::make_unique<AuthStore>(*controller, clock);
 };
 
 } // namespace
@@ -110,4 +112,58 @@ TEST_F(AuthStoreTest, FollowsTheControllerSigningOut) {
     });
     EXPECT_FALSE(await(controller->refreshSession()));
     EXPECT_EQ(auth->status(), Status::Anon);
+}
+
+namespace {
+
+QList<QJsonObject> oneIsland() {
+    return {QJsonObject{{u"spaceNo"_s, u"s1"_s}}};
+}
+
+} // namespace
+
+// Two refreshes for one user share one request; the start-up one comes from
+// bootstrap.
+TEST_F(AuthStoreTest, SpacesRefreshIsSingleFlightPerUser) {
+    await(auth->bootstrap());
+    EXPECT_FALSE(await(auth->refreshSpaces())); // signed out
+    await(auth->verifyEmailOtp(u"u1"_s, u"000000"_s));
+    plix::Deferred<QList<QJsonObject>> answer;
+    api.spacesAnswer = answer;
+    std::optional<bool> first, second;
+    auto run = [&](std::optional<bool> &out) -> QCoro::Task<> { out = co_await auth->refreshSpaces(); };
+    run(first);
+    run(second);
+    EXPECT_EQ(api.listSpacesCalls, 1);
+    answer.resolve(oneIsland());
+    ASSERT_TRUE(waitUntil([&] { return first && second; }, 2000));
+    EXPECT_TRUE(*first);
+    EXPECT_TRUE(*second);
+}
+
+// An answer that arrives after the account changed, or after the limit,
+// changes nothing here.
+TEST_F(AuthStoreTest, LateSpacesAnswerChangesNothing) {
+    await(auth->bootstrap());
+    await(auth->verifyEmailOtp(u"u1"_s, u"000000"_s));
+    plix::Deferred<QList<QJsonObject>> answer;
+    api.spacesAnswer = answer;
+    std::optional<bool> late;
+    auto run = [&](std::optional<bool> &out) -> QCoro::Task<> { out = co_await auth->refreshSpaces(); };
+    run(late);
+    await(auth->verifyEmailOtp(u"u2"_s, u"000000"_s));
+    answer.resolve(oneIsland());
+    ASSERT_TRUE(waitUntil([&] { return late.has_value(); }, 2000));
+    EXPECT_FALSE(*late);
+    EXPECT_EQ(auth->userNo(), u"u2"_s);
+    EXPECT_TRUE(auth->session()->spaces.isEmpty());
+
+    plix::Deferred<QList<QJsonObject>> never;
+    api.spacesAnswer = never;
+    std::optional<bool> timedOut;
+    run(timedOut);
+    clock.advance(AuthStore::kSpacesRefreshLimitMs);
+    ASSERT_TRUE(waitUntil([&] { return timedOut.has_value(); }, 2000));
+    EXPECT_FALSE(*timedOut);
+    never.resolve({});
 }

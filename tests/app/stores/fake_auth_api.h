@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/env/api_response.h"
+#include "core/async/deferred.h"
 #include "core/session/auth_api.h"
 
 #include <QtCore/QJsonDocument>
@@ -37,6 +38,9 @@ public:
     std::deque<std::function<LoginResponse()>> refreshes; // empty: same user, new token
     int logouts = 0;
     int refreshCalls = 0;
+    int listSpacesCalls = 0;
+    // Set: the island list answers when the test settles it.
+    std::optional<Deferred<QList<QJsonObject>>> spacesAnswer;
 
     QCoro::Task<> sendOtp(PhoneOtpRequest) override { co_return; }
     QCoro::Task<LoginResponse> verifyOtp(PhoneVerifyRequest request, HttpHeaders) override {
@@ -59,7 +63,13 @@ public:
         refreshes.pop_front();
         co_return next();
     }
-    QCoro::Task<QList<QJsonObject>> listSpaces() override { co_return QList<QJsonObject>{}; }
+    QCoro::Task<QList<QJsonObject>> listSpaces() override {
+        ++listSpacesCalls;
+        if (!spacesAnswer)
+            co_return QList<QJsonObject>{};
+        const Deferred<QList<QJsonObject>> answer = *spacesAnswer;
+        co_return co_await answer;
+    }
     QCoro::Task<> deactivate() override { co_return; }
     QCoro::Task<> logout(QString) override {
         ++logouts;
