@@ -1,0 +1,280 @@
+#include "core/inbox/group_list_store.h"
+
+#include "core/http/http_client.h"
+#include "core/inbox/inbox_rules.h"
+#include "core/session/space_cards.h"
+#include "core/schema/parse.h"
+#include "core/storage/key_value_store.h"
+
+#include <QtCore/QJsonDocument>
+
+using namespace Qt::StringLiterals;
+
+namespace plix {
+
+struct GroupListStore::Flight {
+    Deferred<QList<GroupSummary>> result;
+    bool again = false;
+};
+
+struct GroupListStore::Listener {
+    std::function<void(const IslandCardsUpdate &)> call;
+};
+
+QString islandOwnershipKey(const QString &userNo) {
+    return u"island-ownership:"_s + userNo;
+}
+
+GroupListStore::GroupListStore(HttpClient &http, KeyValueStore &storage, std::function<QString()> currentUserNo,
+                               std::function<bool()> includeArchived, QObject *parent)
+    : QObject(parent), http_(http), storage_(storage), currentUserNo_(std::move(currentUserNo)),
+      includeArchived_(std::move(includeArchived)) {}
+
+GroupListStore::~GroupListStore() {
+    if (flight_)
+        flight_->result.reject(AbortError());
+}
+
+std::optional<ConversationNotificationSettings> GroupListStore::notificationSettingsOf(const QString &id) const {
+    const auto it = notificationSettings_.constFind(id);
+    return it == notificationSettings_.constEnd() ? std::nullopt : std::make_optional(*it);
+}
+
+std::optional<qint64> GroupListStore::notificationSnapshotVersion(const QString &id) const {
+    const auto it = notificationSnapshotVersions_.constFind(id);
+    return it == notificationSnapshotVersions_.constEnd() ? std::nullopt : std::make_optional(*it);
+}
+
+QCoro::Task<QList<GroupSummary>> GroupListStore::ensureGroups() {
+    if (groups_ && !flight_) {
+        auto copy = *groups_;
+        co_return copy;
+    }
+    auto task = startOrJoin(false);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<QList<GroupSummary>> GroupListStore::refreshGroups() {
+    return startOrJoin(true);
+}
+
+QCoro::Task<> GroupListStore::settled() {
+    if (!flight_)
+        co_return;
+    try {
+        auto task = wait(flight_);
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<QList<GroupSummary>> GroupListStore::startOrJoin(bool again) {
+    if (flight_) {
+        flight_->again = flight_->again || again;
+        return wait(flight_);
+    }
+    auto flight = std::make_shared<Flight>();
+    flight_ = flight;
+    fetched_ = true;
+    // Held by its waiters; a load that settles at once has already cleared flight_.
+    [[maybe_unused]] auto running = drive(QPointer<GroupListStore>(this), flight);
+    return wait(flight);
+}
+
+QCoro::Task<QList<GroupSummary>> GroupListStore::wait(std::shared_ptr<Flight> flight) {
+    co_return co_await flight->result;
+}
+
+QCoro::Task<QHash<QString, QString>> GroupListStore::readOwnership(QString userNo) {
+    QHash<QString, QString> persisted;
+    try {
+        auto read = storage_.get(islandOwnershipKey(userNo));
+        const std::optional<QString> text = co_await std::move(read);
+        const QJsonObject object = text ? QJsonDocument::fromJson(text->toUtf8()).object() : QJsonObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            if (it.value().isString())
+                persisted.insert(it.key(), it.value().toString());
+        }
+    } catch (const StorageError &) {
+        // The in-memory map stands in.
+    }
+    co_return persisted;
+}
+
+QCoro::Task<> GroupListStore::drive(QPointer<GroupListStore> self, std::shared_ptr<Flight> flight) {
+    std::optional<QList<GroupSummary>> last;
+    std::exception_ptr lastError;
+    while (self) {
+        flight->again = false;
+        const quint64 generation = self->generation_;
+        const QString userNo = self->currentUserNo_();
+        const auto stale = [&] { return !self || self->generation_ != generation || self->currentUserNo_() != userNo; };
+        try {
+            RequestOptions options;
+            options.query = {{u"avatarScope"_s, u"global"_s}};
+            if (self->includeArchived_ && self->includeArchived_())
+                options.query.set(u"includeArchived"_s, u"true"_s);
+            auto call = self->http_.get(u"/api/spaces"_s, std::move(options));
+            const QJsonValue data = co_await std::move(call);
+            if (stale())
+                throw ScopeChangedError();
+            const QList<QJsonObject> cards =
+                data.isNull() ? QList<QJsonObject>() : schema::parse(data, readSpaceCards, "data");
+            auto ownershipRead = self->readOwnership(userNo);
+            QHash<QString, QString> ownership = co_await std::move(ownershipRead);
+            if (stale())
+                throw ScopeChangedError();
+            for (auto it = self->ownership_.constBegin(); it != self->ownership_.constEnd(); ++it)
+                ownership.insert(it.key(), it.value());
+            QList<GroupSummary> summaries;
+            self->applyLoad(cards, summaries);
+            for (const GroupSummary &g : summaries) {
+                ownership.insert(g.conversationId, g.spaceNo);
+                if (g.directAi)
+                    ownership.insert(g.directAi->conversationId, g.spaceNo);
+            }
+            self->ownership_ = ownership;
+            QJsonObject json;
+            for (auto it = ownership.constBegin(); it != ownership.constEnd(); ++it)
+                json.insert(it.key(), it.value());
+            try {
+                auto write = self->storage_.set(islandOwnershipKey(userNo),
+                                                QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
+                co_await std::move(write);
+            } catch (const StorageError &) {
+            }
+            last = std::move(summaries);
+            lastError = nullptr;
+        } catch (...) {
+            lastError = std::current_exception();
+            if (self && !stale() && !userNo.isEmpty() && !self->everLoaded_ && !self->error_) {
+                self->error_ = true;
+                emit self->changed();
+            }
+        }
+        if (!self || stale() || !flight->again)
+            break;
+    }
+    if (self && self->flight_ == flight)
+        self->flight_.reset();
+    if (!lastError && last)
+        flight->result.resolve(*last);
+    else
+        flight->result.reject(lastError ? lastError : std::make_exception_ptr(AbortError()));
+}
+
+void GroupListStore::applyLoad(const QList<QJsonObject> &cards, QList<GroupSummary> &summaries) {
+    QList<CapabilityChange> changes;
+    QHash<QString, QJsonObject> snapshots;
+    for (const QJsonObject &fresh : cards) {
+        const QString spaceNo = fresh.value(u"spaceNo"_s).toString();
+        const auto known = capabilityCards_.constFind(spaceNo);
+        const QJsonObject merged = known == capabilityCards_.constEnd() ? fresh : mergeIslandCapabilities(*known, fresh);
+        if (known != capabilityCards_.constEnd()) {
+            const QJsonValue before = known->value(u"capabilitiesVersion"_s);
+            const QJsonValue after = merged.value(u"capabilitiesVersion"_s);
+            if (before != after) {
+                const auto version = [](const QJsonValue &v) {
+                    return v.isDouble() ? std::make_optional(qint64(v.toDouble())) : std::nullopt;
+                };
+                changes.append({spaceNo, version(before), version(after)});
+            }
+        }
+        snapshots.insert(spaceNo, merged);
+        if (auto summary = projectGroupSummary(merged))
+            summaries.append(std::move(*summary));
+    }
+    capabilityCards_ = snapshots;
+    int active = 0;
+    for (GroupSummary &g : summaries) {
+        active += g.isArchived() ? 0 : 1;
+        if (g.notificationSettings) {
+            notificationSnapshotVersions_.insert(g.conversationId, g.notificationSettings->version);
+            const auto merged = mergeConversationNotificationSettings(notificationSettingsOf(g.conversationId),
+                                                                      g.notificationSettings);
+            notificationSettings_.insert(g.conversationId, *merged);
+            g.notificationSettings = merged;
+        }
+    }
+    groups_ = summaries;
+    groupCount_ = active;
+    error_ = false;
+    everLoaded_ = true;
+    emit changed();
+    publish({summaries, changes});
+}
+
+void GroupListStore::publish(const IslandCardsUpdate &update) {
+    const auto copy = listeners_;
+    for (const auto &listener : copy) {
+        if (listener->call)
+            listener->call(update);
+    }
+}
+
+void GroupListStore::invalidate(bool clearOwnership) {
+    ++generation_;
+    groups_.reset();
+    groupCount_ = 0;
+    fetched_ = false;
+    error_ = false;
+    everLoaded_ = false;
+    notificationSettings_.clear();
+    notificationSnapshotVersions_.clear();
+    if (clearOwnership) {
+        ownership_.clear();
+        capabilityCards_.clear();
+    }
+    if (flight_) {
+        flight_->result.reject(ScopeChangedError());
+        flight_.reset();
+    }
+    emit changed();
+}
+
+void GroupListStore::registerConversation(const QString &conversationId, const QString &spaceNo) {
+    ownership_.insert(conversationId, spaceNo);
+}
+
+void GroupListStore::forgetConversation(const QString &conversationId) {
+    ownership_.remove(conversationId);
+}
+
+void GroupListStore::applyNotificationSettings(const QString &conversationId,
+                                               const ConversationNotificationSettings &settings) {
+    const auto merged = mergeConversationNotificationSettings(notificationSettingsOf(conversationId), settings);
+    if (notificationSettingsOf(conversationId) == merged)
+        return;
+    notificationSettings_.insert(conversationId, *merged);
+    if (groups_) {
+        for (GroupSummary &g : *groups_) {
+            if (g.conversationId == conversationId)
+                g.notificationSettings = merged;
+        }
+    }
+    emit changed();
+}
+
+void GroupListStore::zeroUnread(const QString &conversationId) {
+    if (!groups_)
+        return;
+    for (GroupSummary &g : *groups_) {
+        if (g.conversationId == conversationId)
+            g.unreadCount = 0;
+        else if (g.directAi && g.directAi->conversationId == conversationId)
+            g.directAi->unreadCount = 0;
+    }
+}
+
+Subscription GroupListStore::subscribeCardsUpdated(std::function<void(const IslandCardsUpdate &)> listener) {
+    auto entry = std::make_shared<Listener>(Listener{std::move(listener)});
+    listeners_.push_back(entry);
+    QPointer<GroupListStore> self(this);
+    return Subscription([self, entry] {
+        entry->call = nullptr;
+        if (self)
+            std::erase(self->listeners_, entry);
+    });
+}
+
+} // namespace plix

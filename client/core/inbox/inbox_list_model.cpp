@@ -1,0 +1,196 @@
+#include "core/inbox/inbox_list_model.h"
+
+#include "core/inbox/conversation_list_store.h"
+#include "core/inbox/message_time.h"
+#include "core/messages/message_readers.h"
+#include "core/time/clock.h"
+
+using namespace Qt::StringLiterals;
+
+namespace plix {
+namespace {
+
+QString badgeKindName(RowBadge::Kind kind) {
+    switch (kind) {
+    case RowBadge::Kind::Dot:
+        return u"dot"_s;
+    case RowBadge::Kind::Count:
+        return u"count"_s;
+    case RowBadge::Kind::None:
+        break;
+    }
+    return u"none"_s;
+}
+
+} // namespace
+
+InboxListModel::InboxListModel(ConversationListStore &store, Clock &clock, InboxRowTexts texts, QObject *parent)
+    : QAbstractListModel(parent), store_(store), clock_(clock), texts_(std::move(texts)) {
+    if (!texts_.translate)
+        texts_.translate = [](QStringView key) { return key.toString(); };
+    for (int i = 0; i < store_.entries().size(); ++i)
+        rows_.append(compose(i));
+    store_.setObserver(this);
+}
+
+InboxListModel::~InboxListModel() {
+    store_.setObserver(nullptr);
+}
+
+int InboxListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant InboxListModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= rows_.size())
+        return {};
+    const Row &r = rows_[index.row()];
+    switch (role) {
+    case SpaceNoRole:
+        return r.spaceNo;
+    case ConversationIdRole:
+        return r.group.conversationId;
+    case Qt::DisplayRole:
+    case TitleRole:
+        return r.group.title;
+    case PreviewRole:
+        return r.group.preview;
+    case TimeLabelRole:
+        return r.group.timeLabel;
+    case BadgeKindRole:
+        return badgeKindName(r.group.badge.kind);
+    case BadgeTextRole:
+        return r.group.badge.text;
+    case MutedRole:
+        return r.muted;
+    case PinnedRole:
+        return r.pinned;
+    case ArchivedRole:
+        return r.archived;
+    case HasDirectAiRole:
+        return r.hasDirectAi;
+    case DirectAiConversationIdRole:
+        return r.directAi.conversationId;
+    case DirectAiTitleRole:
+        return r.directAi.title;
+    case DirectAiSubtitleRole:
+        return r.directAiSubtitle;
+    case DirectAiPreviewRole:
+        return r.directAi.preview;
+    case DirectAiTimeLabelRole:
+        return r.directAi.timeLabel;
+    case DirectAiBadgeKindRole:
+        return badgeKindName(r.directAi.badge.kind);
+    case DirectAiBadgeTextRole:
+        return r.directAi.badge.text;
+    case AvatarsRole:
+        return r.avatars;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> InboxListModel::roleNames() const {
+    return {{SpaceNoRole, "spaceNo"},
+            {ConversationIdRole, "conversationId"},
+            {TitleRole, "title"},
+            {PreviewRole, "preview"},
+            {TimeLabelRole, "timeLabel"},
+            {BadgeKindRole, "badgeKind"},
+            {BadgeTextRole, "badgeText"},
+            {MutedRole, "muted"},
+            {PinnedRole, "pinned"},
+            {ArchivedRole, "archived"},
+            {HasDirectAiRole, "hasDirectAi"},
+            {DirectAiConversationIdRole, "directAiConversationId"},
+            {DirectAiTitleRole, "directAiTitle"},
+            {DirectAiSubtitleRole, "directAiSubtitle"},
+            {DirectAiPreviewRole, "directAiPreview"},
+            {DirectAiTimeLabelRole, "directAiTimeLabel"},
+            {DirectAiBadgeKindRole, "directAiBadgeKind"},
+            {DirectAiBadgeTextRole, "directAiBadgeText"},
+            {AvatarsRole, "avatars"}};
+}
+
+QString InboxListModel::timeLabel(const std::optional<QString> &at, qint64 now) const {
+    const qint64 ms = timestampMs(at);
+    if (!texts_.showTime || ms <= 0)
+        return {};
+    return formatMessageTime(ms, now, texts_.locale);
+}
+
+InboxListModel::Row InboxListModel::compose(int storeRow) const {
+    const InboxEntry &entry = store_.entries()[storeRow];
+    const GroupSummary &g = entry.group;
+    const qint64 now = clock_.wallMs();
+    Row r;
+    r.spaceNo = g.spaceNo;
+    r.muted = isConversationMuted(g.notificationSettings, now);
+    r.pinned = entry.pinned;
+    r.archived = g.isArchived();
+    r.group = {g.conversationId, g.displayName,
+               localizePreview(g.lastMessagePreview, texts_.translate, kNoMessagesKey),
+               timeLabel(g.lastMessageAt, now), rowBadge(g.unreadCount, r.muted)};
+    if (g.directAi) {
+        r.hasDirectAi = true;
+        const QString agent = g.agentName.value_or(QString());
+        r.directAi = {g.directAi->conversationId, agent.isEmpty() ? texts_.translate(kPrivateChatKey) : agent,
+                      localizePreview(g.directAi->lastMessagePreview, texts_.translate, kNoMessagesKey),
+                      timeLabel(g.directAi->lastMessageAt, now), rowBadge(g.directAi->unreadCount, false)};
+        r.directAiSubtitle = texts_.translate(kIslandOctopusKey);
+    }
+    for (const ImParticipantItem &member : g.members)
+        r.avatars.append(member.avatar.value_or(QString()));
+    return r;
+}
+
+void InboxListModel::refreshTexts() {
+    for (int i = 0; i < rows_.size(); ++i)
+        rows_[i] = compose(i);
+    if (!rows_.isEmpty())
+        emit dataChanged(index(0), index(int(rows_.size()) - 1));
+}
+
+void InboxListModel::beginInsertRows(int first, int last) {
+    pendingFirst_ = first;
+    pendingLast_ = last;
+    QAbstractListModel::beginInsertRows({}, first, last);
+}
+
+void InboxListModel::endInsertRows() {
+    // The store holds the new entries now.
+    QList<Row> added;
+    added.reserve(pendingLast_ - pendingFirst_ + 1);
+    for (int i = pendingFirst_; i <= pendingLast_; ++i)
+        added.append(compose(i));
+    rows_.insert(pendingFirst_, added.size(), Row());
+    std::move(added.begin(), added.end(), rows_.begin() + pendingFirst_);
+    QAbstractListModel::endInsertRows();
+}
+
+void InboxListModel::beginRemoveRows(int first, int last) {
+    QAbstractListModel::beginRemoveRows({}, first, last);
+    rows_.remove(first, last - first + 1);
+}
+
+void InboxListModel::endRemoveRows() {
+    QAbstractListModel::endRemoveRows();
+}
+
+void InboxListModel::beginMoveRow(int from, int to) {
+    // Qt names the destination as the row before which it lands, counted
+    // before the move.
+    QAbstractListModel::beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    rows_.move(from, to);
+}
+
+void InboxListModel::endMoveRow() {
+    QAbstractListModel::endMoveRows();
+}
+
+void InboxListModel::rowChanged(int row) {
+    rows_[row] = compose(row);
+    emit dataChanged(index(row), index(row));
+}
+
+} // namespace plix

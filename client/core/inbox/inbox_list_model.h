@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/inbox/inbox_row_observer.h"
+#include "core/inbox/inbox_rules.h"
+
+#include <QtCore/QAbstractListModel>
+#include <QtCore/QPointer>
+
+#include <functional>
+
+namespace plix {
+
+class Clock;
+class ConversationListStore;
+
+// What a row needs from outside the list to compose its texts.
+struct InboxRowTexts {
+    // Locale key to display text.
+    std::function<QString(QStringView key)> translate;
+    QString locale = QStringLiteral("en-US");
+    // Launch setting conversationListConfig.lastMessageTimeEnabled.
+    bool showTime = true;
+};
+
+// The conversation list as a Qt model: one row per island, with the group
+// line and the private AI line. Texts, badges and time labels are composed
+// when a row enters or changes, so data() only reads. It follows the store's
+// row operations one to one (no resets).
+class InboxListModel final : public QAbstractListModel, public InboxRowObserver {
+    Q_OBJECT
+public:
+    enum Role {
+        SpaceNoRole = Qt::UserRole + 1,
+        ConversationIdRole,
+        TitleRole,
+        PreviewRole,
+        TimeLabelRole,
+        BadgeKindRole, // "none", "dot" or "count"
+        BadgeTextRole,
+        MutedRole,
+        PinnedRole,
+        ArchivedRole,
+        HasDirectAiRole,
+        DirectAiConversationIdRole,
+        DirectAiTitleRole,
+        DirectAiSubtitleRole,
+        DirectAiPreviewRole,
+        DirectAiTimeLabelRole,
+        DirectAiBadgeKindRole,
+        DirectAiBadgeTextRole,
+        AvatarsRole, // member avatars, the user first
+    };
+    Q_ENUM(Role)
+
+    // Locale keys the rows use.
+    static constexpr QStringView kNoMessagesKey = u"inbox.noMessagesYet";
+    static constexpr QStringView kPrivateChatKey = u"inbox.privateChatWithZuvo";
+    static constexpr QStringView kIslandOctopusKey = u"inbox.islandOctopus";
+
+    // The store and the clock must outlive the model.
+    InboxListModel(ConversationListStore &store, Clock &clock, InboxRowTexts texts, QObject *parent = nullptr);
+    ~InboxListModel() override;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Composes every row again (a new display language, or a new day).
+    void refreshTexts();
+
+    void beginInsertRows(int first, int last) override;
+    void endInsertRows() override;
+    void beginRemoveRows(int first, int last) override;
+    void endRemoveRows() override;
+    void beginMoveRow(int from, int to) override;
+    void endMoveRow() override;
+    void rowChanged(int row) override;
+
+private:
+    struct Line {
+        QString conversationId, title, preview, timeLabel;
+        RowBadge badge;
+    };
+    struct Row {
+        QString spaceNo;
+        Line group;
+        bool muted = false, pinned = false, archived = false, hasDirectAi = false;
+        Line directAi;
+        QString directAiSubtitle;
+        QStringList avatars;
+    };
+    Row compose(int storeRow) const;
+    QString timeLabel(const std::optional<QString> &at, qint64 now) const;
+
+    ConversationListStore &store_;
+    Clock &clock_;
+    InboxRowTexts texts_;
+    QList<Row> rows_;
+    int pendingFirst_ = -1, pendingLast_ = -1;
+};
+
+} // namespace plix

@@ -1,0 +1,82 @@
+#include "core/inbox/message_time.h"
+
+#include <QtCore/QDateTime>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace plix {
+namespace {
+
+enum class Form { English, Korean, Chinese };
+
+Form formOf(QStringView locale) {
+    if (locale == u"en-US")
+        return Form::English;
+    if (locale == u"ko-KR")
+        return Form::Korean;
+    return Form::Chinese;
+}
+
+QString weekday(Form form, int dayOfWeek) {
+    static const std::array<QString, 7> english = {u"Sunday"_s,   u"Monday"_s, u"Tuesday"_s, u"Wednesday"_s,
+                                                   u"Thursday"_s, u"Friday"_s, u"Saturday"_s};
+    static const std::array<QString, 7> korean = {u"일요일"_s, u"월요일"_s, u"화요일"_s, u"수요일"_s,
+                                                  u"목요일"_s, u"금요일"_s, u"토요일"_s};
+    static const std::array<QString, 7> chinese = {u"星期日"_s, u"星期一"_s, u"星期二"_s, u"星期三"_s,
+                                                   u"星期四"_s, u"星期五"_s, u"星期六"_s};
+    const int index = dayOfWeek % 7; // Qt counts Monday 1 .. Sunday 7
+    return form == Form::English ? english[index] : form == Form::Korean ? korean[index] : chinese[index];
+}
+
+QString monthDay(Form form, const QDate &date) {
+    static const std::array<QString, 12> months = {u"Jan"_s, u"Feb"_s, u"Mar"_s, u"Apr"_s, u"May"_s, u"Jun"_s,
+                                                   u"Jul"_s, u"Aug"_s, u"Sep"_s, u"Oct"_s, u"Nov"_s, u"Dec"_s};
+    const QString month = QString::number(date.month());
+    const QString day = QString::number(date.day());
+    switch (form) {
+    case Form::English:
+        return months[date.month() - 1] + u" "_s + day;
+    case Form::Korean:
+        return month + u"월 "_s + day + u"일"_s;
+    case Form::Chinese:
+        break;
+    }
+    return month + u"月"_s + day + u"日"_s;
+}
+
+QString yesterday(Form form) {
+    return form == Form::English ? u"Yesterday"_s : form == Form::Korean ? u"어제"_s : u"昨天"_s;
+}
+
+} // namespace
+
+QString formatMessageTime(qint64 dateMs, qint64 nowMs, QStringView locale, const QTimeZone &zone) {
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(dateMs, zone);
+    const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, zone).date();
+    const Form form = formOf(locale);
+    const QString time = date.toString(u"HH:mm"_s);
+    const qint64 daysBefore = date.date().daysTo(today);
+    if (daysBefore == 0)
+        return time;
+    if (daysBefore == 1)
+        return yesterday(form) + u" "_s + time;
+    if (daysBefore >= 2 && daysBefore <= 6)
+        return weekday(form, date.date().dayOfWeek()) + u" "_s + time;
+    const QString md = monthDay(form, date.date());
+    if (date.date().year() == today.year())
+        return md + u" "_s + time;
+    const QString year = QString::number(date.date().year());
+    switch (form) {
+    case Form::English:
+        return md + u", "_s + year + u" "_s + time;
+    case Form::Korean:
+        return year + u"년 "_s + md + u" "_s + time;
+    case Form::Chinese:
+        break;
+    }
+    return year + u"年"_s + md + u" "_s + time;
+}
+
+} // namespace plix
