@@ -1,0 +1,98 @@
+#include "cli/cli_core.h"
+
+#include "cli/profile_stores.h"
+#include "cli/tracking_transport.h"
+#include "core/env/base_query.h"
+#include "core/env/environment_state.h"
+#include "core/http/app_http_client.h"
+#include "core/http/group_request_context.h"
+#include "core/session/auth_api.h"
+#include "core/session/auth_controller.h"
+#include "core/session/auth_http_session.h"
+#include "core/session/session_store.h"
+#include "core/storage/key_value_store.h"
+#include "core/storage/secret_store.h"
+#include "core/time/clock.h"
+
+namespace plix::cli {
+
+namespace {
+
+// How long the tool waits at exit for requests it did not await.
+constexpr qint64 kFinishTimeoutMs = 5'000;
+
+} // namespace
+
+// Members in construction order; destroyed in reverse, so every object goes
+// before what it uses.
+struct CliCore::Parts {
+    Clock *clock;
+    ProfileStores stores;
+    std::unique_ptr<SessionStore> sessionStore;
+    TrackingTransport transport;
+    AuthHttpSession httpSession; // attached to the controller once it exists
+    std::unique_ptr<GroupRequestContext> groupContext;
+    std::unique_ptr<AccountGroupContext> accountGroups;
+    AuthErrorHandler authErrors;
+    NullAnalyticsSink analytics;
+    std::unique_ptr<HttpClient> http;
+    std::unique_ptr<AuthApi> authApi;
+    std::unique_ptr<AuthController> controller;
+    std::vector<QCoro::Task<>> unawaited;
+
+    Parts(Clock *clockToUse, const QString &profileDir)
+        : clock(clockToUse), stores(openProfileStores(profileDir, *clockToUse)) {}
+};
+
+CliCore::CliCore(CliCoreOptions options) {
+    Clock *clock = options.clock ? options.clock : &SystemClock::instance();
+    parts_ = std::make_unique<Parts>(clock, options.profileDir);
+    Parts &p = *parts_;
+
+    environmentState().setRuntimeOverride(options.addresses);
+    p.sessionStore = createSessionStore(*p.stores.storage, *p.stores.secrets, [] { return resolveApiBaseUrl(); });
+    p.groupContext = createGroupRequestContext();
+    p.accountGroups = std::make_unique<AccountGroupContext>(*p.groupContext, [] { return resolveApiBaseUrl(); },
+                                                            p.httpSession);
+    // The service refused the session even after a refresh: sign out here too.
+    p.authErrors.onUnauthorized = [&p] {
+        if (p.controller && p.controller->getSession())
+            p.unawaited.push_back(p.controller->signOut());
+    };
+    p.http = createAppHttpClient({
+        .transport = &p.transport,
+        .session = &p.httpSession,
+        .groups = p.accountGroups.get(),
+        .authErrorHandler = &p.authErrors,
+        .analytics = &p.analytics,
+        .clock = clock,
+        .apiBaseUrl = [] { return resolveApiBaseUrl(); },
+        .baseQuery = [] { return getBaseQuery(); },
+        .displayLocale = [] { return std::optional<QString>(); },
+    });
+    p.authApi = createAuthApi(*p.http);
+    p.controller = std::make_unique<AuthController>(*p.authApi, *p.sessionStore);
+    p.httpSession.attach(*p.controller);
+}
+
+CliCore::~CliCore() = default;
+
+Clock &CliCore::clock() const { return *parts_->clock; }
+KeyValueStore &CliCore::storage() const { return *parts_->stores.storage; }
+HttpClient &CliCore::http() const { return *parts_->http; }
+AuthController &CliCore::auth() const { return *parts_->controller; }
+
+QCoro::Task<> CliCore::finish() {
+    while (!parts_->unawaited.empty()) {
+        QCoro::Task<> task = std::move(parts_->unawaited.back());
+        parts_->unawaited.pop_back();
+        try {
+            co_await std::move(task);
+        } catch (const std::exception &) {
+            // Already reported by the controller; nothing left to do at exit.
+        }
+    }
+    co_await parts_->transport.settled(*parts_->clock, kFinishTimeoutMs);
+}
+
+} // namespace plix::cli
