@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/routing/persisted_intent_slot.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QString>
+
+#include <functional>
+#include <optional>
+
+namespace plix {
+
+class Clock;
+class KeyValueStore;
+
+// A dock link to land on after sign-in. Every field is an id or a short
+// name checked against a pattern before it is kept.
+struct DockLanding {
+    QString page; // "dock", "post", "topic", ...
+    QString dockId;
+    std::optional<QString> topicId;
+    std::optional<QString> share;
+    QString source;
+    qint64 at = 0; // wall time of the stash
+
+    bool operator==(const DockLanding &) const = default;
+};
+
+inline const QString kDockLandingKey = QStringLiteral("@plix/dock_landing_v1");
+
+// Kept across restarts for a day, and only while dock landing is enabled
+// (never in the overseas market).
+class DockLandingIntentStore {
+public:
+    // `kv` and `clock` must outlive the store; `enabled` is read at each call.
+    DockLandingIntentStore(KeyValueStore &kv, Clock &clock, std::function<bool()> enabled);
+
+    bool stash(DockLanding landing);
+    std::optional<DockLanding> consume();
+    const std::optional<DockLanding> &pending() const { return pending_; }
+    bool isValid(const DockLanding &landing) const;
+    // The store must outlive the hydration.
+    QCoro::Task<> hydrate();
+    QCoro::Task<> flushed() { return slot_.flushed(); }
+
+private:
+    Clock &clock_;
+    std::function<bool()> enabled_;
+    PersistedIntentSlot slot_;
+    std::optional<DockLanding> pending_;
+    quint64 changes_ = 0;
+};
+
+} // namespace plix
