@@ -133,14 +133,17 @@ TEST_F(LaunchStoreTest, SwitchingAccountsClearsAtOnceAndLateAnswersForTheOldOneC
     // And a's sync answering after b's started.
     auto syncingA = store.sync(u"a"_s);
     auto syncingB2 = store.sync(u"b"_s);
-    answer(kLaunch, jsonObject(R"({"settings": {}, "for": "b"})"));
-    answer(kLaunch, shared);   // a's answer, late
+    answer(kLaunch, jsonObject(R"({"settings": {}, "for": "b"})")); // started before the switch to a
+    answer(kLaunch, jsonObject(R"({"settings": {"contentShare": {"enabled": true}}, "late": true})"));
+    EXPECT_FALSE(store.snapshot().result);
+    EXPECT_FALSE(store.snapshot().fresh);
+    EXPECT_FALSE(store.snapshot().contentShareEnabled);
+    EXPECT_FALSE(cached(u"a"_s).contains(u"late"_s));
     answer(kLaunch, jsonObject(R"({"settings": {}, "for": "b2"})"));
     test::await(std::move(syncingA));
     test::await(std::move(syncingB));
     test::await(std::move(syncingB2));
     EXPECT_EQ(store.snapshot().userId, u"b"_s);
-    EXPECT_FALSE(store.snapshot().contentShareEnabled);
     EXPECT_EQ(store.snapshot().result->json.value(u"for"_s), QJsonValue(u"b2"_s));
 }
 
