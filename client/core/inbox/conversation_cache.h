@@ -1,0 +1,77 @@
+#pragma once
+
+// What the inbox needs of the per-conversation message cache: which
+// conversations are cached or open, how far each is synced, and the cache
+// operations realtime events and warming perform. The timeline's cache
+// implements it; MemoryConversationCache keeps records until then.
+
+#include "core/messages/message_record.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtCore/QStringList>
+
+#include <optional>
+
+namespace plix {
+
+class ConversationCachePort {
+public:
+    virtual ~ConversationCachePort() = default;
+    virtual bool isOpen(const QString &conversationId) const = 0;
+    virtual QStringList cachedConversationIds() const = 0;
+    virtual bool isCached(const QString &conversationId) const = 0;
+    virtual std::optional<qint64> syncedSeq(const QString &conversationId) const = 0;
+    virtual std::optional<qint64> highestCachedSeq(const QString &conversationId) const = 0;
+    virtual bool needsColdPull(const QString &conversationId) const = 0;
+    virtual void markColdPull(const QString &conversationId) = 0;
+    // Grows whenever the conversation's cache is replaced or dropped; work
+    // begun under an older generation is abandoned.
+    virtual quint64 generation(const QString &conversationId) const = 0;
+    // A record pushed by the service.
+    virtual void mergeRecord(const ImMessage &record) = 0;
+    virtual void mergeReactions(const ImMessage &record) = 0;
+    // Records pulled forward; the synced sequence follows the highest.
+    virtual void applyNewMessages(const QString &conversationId, const QList<ImMessage> &records) = 0;
+    virtual void removeMessages(const QString &conversationId, const QStringList &messageIds) = 0;
+    virtual void clearConversation(const QString &conversationId) = 0;
+    virtual void evict(const QString &conversationId) = 0;
+};
+
+// The newest records of each conversation, bounded per conversation.
+class MemoryConversationCache final : public ConversationCachePort {
+public:
+    static constexpr int kMaxRecordsPerConversation = 200;
+
+    void setOpen(const QString &conversationId, bool open);
+    QList<ImMessage> records(const QString &conversationId) const;
+
+    bool isOpen(const QString &conversationId) const override { return open_.contains(conversationId); }
+    QStringList cachedConversationIds() const override { return entries_.keys(); }
+    bool isCached(const QString &conversationId) const override { return entries_.contains(conversationId); }
+    std::optional<qint64> syncedSeq(const QString &conversationId) const override;
+    std::optional<qint64> highestCachedSeq(const QString &conversationId) const override;
+    bool needsColdPull(const QString &conversationId) const override;
+    void markColdPull(const QString &conversationId) override;
+    quint64 generation(const QString &conversationId) const override { return generations_.value(conversationId); }
+    void mergeRecord(const ImMessage &record) override;
+    void mergeReactions(const ImMessage &record) override;
+    void applyNewMessages(const QString &conversationId, const QList<ImMessage> &records) override;
+    void removeMessages(const QString &conversationId, const QStringList &messageIds) override;
+    void clearConversation(const QString &conversationId) override;
+    void evict(const QString &conversationId) override;
+
+private:
+    struct Entry {
+        QList<ImMessage> records; // ascending sequence
+        std::optional<qint64> syncedSeq;
+        bool coldPull = false;
+    };
+    void put(Entry &entry, const ImMessage &record);
+
+    QHash<QString, Entry> entries_;
+    QHash<QString, quint64> generations_;
+    QSet<QString> open_;
+};
+
+} // namespace plix

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QString>
+
+#include <functional>
+
+namespace plix {
+
+class ConversationListStore;
+class ImApi;
+
+struct MarkAllReadResult {
+    int total = 0;
+    int failed = 0;
+    bool operator==(const MarkAllReadResult &) const = default;
+};
+
+inline constexpr qint64 kMarkAllReadSeq = 9'007'199'254'740'991; // 2^53 - 1
+inline constexpr int kMarkAllReadWorkers = 4;
+
+// Marks every conversation of the list with unread messages read on the
+// service (4 at a time), clearing their notifications and counts first, then
+// syncs the list. `api` and `list` must outlive the call.
+QCoro::Task<MarkAllReadResult> markAllConversationsRead(ImApi &api, ConversationListStore &list,
+                                                        std::function<void(const QString &)> clearNotifications = {});
+
+} // namespace plix

@@ -1,0 +1,116 @@
+#include "core/inbox/inbox_list_model.h"
+#include "core/inbox/inbox_row_observer.h"
+#include "core/messages/message_schema.h"
+#include "inbox_test_support.h"
+#include "support/await.h"
+
+#include <QtTest/QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace plix;
+using namespace plix::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kNow = 1'700'000'000'000;
+
+class RecordingObserver final : public InboxRowObserver {
+public:
+    QStringList ops;
+    void beginInsertRows(int first, int last) override { ops << u"insert %1-%2"_s.arg(first).arg(last); }
+    void endInsertRows() override {}
+    void beginRemoveRows(int first, int last) override { ops << u"remove %1-%2"_s.arg(first).arg(last); }
+    void endRemoveRows() override {}
+    void beginMoveRow(int from, int to) override { ops << u"move %1>%2"_s.arg(from).arg(to); }
+    void endMoveRow() override {}
+    void rowChanged(int row) override { ops << u"change %1"_s.arg(row); }
+};
+
+class ConversationListStoreTest : public ::testing::Test {
+protected:
+    InboxHarness h;
+    RecordingObserver observer;
+
+    void SetUp() override {
+        h.cards = {islandCard({.spaceNo = u"a"_s, .lastMessageMs = kNow - 1'000, .lastSeq = 4}),
+                   islandCard({.spaceNo = u"b"_s, .lastMessageMs = kNow - 2'000, .lastSeq = 9}),
+                   islandCard({.spaceNo = u"c"_s, .lastMessageMs = kNow - 3'000, .directAiUnread = 1})};
+        h.list->setObserver(&observer);
+        await(h.list->load());
+        ASSERT_EQ(h.list->status(), ConversationListStatus::Ready);
+        observer.ops.clear();
+    }
+};
+
+TEST_F(ConversationListStoreTest, SyncSpeaksInRowOperationsAndKeepsUnchangedRows) {
+    EXPECT_EQ(h.order(), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+    // c gets a message (moves up and changes), b leaves, d arrives; a stays as it was.
+    h.cards = {islandCard({.spaceNo = u"a"_s, .lastMessageMs = kNow - 1'000, .lastSeq = 4}),
+               islandCard({.spaceNo = u"c"_s, .lastMessageMs = kNow, .unread = 1, .directAiUnread = 1}),
+               islandCard({.spaceNo = u"d"_s, .lastMessageMs = kNow - 5'000})};
+    EXPECT_TRUE(await(h.list->syncLatest()));
+    EXPECT_EQ(h.order(), (QStringList{u"c"_s, u"a"_s, u"d"_s}));
+    EXPECT_EQ(observer.ops, (QStringList{u"remove 1-1"_s, u"move 1>0"_s, u"change 0"_s, u"insert 2-2"_s}));
+
+    observer.ops.clear();
+    EXPECT_TRUE(await(h.list->syncLatest()));
+    EXPECT_TRUE(observer.ops.isEmpty());
+}
+
+TEST_F(ConversationListStoreTest, IncomingMessageUpdatesTheRowMovesItUpAndCountsOnce) {
+    const ImMessage record = readImMessage(textRecord(groupIdOf(u"b"_s), 10, kNow + 10, u"new!"_s));
+    h.list->applyIncomingMessage(record, true);
+    h.list->applyIncomingMessage(record, true); // the same event again
+    EXPECT_EQ(h.order(), (QStringList{u"b"_s, u"a"_s, u"c"_s}));
+    EXPECT_EQ(observer.ops, (QStringList{u"change 1"_s, u"move 1>0"_s}));
+    const GroupSummary &b = h.list->entries()[0].group;
+    EXPECT_EQ(b.unreadCount, 1);
+    EXPECT_EQ(b.lastMessagePreview, u"new!"_s);
+    EXPECT_EQ(b.lastMessageSeq, 10);
+    EXPECT_EQ(h.list->totalUnread(), 2);
+
+    // Opening it from the list keeps the unread snapshot and zeroes the count.
+    h.list->markConversationRead(groupIdOf(u"b"_s));
+    EXPECT_EQ(h.list->unreadSnapshot(groupIdOf(u"b"_s))->count, 1);
+    EXPECT_EQ(h.list->totalUnread(), 1);
+}
+
+TEST_F(ConversationListStoreTest, ModelFollowsTheStoreWithoutResets) {
+    InboxListModel model(*h.list, h.clock, {});
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    ASSERT_EQ(model.rowCount(), 3);
+    h.list->applyIncomingMessage(readImMessage(textRecord(dmIdOf(u"c"_s), 3, kNow + 10, u"psst"_s)), true);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(moves.count(), 1);
+    EXPECT_EQ(changes.count(), 1);
+    const QModelIndex top = model.index(0);
+    EXPECT_EQ(top.data(InboxListModel::SpaceNoRole).toString(), u"c"_s);
+    EXPECT_EQ(top.data(InboxListModel::DirectAiPreviewRole).toString(), u"psst"_s);
+    EXPECT_EQ(top.data(InboxListModel::DirectAiBadgeTextRole).toString(), u"2"_s);
+    EXPECT_EQ(top.data(InboxListModel::DirectAiTitleRole).toString(), u"Octo"_s);
+    for (int row = 0; row < model.rowCount(); ++row)
+        EXPECT_EQ(model.index(row).data(InboxListModel::SpaceNoRole).toString(), h.order()[row]);
+}
+
+TEST_F(ConversationListStoreTest, ResultsAfterAResetAreDroppedAndAFailedLoadShowsItsError) {
+    h.transport.respond = nullptr;
+    auto sync = h.list->syncLatest();
+    h.list->reset();
+    ASSERT_TRUE(waitUntil([&] { return !h.transport.pending.isEmpty(); }));
+    h.transport.pending.last()->reply.resolve(okData(h.cards));
+    EXPECT_FALSE(await(std::move(sync)));
+    EXPECT_TRUE(h.list->entries().isEmpty());
+
+    h.groups->invalidate(); // nothing loaded: load must ask the service
+    h.transport.respond = [](const TransportRequest &) { return failData(500, 500); };
+    await(h.list->load());
+    EXPECT_TRUE(h.groups->error());
+    EXPECT_EQ(h.list->status(), ConversationListStatus::Error);
+    EXPECT_FALSE(h.list->errorText().isEmpty());
+}
+
+} // namespace

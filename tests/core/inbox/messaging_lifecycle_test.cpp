@@ -1,0 +1,158 @@
+#include "core/inbox/messaging_lifecycle.h"
+#include "core/messages/message_schema.h"
+
+#include "core/realtime/app_realtime_client.h"
+#include "core/realtime/realtime_manager.h"
+#include "core/realtime/realtime_session.h"
+#include "core/realtime/fake_realtime_socket.h"
+#include "core/session/session_test_support.h"
+#include "inbox_test_support.h"
+#include "support/await.h"
+
+#include <gtest/gtest.h>
+
+using namespace plix;
+using namespace plix::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kNow = 1'700'000'000'000;
+
+class StaticTokens final : public RealtimeTokenSource {
+public:
+    QString accessToken() const override { return tokenFor(u"u1"_s); }
+};
+
+class MessagingLifecycleTest : public ::testing::Test {
+protected:
+    InboxHarness h;
+    AuthHarness auth;
+    StaticTokens tokens;
+    FakeRealtimeSocketFactory sockets;
+    std::unique_ptr<RealtimeManager> realtime;
+    std::unique_ptr<MessagingLifecycle> lifecycle;
+
+    void SetUp() override {
+        h.cards = {islandCard({.spaceNo = u"a"_s, .lastMessageMs = kNow - 1'000, .lastSeq = 4}),
+                   islandCard({.spaceNo = u"b"_s, .lastMessageMs = kNow - 2'000, .lastSeq = 9})};
+        RealtimeManagerDeps deps;
+        deps.clock = &h.clock;
+        deps.tokens = &tokens;
+        deps.createClient = [this](RealtimeClientCallbacks callbacks) {
+            AppRealtimeEnvironment environment;
+            environment.clock = &h.clock;
+            environment.tokens = &tokens;
+            environment.wsUrl = [] { return QUrl(u"ws://127.0.0.1:1/ws"_s); };
+            environment.socketFactory = sockets.factory();
+            return createAppRealtimeClient(environment, std::move(callbacks));
+        };
+        realtime = std::make_unique<RealtimeManager>(std::move(deps));
+        await(auth.store->save({.userNo = u"u1"_s, .accessToken = tokenFor(u"u1"_s)}));
+        await(auth.controller->bootstrap());
+        lifecycle = std::make_unique<MessagingLifecycle>(MessagingLifecycleDeps{.auth = auth.controller.get(),
+                                                                                .realtime = realtime.get(),
+                                                                                .list = h.list.get(),
+                                                                                .groups = h.groups.get(),
+                                                                                .cache = &h.cache,
+                                                                                .warmer = h.warmer.get(),
+                                                                                .clock = &h.clock});
+        drainEvents();
+    }
+    void TearDown() override {
+        lifecycle.reset();
+        realtime.reset();
+        drainEvents();
+    }
+
+    static ImOutboxEvent accepted(const QString &conversationId, qint64 seq) {
+        return {.conversationId = conversationId,
+                .eventType = u"MESSAGE_ACCEPTED"_s,
+                .payload = {{u"message"_s, textRecord(conversationId, seq, kNow + seq)}}};
+    }
+};
+
+TEST_F(MessagingLifecycleTest, SignInConnectsAndSyncsAndABurstOfEventsSyncsOnceAfterTheQuiet) {
+    EXPECT_EQ(realtime->getStatus(), RealtimeStatus::Connecting);
+    EXPECT_EQ(realtime->getSyncMaxAttempts(), 10);
+    ASSERT_TRUE(waitUntil([&] { return h.list->entries().size() == 2; }));
+    const int before = h.sentTo(u"/api/spaces"_s);
+
+    lifecycle->handleOutboxEvent(accepted(groupIdOf(u"b"_s), 10));
+    h.clock.advance(500);
+    lifecycle->handleOutboxEvent(accepted(groupIdOf(u"b"_s), 11));
+    h.clock.advance(799);
+    drainEvents();
+    EXPECT_EQ(h.sentTo(u"/api/spaces"_s), before);
+    // The row moved already; the service's list follows the quiet.
+    EXPECT_EQ(h.order().first(), u"b"_s);
+    EXPECT_EQ(h.list->entries().first().group.unreadCount, 2);
+    h.clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return h.sentTo(u"/api/spaces"_s) == before + 1; }));
+    h.clock.advance(5'000);
+    drainEvents();
+    EXPECT_EQ(h.sentTo(u"/api/spaces"_s), before + 1);
+
+    // While the line is not ready, the list is synced every 15 s.
+    h.clock.advance(MessagingLifecycle::kNotReadyPollMs + MessagingLifecycle::kListSyncDebounceMs);
+    EXPECT_TRUE(waitUntil([&] { return h.sentTo(u"/api/spaces"_s) == before + 2; }));
+}
+
+TEST_F(MessagingLifecycleTest, AnEventForAClosedConversationWarmsItAndAnOpenOneIsLeftAlone) {
+    const QString closed = groupIdOf(u"a"_s);
+    const QString open = groupIdOf(u"b"_s);
+    h.cache.setOpen(open, true);
+    QStringList fetched;
+    h.otherRoutes = [&](const TransportRequest &request) {
+        const QUrl url(request.url);
+        fetched << url.path() + u"?"_s + url.query();
+        const qint64 after = QUrlQuery(url).queryItemValue(u"afterSeq"_s).toLongLong();
+        QJsonArray items;
+        for (qint64 seq = after + 1; seq <= 12; ++seq)
+            items.append(textRecord(closed, seq, kNow + seq));
+        return okData(QJsonObject{{u"items"_s, items}, {u"hasMore"_s, false}});
+    };
+    lifecycle->handleOutboxEvent(accepted(open, 10));
+    EXPECT_TRUE(h.warmer->warmSet().isEmpty());
+    lifecycle->handleOutboxEvent(accepted(closed, 12));
+    // The event triggers the warm route, which pulls the closed one forward.
+    ASSERT_TRUE(waitUntil([&] { return fetched.size() == 1; }));
+    drainEvents();
+    EXPECT_EQ(fetched[0], u"/api/im/conversations/"_s + closed + u"/messages?afterSeq=0&limit=100"_s);
+    EXPECT_EQ(h.cache.syncedSeq(closed), 12);
+    EXPECT_EQ(h.cache.records(closed).size(), 12);
+    EXPECT_TRUE(h.warmer->warmSet().isEmpty());
+}
+
+TEST_F(MessagingLifecycleTest, WarmingKeepsFailedIdsEvictsForbiddenOnesAndMarksLongGapsCold) {
+    const QString failing = u"x1"_s, forbidden = u"x2"_s, far = u"x3"_s;
+    for (const QString &id : {failing, forbidden, far})
+        h.cache.mergeRecord(readImMessage(textRecord(id, 500, kNow)));
+    h.otherRoutes = [&](const TransportRequest &request) {
+        const QUrl url(request.url);
+        if (url.path().contains(failing))
+            return failData(503, 503);
+        if (url.path().contains(forbidden))
+            return failData(403, 403);
+        const qint64 after = QUrlQuery(url).queryItemValue(u"afterSeq"_s).toLongLong();
+        QJsonArray items;
+        for (qint64 seq = after + 1; seq <= after + 100; ++seq)
+            items.append(textRecord(far, seq, kNow));
+        return okData(QJsonObject{{u"items"_s, items}, {u"hasMore"_s, true}});
+    };
+    EXPECT_FALSE(await(h.warmer->warm(true)));
+    EXPECT_EQ(h.warmer->warmSet(), QSet<QString>{failing});
+    EXPECT_FALSE(h.cache.isCached(forbidden));
+    EXPECT_TRUE(h.cache.needsColdPull(far));
+    EXPECT_EQ(h.cache.syncedSeq(far), 400 + 5 * 100);
+}
+
+TEST_F(MessagingLifecycleTest, SignOutClosesTheLineAndEmptiesTheList) {
+    ASSERT_TRUE(waitUntil([&] { return h.list->entries().size() == 2; }));
+    await(auth.controller->signOut());
+    EXPECT_EQ(realtime->getStatus(), RealtimeStatus::Closed);
+    EXPECT_TRUE(h.list->entries().isEmpty());
+    EXPECT_FALSE(h.groups->groups());
+}
+
+} // namespace
