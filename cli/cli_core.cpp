@@ -14,6 +14,8 @@
 #include "core/storage/secret_store.h"
 #include "core/time/clock.h"
 
+using namespace Qt::StringLiterals;
+
 namespace plix::cli {
 
 namespace {
@@ -82,6 +84,10 @@ KeyValueStore &CliCore::storage() const { return *parts_->stores.storage; }
 HttpClient &CliCore::http() const { return *parts_->http; }
 AuthController &CliCore::auth() const { return *parts_->controller; }
 
+void CliCore::keep(QCoro::Task<> task) {
+    parts_->unawaited.push_back(std::move(task));
+}
+
 QCoro::Task<> CliCore::finish() {
     while (!parts_->unawaited.empty()) {
         QCoro::Task<> task = std::move(parts_->unawaited.back());
@@ -89,10 +95,19 @@ QCoro::Task<> CliCore::finish() {
         try {
             co_await std::move(task);
         } catch (const std::exception &) {
-            // Already reported by the controller; nothing left to do at exit.
+            // Work kept runs for its side effects; its failure changes nothing now.
         }
     }
     co_await parts_->transport.settled(*parts_->clock, kFinishTimeoutMs);
+    // Cache writes nobody waits for resume their coroutines through the event
+    // loop; a read queued behind them returns after they did, so none is cut
+    // off when the process ends.
+    try {
+        auto barrier = parts_->stores.storage->get(u"plix-cli.exit"_s);
+        co_await std::move(barrier);
+    } catch (const std::exception &) {
+        // An unreadable database failed the command already.
+    }
 }
 
 } // namespace plix::cli

@@ -43,8 +43,11 @@ public:
     HttpClient &http() const;
     AuthController &auth() const;
 
-    // Waits (bounded) for work started and not awaited: a sign-out after the
-    // service refused the session, the revocation of a signed-out session.
+    // Work that runs on its own (a refresh the list asked for); finish()
+    // waits for it.
+    void keep(QCoro::Task<> task);
+    // Waits for the work kept, and (bounded) for requests nobody awaits: the
+    // revocation of a signed-out session.
     QCoro::Task<> finish();
 
 private:

@@ -3,9 +3,16 @@
 #include "cli/commands/command.h"
 #include "cli/commands/session_check.h"
 #include "cli/island_rows.h"
+#include "core/env/environment_state.h"
+#include "core/inbox/conversation_list_store.h"
+#include "core/inbox/group_list_store.h"
+#include "core/pins/pinned_islands_store.h"
+#include "core/session/auth_controller.h"
 #include "core/time/clock.h"
 
 #include <QtCore/QCommandLineParser>
+
+#include <exception>
 
 using namespace Qt::StringLiterals;
 
@@ -13,17 +20,81 @@ namespace plix::cli {
 
 namespace {
 
+QCoro::Task<> refreshSessionSpaces(QPointer<AuthController> auth) {
+    if (!auth)
+        co_return;
+    try {
+        auto refreshing = auth->refreshSpaces();
+        co_await std::move(refreshing);
+    } catch (const std::exception &) {
+        // The list is shown either way; the next run tries again.
+    }
+}
+
+// The cached pins, then the service's: the list is sorted again afterwards.
+QCoro::Task<> syncPins(PinnedIslandsStore &pins) {
+    try {
+        co_await pins.hydrate();
+        co_await pins.refresh();
+    } catch (const std::exception &) {
+        // The cached pins stand.
+    }
+}
+
+QStringList sessionGroupConversationIds(const AuthController &auth) {
+    QStringList ids;
+    if (const auto &session = auth.getSession()) {
+        for (const QJsonObject &card : session->spaces)
+            ids << card.value("group"_L1).toObject().value("conversationId"_L1).toString();
+    }
+    return ids;
+}
+
 QCoro::Task<int> runIslands(CliCore &core, CliOutput &output) {
-    const AuthSession session = co_await checkedSession(core.auth());
-    // The account's pinned set is not kept by this tool yet: nothing is pinned.
-    const QList<IslandRow> rows = islandRows(session.spaces, {}, core.clock().wallMs());
-    if (rows.isEmpty())
+    AuthController &auth = core.auth();
+    if (!co_await auth.bootstrap())
+        throw NotSignedInError(u"not signed in (run: plix-cli login)"_s);
+    const auto currentUserNo = [&auth] {
+        const auto &session = auth.getSession();
+        return session ? session->userNo : QString();
+    };
+
+    GroupListStore groups(core.http(), core.storage(), currentUserNo);
+    const auto pinsApi = createIslandPinsApi(core.http());
+    PinnedIslandsStore pins(*pinsApi, core.storage(), [currentUserNo] {
+        return PinsContext{.apiOrigin = resolveApiBaseUrl(), .userNo = currentUserNo()};
+    });
+    ConversationListStore list({
+        .groups = &groups,
+        .clock = &core.clock(),
+        .currentUserNo = currentUserNo,
+        .isPinned = [&pins](const QString &conversationId) { return pins.isPinned(conversationId); },
+        .sessionGroupConversationIds = [&auth] { return sessionGroupConversationIds(auth); },
+        .refreshSessionSpaces = [&core, &auth] { core.keep(refreshSessionSpaces(QPointer(&auth))); },
+    });
+
+    auto pinsSynced = syncPins(pins);
+    std::exception_ptr failure;
+    try {
+        auto loading = list.refresh();
+        co_await std::move(loading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The pins store goes with this frame: its work ends first.
+    co_await std::move(pinsSynced);
+    if (failure)
+        std::rethrow_exception(failure);
+    list.reorder();
+
+    const qint64 now = core.clock().wallMs();
+    if (list.entries().isEmpty())
         output.note(u"No islands yet."_s);
-    for (const IslandRow &row : rows) {
+    for (const InboxEntry &entry : list.entries()) {
         if (output.json())
-            output.object(islandJson(row));
+            output.object(islandJson(entry, now));
         else
-            output.line(islandText(row));
+            output.line(islandText(entry, now));
     }
     co_return 0;
 }
