@@ -1,5 +1,7 @@
 #include "core/session/session_store.h"
 
+#include "core/async/serial_queue.h"
+
 #include "core/logging/categories.h"
 #include "core/schema/schema.h"
 #include "core/session/space_cards.h"
@@ -141,16 +143,25 @@ QCoro::Task<> clearIn(std::shared_ptr<const StoreState> state) {
         std::rethrow_exception(failure);
 }
 
+// Each operation takes two steps (record and secret), so they run one at a
+// time: a clear that overtook a save half-way would leave a record behind.
 class SessionStoreImpl final : public SessionStore {
 public:
     explicit SessionStoreImpl(std::shared_ptr<const StoreState> state) : state_(std::move(state)) {}
 
-    QCoro::Task<> save(AuthSession session) override { return saveIn(state_, std::move(session)); }
-    QCoro::Task<std::optional<AuthSession>> load() override { return loadIn(state_); }
-    QCoro::Task<> clear() override { return clearIn(state_); }
+    QCoro::Task<> save(AuthSession session) override {
+        return queue_.enqueue([state = state_, session = std::move(session)] { return saveIn(state, session); });
+    }
+    QCoro::Task<std::optional<AuthSession>> load() override {
+        return queue_.enqueue([state = state_] { return loadIn(state); });
+    }
+    QCoro::Task<> clear() override {
+        return queue_.enqueue([state = state_] { return clearIn(state); });
+    }
 
 private:
     std::shared_ptr<const StoreState> state_;
+    SerialQueue queue_;
 };
 
 } // namespace

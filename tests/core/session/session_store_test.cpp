@@ -1,6 +1,7 @@
 #include "core/session/session_store.h"
 
 #include "session_test_support.h"
+#include "core/async/deferred.h"
 #include "support/await.h"
 #include "support/qt_printers.h"
 
@@ -109,6 +110,42 @@ TEST_F(SessionStoreTest, ClearRemovesTheRecordEvenWhenTheSecretsFail) {
     secrets.setUnavailable(false);
     EXPECT_FALSE(storage.entries().contains(kSessionStorageKey));
     EXPECT_EQ(load(), std::nullopt);
+}
+
+
+// A secret store whose writes wait until the test lets them finish.
+class HeldSecretStore final : public SecretStore {
+public:
+    Deferred<> release;
+    QCoro::Task<std::optional<QString>> read(QString service, QString name) override {
+        return inner.read(std::move(service), std::move(name));
+    }
+    QCoro::Task<> write(QString service, QString name, QString secret) override {
+        co_await release;
+        co_await inner.write(std::move(service), std::move(name), std::move(secret));
+    }
+    QCoro::Task<> remove(QString service, QString name) override {
+        return inner.remove(std::move(service), std::move(name));
+    }
+
+private:
+    MemorySecretStore inner;
+};
+
+TEST(SessionStoreOrder, AClearStartedDuringASaveRunsAfterIt) {
+    MemoryKeyValueStore storage;
+    HeldSecretStore secrets;
+    auto store = createSessionStore(storage, secrets, [] { return u"https://api.test"_s; });
+    const AuthSession session{.userNo = u"42"_s, .accessToken = tokenFor(u"42"_s), .refreshToken = u"r"_s};
+
+    auto saving = store->save(session);
+    auto clearing = store->clear();
+    secrets.release.resolve();
+    await(std::move(saving));
+    await(std::move(clearing));
+
+    EXPECT_FALSE(storage.entries().contains(kSessionStorageKey));
+    EXPECT_EQ(await(store->load()), std::nullopt);
 }
 
 } // namespace
