@@ -5,6 +5,8 @@
 #include "cli/command_line.h"
 #include "cli/commands/command.h"
 #include "core/build_config.h"
+#include "core/env/environment_state.h"
+#include "core/http/http_transport.h"
 #include "core/logging/log_handler.h"
 
 #include <QtCore/QCommandLineParser>
@@ -116,8 +118,10 @@ QCoro::Task<int> runCli(QStringList arguments, QProcessEnvironment environment) 
     } catch (const UsageError &error) {
         output.error(error.message());
         status = kExitUsage;
+    } catch (const NetworkError &error) {
+        output.error(u"cannot reach the service at %1: %2"_s.arg(resolveApiBaseUrl(), error.message()));
     } catch (const Error &error) {
-        output.error(error.message());
+        output.error(error.message().isEmpty() ? error.name() : error.message());
     } catch (const std::exception &) {
         output.error(u"unexpected failure"_s);
     }

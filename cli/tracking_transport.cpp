@@ -39,10 +39,6 @@ QCoro::Task<TransportResponse> TrackingTransport::tracked(std::shared_ptr<State>
     }
 }
 
-int TrackingTransport::inFlight() const {
-    return state_->inFlight;
-}
-
 QCoro::Task<> TrackingTransport::settled(Clock &clock, qint64 ms) {
     if (state_->inFlight == 0)
         co_return;

@@ -22,7 +22,6 @@ public:
 
     QCoro::Task<TransportResponse> send(TransportRequest request) override;
 
-    int inFlight() const;
     // Finishes once no request is in flight, or after `ms` on `clock`.
     QCoro::Task<> settled(Clock &clock, qint64 ms);
 
