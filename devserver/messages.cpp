@@ -105,7 +105,12 @@ QJsonObject Messages::record(const QString &messageId) {
 }
 
 QJsonObject Messages::outboxEvent(const QString &eventType, const QJsonObject &record) {
-    const QString conversationId = record.value(u"conversationId"_s).toString();
+    return conversationEvent(eventType, record.value(u"conversationId"_s).toString(),
+                             QJsonObject{{u"message"_s, record}});
+}
+
+QJsonObject Messages::conversationEvent(const QString &eventType, const QString &conversationId,
+                                        const QJsonObject &payload) {
     return QJsonObject{
         {u"eventId"_s, u"ev"_s + QString::number(db_.nextValue(u"event"_s, 1))},
         {u"aggregateType"_s, u"CONVERSATION"_s},
@@ -114,7 +119,7 @@ QJsonObject Messages::outboxEvent(const QString &eventType, const QJsonObject &r
         {u"eventType"_s, eventType},
         {u"eventVersion"_s, 1},
         {u"occurredAt"_s, isoTime(clock_.wallMs())},
-        {u"payload"_s, QJsonObject{{u"message"_s, record}}},
+        {u"payload"_s, payload},
     };
 }
 

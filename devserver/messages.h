@@ -40,6 +40,9 @@ public:
 
     // The data of an "im.outbox" realtime event for a message record.
     QJsonObject outboxEvent(const QString &eventType, const QJsonObject &record);
+    // The same for any change of a conversation, with its own payload.
+    QJsonObject conversationEvent(const QString &eventType, const QString &conversationId,
+                                  const QJsonObject &payload);
 
     static QString isoTime(qint64 ms);
 

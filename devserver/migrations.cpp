@@ -125,6 +125,24 @@ const std::vector<QStringList> &migrations() {
             " hide_message_details INTEGER NOT NULL DEFAULT 0,"
             " version INTEGER NOT NULL DEFAULT 0)"_s,
         },
+        // 4: sending endpoints of devices and account notification preferences.
+        {
+            u"CREATE TABLE im_endpoints ("
+            " endpoint_id TEXT PRIMARY KEY,"
+            " user_no TEXT NOT NULL REFERENCES users(user_no),"
+            " install_id TEXT NOT NULL,"
+            " client_type TEXT NOT NULL,"
+            " device_fingerprint TEXT NOT NULL,"
+            " registered_at INTEGER NOT NULL,"
+            " UNIQUE (user_no, install_id))"_s,
+            u"CREATE TABLE notification_preferences ("
+            " user_no TEXT PRIMARY KEY REFERENCES users(user_no),"
+            " im_message_enabled INTEGER NOT NULL DEFAULT 1,"
+            " friend_enabled INTEGER NOT NULL DEFAULT 1,"
+            " desktop_mute_phone_enabled INTEGER NOT NULL DEFAULT 0,"
+            " dock_enabled INTEGER NOT NULL DEFAULT 1,"
+            " dock_tab_visible INTEGER NOT NULL DEFAULT 1)"_s,
+        },
     };
     return list;
 }

@@ -9,6 +9,7 @@
 #include "devserver/http_connection.h"
 #include "devserver/http_server.h"
 #include "devserver/island_pins.h"
+#include "devserver/im_routes.h"
 #include "devserver/launch_routes.h"
 #include "devserver/log.h"
 #include "devserver/messages.h"
@@ -94,6 +95,7 @@ Service::Service(ServerOptions options, QObject *parent)
                                       *pins_, *hub_, faults_, requests_});
     addAuthRoutes(router_, *context_);
     addSpaceRoutes(router_, *context_);
+    addImRoutes(router_, *context_);
     addProfileRoutes(router_, *context_);
     addLaunchRoutes(router_, *context_);
     addPrivacyRoutes(router_, *context_);
