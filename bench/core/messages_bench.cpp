@@ -77,7 +77,7 @@ void reconcileEdits(benchmark::State &state, qint64 cacheSize, qint64 batch) {
             incoming.append(record(seq, version));
         ++version;
         state.ResumeTiming();
-        result = reconcileMessages(cache, incoming);
+        result = reconcileMessages(cache, std::move(incoming));
         benchmark::DoNotOptimize(result);
     }
     state.SetItemsProcessed(state.iterations() * batch);

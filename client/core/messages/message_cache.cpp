@@ -2,12 +2,17 @@
 
 namespace plix {
 
+const SharedMessage *MessageCache::findShared(const QString &messageId) const {
+    if (const SharedMessage *record = messages.findShared(messageId))
+        return record;
+    if (const SharedMessage *record = olderMessages.findShared(messageId))
+        return record;
+    return detached ? detached->messages.findShared(messageId) : nullptr;
+}
+
 const ImMessage *MessageCache::find(const QString &messageId) const {
-    if (const ImMessage *record = messages.find(messageId))
-        return record;
-    if (const ImMessage *record = olderMessages.find(messageId))
-        return record;
-    return detached ? detached->messages.find(messageId) : nullptr;
+    const SharedMessage *record = findShared(messageId);
+    return record ? &**record : nullptr;
 }
 
 ReactionUpdate reactionUpdateOf(const ImMessage &record) {

@@ -16,8 +16,8 @@ struct TargetVersion {
     bool removed = false;
     std::optional<qint64> reactionVersion;
     std::optional<QList<ImReaction>> reactions;
-    // What quotes of this message display.
-    ImQuotedMessage projection;
+    // What quotes of this message display (shared with those quotes).
+    Shared<ImQuotedMessage> projection;
     bool operator==(const TargetVersion &) const = default;
 };
 
@@ -37,6 +37,7 @@ struct MessageCache {
     // The first copy of a record in the latest window, the older pages or the
     // jump window.
     const ImMessage *find(const QString &messageId) const;
+    const SharedMessage *findShared(const QString &messageId) const;
 };
 
 struct MediaUpdate {

@@ -6,8 +6,6 @@ namespace plix {
 
 namespace {
 
-bool bySeq(const ImMessage &a, const ImMessage &b) { return a.conversationSeq < b.conversationSeq; }
-
 std::optional<QString> quotedIdOf(const ImMessage &record) {
     if (record.quotedMessage)
         return record.quotedMessage->messageId;
@@ -18,150 +16,220 @@ bool hasManagedQuoteImage(const ImMessage &record) {
     return record.quotedMessage && record.quotedMessage->image && record.quotedMessage->image->isManaged();
 }
 
-} // namespace
-
-MessageList::MessageList(QList<ImMessage> records) { merge(records); }
-
-std::vector<ImMessage>::iterator MessageList::locate(const QString &messageId, qint64 seq) {
-    auto it = std::lower_bound(records_.begin(), records_.end(), seq,
-                               [](const ImMessage &r, qint64 s) { return r.conversationSeq < s; });
-    for (; it != records_.end() && it->conversationSeq == seq; ++it) {
-        if (it->messageId == messageId)
-            return it;
-    }
-    return records_.end();
+// Whether the index entries of two copies of a record are the same.
+bool sameIndexing(const ImMessage &a, const ImMessage &b) {
+    return a.conversationSeq == b.conversationSeq && quotedIdOf(a) == quotedIdOf(b)
+        && hasManagedQuoteImage(a) == hasManagedQuoteImage(b);
 }
 
+} // namespace
+
+MessageList::MessageList(const QList<ImMessage> &records) { merge(records); }
+
+std::vector<MessageList::Row>::const_iterator MessageList::locate(const QString &messageId, qint64 seq) const {
+    auto it = std::lower_bound(rows_.begin(), rows_.end(), seq, [](const Row &r, qint64 s) { return r.seq < s; });
+    for (; it != rows_.end() && it->seq == seq; ++it) {
+        if (it->record->messageId == messageId)
+            return it;
+    }
+    return rows_.end();
+}
+
+std::vector<MessageList::Row>::iterator MessageList::locate(const QString &messageId, qint64 seq) {
+    const auto it = std::as_const(*this).locate(messageId, seq);
+    return rows_.begin() + (it - rows_.cbegin());
+}
+
+MessageList::Lookup MessageList::lookup(const QString &messageId) const {
+    const auto entry = index_.constFind(messageId);
+    if (entry == index_.cend())
+        return {};
+    Lookup result;
+    result.quoted = !entry->quotedBy.isEmpty();
+    result.quotedWithManagedImage = entry->managedQuotes > 0;
+    if (entry->present) {
+        const auto it = locate(messageId, entry->seq);
+        if (it != rows_.end()) {
+            result.record = &it->record;
+            result.position = it - rows_.begin();
+        }
+    }
+    return result;
+}
+
+const SharedMessage *MessageList::findShared(const QString &messageId) const { return lookup(messageId).record; }
+
 const ImMessage *MessageList::find(const QString &messageId) const {
-    const auto seq = seqById_.constFind(messageId);
-    if (seq == seqById_.cend())
-        return nullptr;
-    auto it = const_cast<MessageList *>(this)->locate(messageId, *seq);
-    return it == records_.end() ? nullptr : &*it;
+    const SharedMessage *record = findShared(messageId);
+    return record ? &**record : nullptr;
+}
+
+bool MessageList::contains(const QString &messageId) const {
+    const auto entry = index_.constFind(messageId);
+    return entry != index_.cend() && entry->present;
+}
+
+const QList<QString> &MessageList::quotingIds(const QString &messageId) const {
+    static const QList<QString> none;
+    const auto entry = index_.constFind(messageId);
+    return entry == index_.cend() ? none : entry->quotedBy;
 }
 
 void MessageList::indexRecord(const ImMessage &record) {
-    seqById_.insert(record.messageId, record.conversationSeq);
+    {
+        IndexEntry &own = index_[record.messageId];
+        own.present = true;
+        own.seq = record.conversationSeq;
+    }
     if (const auto quoted = quotedIdOf(record)) {
-        quotedBy_.insert(*quoted, record.messageId);
+        IndexEntry &target = index_[*quoted];
+        target.quotedBy.append(record.messageId);
         if (hasManagedQuoteImage(record))
-            ++managedQuotes_[*quoted];
+            ++target.managedQuotes;
     }
 }
 
 void MessageList::unindexRecord(const ImMessage &record) {
-    seqById_.remove(record.messageId);
+    const auto dropIfUnused = [this](QHash<QString, IndexEntry>::iterator it) {
+        if (!it->present && it->quotedBy.isEmpty())
+            index_.erase(it);
+    };
+    if (auto own = index_.find(record.messageId); own != index_.end()) {
+        own->present = false;
+        dropIfUnused(own);
+    }
     if (const auto quoted = quotedIdOf(record)) {
-        quotedBy_.remove(*quoted, record.messageId);
-        if (hasManagedQuoteImage(record)) {
-            auto count = managedQuotes_.find(*quoted);
-            if (count != managedQuotes_.end() && --*count <= 0)
-                managedQuotes_.erase(count);
+        if (auto target = index_.find(*quoted); target != index_.end()) {
+            target->quotedBy.removeOne(record.messageId);
+            if (hasManagedQuoteImage(record))
+                --target->managedQuotes;
+            dropIfUnused(target);
         }
     }
 }
 
-void MessageList::insertSorted(ImMessage record) {
-    indexRecord(record);
-    if (records_.empty() || records_.back().conversationSeq <= record.conversationSeq) {
-        records_.push_back(std::move(record));
+void MessageList::insertSorted(SharedMessage record) {
+    indexRecord(*record);
+    const qint64 seq = record->conversationSeq;
+    if (rows_.empty() || rows_.back().seq <= seq) {
+        rows_.push_back({seq, std::move(record)});
         return;
     }
-    auto at = std::upper_bound(records_.begin(), records_.end(), record, bySeq);
-    records_.insert(at, std::move(record));
+    const auto at = std::upper_bound(rows_.begin(), rows_.end(), seq, [](qint64 s, const Row &r) { return s < r.seq; });
+    rows_.insert(at, Row{seq, std::move(record)});
 }
 
-bool MessageList::update(const ImMessage &record) {
-    const auto seq = seqById_.constFind(record.messageId);
-    if (seq == seqById_.cend())
+bool MessageList::update(const SharedMessage &record) {
+    const auto entry = index_.constFind(record->messageId);
+    if (entry == index_.cend() || !entry->present)
         return false;
-    auto it = locate(record.messageId, *seq);
-    if (it == records_.end() || *it == record)
+    auto it = locate(record->messageId, entry->seq);
+    if (it == rows_.end() || it->record == record)
         return false;
-    if (it->conversationSeq == record.conversationSeq && quotedIdOf(*it) == quotedIdOf(record)
-        && hasManagedQuoteImage(*it) == hasManagedQuoteImage(record)) {
-        *it = record;
+    if (sameIndexing(*it->record, *record)) {
+        it->record = record;
         return true;
     }
     return replace(record);
 }
 
-bool MessageList::replace(const ImMessage &record) {
-    const auto seq = seqById_.constFind(record.messageId);
-    if (seq == seqById_.cend())
+bool MessageList::updateAt(qsizetype position, const SharedMessage &record) {
+    if (position < 0 || position >= size())
+        return update(record);
+    Row &row = rows_[size_t(position)];
+    if (row.record->messageId != record->messageId)
+        return update(record);
+    if (row.record == record)
         return false;
-    auto it = locate(record.messageId, *seq);
-    if (it == records_.end())
-        return false;
-    if (it->conversationSeq == record.conversationSeq && quotedIdOf(*it) == quotedIdOf(record)
-        && hasManagedQuoteImage(*it) == hasManagedQuoteImage(record)) {
-        *it = record;
+    if (sameIndexing(*row.record, *record)) {
+        row.record = record;
         return true;
     }
-    unindexRecord(*it);
-    if (it->conversationSeq == record.conversationSeq) {
-        *it = record;
-        indexRecord(*it);
+    return replace(record);
+}
+
+bool MessageList::replace(const SharedMessage &record) {
+    const auto entry = index_.constFind(record->messageId);
+    if (entry == index_.cend() || !entry->present)
+        return false;
+    auto it = locate(record->messageId, entry->seq);
+    if (it == rows_.end())
+        return false;
+    if (sameIndexing(*it->record, *record)) {
+        it->record = record;
+        return true;
+    }
+    unindexRecord(*it->record);
+    if (it->seq == record->conversationSeq) {
+        it->record = record;
+        indexRecord(*record);
     } else {
-        records_.erase(it);
+        rows_.erase(it);
         insertSorted(record);
     }
     return true;
 }
 
 void MessageList::merge(const QList<ImMessage> &incoming) {
-    std::vector<ImMessage> added;
+    QList<SharedMessage> shared;
+    shared.reserve(incoming.size());
+    for (const ImMessage &record : incoming)
+        shared.append(record);
+    merge(shared);
+}
+
+void MessageList::merge(const QList<SharedMessage> &incoming) {
+    // A replacing copy without a client id keeps the one it replaces.
+    const auto keepClientId = [](SharedMessage copy, const ImMessage &replaced) {
+        if (!copy->clientMessageId && replaced.clientMessageId)
+            copy.edit().clientMessageId = replaced.clientMessageId;
+        return copy;
+    };
+    std::vector<Row> added;
     QHash<QString, qsizetype> addedAt;
-    for (const ImMessage &record : incoming) {
-        if (const ImMessage *known = find(record.messageId)) {
-            ImMessage copy = record;
-            if (!copy.clientMessageId)
-                copy.clientMessageId = known->clientMessageId;
-            replace(copy);
+    for (const SharedMessage &record : incoming) {
+        if (const SharedMessage *known = findShared(record->messageId)) {
+            replace(keepClientId(record, **known));
             continue;
         }
         // The same id twice in one batch: the later copy wins.
-        if (const auto at = addedAt.constFind(record.messageId); at != addedAt.cend()) {
-            ImMessage &earlier = added[size_t(*at)];
-            ImMessage copy = record;
-            if (!copy.clientMessageId)
-                copy.clientMessageId = earlier.clientMessageId;
-            earlier = std::move(copy);
+        if (const auto at = addedAt.constFind(record->messageId); at != addedAt.cend()) {
+            Row &earlier = added[size_t(*at)];
+            earlier = {record->conversationSeq, keepClientId(record, *earlier.record)};
             continue;
         }
-        addedAt.insert(record.messageId, qsizetype(added.size()));
-        added.push_back(record);
+        addedAt.insert(record->messageId, qsizetype(added.size()));
+        added.push_back({record->conversationSeq, record});
     }
     if (added.empty())
         return;
+    const auto bySeq = [](const Row &a, const Row &b) { return a.seq < b.seq; };
     std::stable_sort(added.begin(), added.end(), bySeq);
-    if (records_.empty() || added.front().conversationSeq >= records_.back().conversationSeq) {
-        for (ImMessage &record : added) {
-            indexRecord(record);
-            records_.push_back(std::move(record));
-        }
+    for (const Row &row : added)
+        indexRecord(*row.record);
+    if (rows_.empty() || added.front().seq >= rows_.back().seq) {
+        rows_.insert(rows_.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
         return;
     }
-    std::vector<ImMessage> merged;
-    merged.reserve(records_.size() + added.size());
-    std::merge(std::make_move_iterator(records_.begin()), std::make_move_iterator(records_.end()),
+    std::vector<Row> merged;
+    merged.reserve(rows_.size() + added.size());
+    std::merge(std::make_move_iterator(rows_.begin()), std::make_move_iterator(rows_.end()),
                std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
                std::back_inserter(merged), bySeq);
-    records_ = std::move(merged);
-    rebuildIndex();
+    rows_ = std::move(merged);
 }
 
 qsizetype MessageList::remove(const QList<QString> &messageIds) {
     qsizetype removed = 0;
     for (const QString &id : messageIds) {
-        const auto seq = seqById_.constFind(id);
-        if (seq == seqById_.cend())
+        const auto entry = index_.constFind(id);
+        if (entry == index_.cend() || !entry->present)
             continue;
-        auto it = locate(id, *seq);
-        if (it == records_.end())
+        auto it = locate(id, entry->seq);
+        if (it == rows_.end())
             continue;
-        unindexRecord(*it);
-        records_.erase(it);
+        unindexRecord(*it->record);
+        rows_.erase(it);
         ++removed;
     }
     return removed;
@@ -170,26 +238,15 @@ qsizetype MessageList::remove(const QList<QString> &messageIds) {
 void MessageList::keepLast(qsizetype count) {
     if (count >= size())
         return;
-    const auto cut = records_.begin() + (size() - std::max<qsizetype>(count, 0));
-    for (auto it = records_.begin(); it != cut; ++it)
-        unindexRecord(*it);
-    records_.erase(records_.begin(), cut);
+    const auto cut = rows_.begin() + (size() - std::max<qsizetype>(count, 0));
+    for (auto it = rows_.begin(); it != cut; ++it)
+        unindexRecord(*it->record);
+    rows_.erase(rows_.begin(), cut);
 }
 
 void MessageList::clear() {
-    records_.clear();
-    seqById_.clear();
-    quotedBy_.clear();
-    managedQuotes_.clear();
-}
-
-void MessageList::rebuildIndex() {
-    seqById_.clear();
-    quotedBy_.clear();
-    managedQuotes_.clear();
-    seqById_.reserve(qsizetype(records_.size()));
-    for (const ImMessage &record : records_)
-        indexRecord(record);
+    rows_.clear();
+    index_.clear();
 }
 
 qint64 maxSeq(const QList<ImMessage> &records) {
@@ -202,7 +259,11 @@ qint64 maxSeq(const QList<ImMessage> &records) {
 QList<ImMessage> mergeMessages(const QList<ImMessage> &base, const QList<ImMessage> &incoming) {
     MessageList list(base);
     list.merge(incoming);
-    return QList<ImMessage>(list.records().begin(), list.records().end());
+    QList<ImMessage> records;
+    records.reserve(list.size());
+    for (const ImMessage &record : list.records())
+        records.append(record);
+    return records;
 }
 
 } // namespace plix

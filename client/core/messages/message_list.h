@@ -7,35 +7,79 @@
 #include "core/messages/message_record.h"
 
 #include <QtCore/QHash>
-#include <QtCore/QMultiHash>
 
 #include <vector>
 
 namespace plix {
 
 class MessageList {
+    struct Row {
+        qint64 seq;
+        SharedMessage record;
+    };
+
 public:
     MessageList() = default;
-    explicit MessageList(QList<ImMessage> records);
+    explicit MessageList(const QList<ImMessage> &records);
 
-    const std::vector<ImMessage> &records() const { return records_; }
-    qsizetype size() const { return qsizetype(records_.size()); }
-    bool isEmpty() const { return records_.empty(); }
+    // The records, ascending by sequence, for range-for.
+    class Records {
+    public:
+        class Iterator {
+        public:
+            explicit Iterator(const Row *row) : row_(row) {}
+            const ImMessage &operator*() const { return *row_->record; }
+            Iterator &operator++() {
+                ++row_;
+                return *this;
+            }
+            bool operator==(const Iterator &) const = default;
+
+        private:
+            const Row *row_;
+        };
+        Records(const Row *begin, const Row *end) : begin_(begin), end_(end) {}
+        Iterator begin() const { return Iterator(begin_); }
+        Iterator end() const { return Iterator(end_); }
+
+    private:
+        const Row *begin_;
+        const Row *end_;
+    };
+    Records records() const { return {rows_.data(), rows_.data() + rows_.size()}; }
+    qsizetype size() const { return qsizetype(rows_.size()); }
+    bool isEmpty() const { return rows_.empty(); }
 
     const ImMessage *find(const QString &messageId) const;
-    bool contains(const QString &messageId) const { return seqById_.contains(messageId); }
+    const SharedMessage *findShared(const QString &messageId) const;
+    bool contains(const QString &messageId) const;
+
+    // What this list knows of one id, from a single index look-up.
+    struct Lookup {
+        const SharedMessage *record = nullptr;
+        // Where the record is, a hint for updateAt.
+        qsizetype position = -1;
+        // Some record here quotes the id.
+        bool quoted = false;
+        // Some record here quotes the id with a managed image.
+        bool quotedWithManagedImage = false;
+    };
+    Lookup lookup(const QString &messageId) const;
 
     // Ids of the records here that quote `messageId`.
-    QList<QString> quotingIds(const QString &messageId) const { return quotedBy_.values(messageId); }
-    // Whether a record here quotes `messageId` with a managed image.
-    bool quotesWithManagedImage(const QString &messageId) const { return managedQuotes_.contains(messageId); }
+    const QList<QString> &quotingIds(const QString &messageId) const;
+    bool quotesWithManagedImage(const QString &messageId) const { return lookup(messageId).quotedWithManagedImage; }
 
     // Replaces the record with the same id; false when there is none.
-    bool replace(const ImMessage &record);
+    bool replace(const SharedMessage &record);
+    bool replace(const ImMessage &record) { return replace(SharedMessage(record)); }
     // Replaces the record with the same id when it differs; true when it changed.
-    bool update(const ImMessage &record);
+    bool update(const SharedMessage &record);
+    // The same, starting at `position` (from lookup) when the record is still there.
+    bool updateAt(qsizetype position, const SharedMessage &record);
     // One record per id, incoming replacing known ones (keeping their
     // clientMessageId when the incoming copy has none), ascending by sequence.
+    void merge(const QList<SharedMessage> &incoming);
     void merge(const QList<ImMessage> &incoming);
     // Removes the records with these ids; returns how many were removed.
     qsizetype remove(const QList<QString> &messageIds);
@@ -44,19 +88,25 @@ public:
     void clear();
 
     // The highest sequence, 0 when empty.
-    qint64 maxSeq() const { return records_.empty() ? 0 : records_.back().conversationSeq; }
+    qint64 maxSeq() const { return rows_.empty() ? 0 : rows_.back().seq; }
 
 private:
-    std::vector<ImMessage>::iterator locate(const QString &messageId, qint64 seq);
+    // One entry per id that is here or quoted from here.
+    struct IndexEntry {
+        bool present = false;
+        qint64 seq = 0;
+        QList<QString> quotedBy;
+        int managedQuotes = 0;
+    };
+
+    std::vector<Row>::const_iterator locate(const QString &messageId, qint64 seq) const;
+    std::vector<Row>::iterator locate(const QString &messageId, qint64 seq);
     void indexRecord(const ImMessage &record);
     void unindexRecord(const ImMessage &record);
-    void insertSorted(ImMessage record);
-    void rebuildIndex();
+    void insertSorted(SharedMessage record);
 
-    std::vector<ImMessage> records_;
-    QHash<QString, qint64> seqById_;
-    QMultiHash<QString, QString> quotedBy_;
-    QHash<QString, int> managedQuotes_;
+    std::vector<Row> rows_;
+    QHash<QString, IndexEntry> index_;
 };
 
 // The highest conversationSeq of `records`, 0 for none.

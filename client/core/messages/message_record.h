@@ -13,8 +13,44 @@
 
 namespace plix {
 
-// An optional value shared between copies until one of them changes it, for
-// the large parts of a record that merges copy around but rarely change.
+template<typename T>
+class SharedOptional;
+
+// A value shared between copies until one of them changes it (copy on
+// write), so that merges can pass records and quote views around freely.
+template<typename T>
+class Shared {
+public:
+    Shared() : value_(std::make_shared<T>()) {}
+    Shared(T value) : value_(std::make_shared<T>(std::move(value))) {}
+
+    const T &operator*() const noexcept { return *value_; }
+    const T *operator->() const noexcept { return value_.get(); }
+    // The value for changing, copied first when other holders share it.
+    T &edit() {
+        if (value_.use_count() > 1)
+            value_ = std::make_shared<T>(*value_);
+        return *value_;
+    }
+    // Replaces the value, in place when no other holder shares it.
+    void assign(T value) {
+        if (value_.use_count() > 1)
+            value_ = std::make_shared<T>(std::move(value));
+        else
+            *value_ = std::move(value);
+    }
+    bool sharesWith(const Shared &other) const noexcept { return value_ == other.value_; }
+
+    bool operator==(const Shared &other) const { return value_ == other.value_ || *value_ == *other.value_; }
+    bool operator==(const T &other) const { return *value_ == other; }
+
+private:
+    friend class SharedOptional<T>;
+    std::shared_ptr<T> value_;
+};
+
+// The optional form of Shared, for the large parts of a record that merges
+// copy around but rarely change.
 template<typename T>
 class SharedOptional {
 public:
@@ -25,12 +61,14 @@ public:
         if (value)
             value_ = std::make_shared<T>(std::move(*value));
     }
+    // Shares the value of `shared` without copying it.
+    SharedOptional(const Shared<T> &shared) : value_(shared.value_) {}
 
     explicit operator bool() const noexcept { return bool(value_); }
     bool has_value() const noexcept { return bool(value_); }
     const T &operator*() const { return *value_; }
     const T *operator->() const { return value_.get(); }
-    // The value for changing, copied first when other records share it.
+    // The value for changing, copied first when other holders share it.
     T &edit() {
         if (!value_)
             value_ = std::make_shared<T>();
@@ -165,6 +203,9 @@ struct ImMessage {
     bool isType(QStringView type) const { return messageType == type; }
     bool operator==(const ImMessage &) const = default;
 };
+
+// Records as the cache and the merge hold them: copies share one record.
+using SharedMessage = Shared<ImMessage>;
 
 namespace message_types {
 inline constexpr QStringView Text = u"TEXT";

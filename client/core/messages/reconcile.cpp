@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -49,10 +50,34 @@ void overlay(Field &into, const Field &from) {
 
 // `incoming` laid over `known` field by field. A copy that turns terminal
 // takes no content over from the visible copy it replaces.
-ImMessage overlayRecord(const ImMessage *known, const ImMessage &incoming) {
-    if (!known)
-        return incoming;
-    ImMessage result = *known;
+// True when `incoming` lacks a field that overlayRecord would take from `known`.
+bool needsFieldsOf(const ImMessage &known, const ImMessage &incoming) {
+    const auto lacks = [](const auto &in, const auto &kn) { return !in && kn; };
+    if (lacks(incoming.clientMessageId, known.clientMessageId)
+        || lacks(incoming.senderParticipantId, known.senderParticipantId)
+        || lacks(incoming.senderEndpointId, known.senderEndpointId)
+        || lacks(incoming.currentVersion, known.currentVersion)
+        || (!incoming.displayStatus
+            && (known.displayStatus || known.unknownDisplayStatus != incoming.unknownDisplayStatus))
+        || lacks(incoming.serverReceivedAt, known.serverReceivedAt) || lacks(incoming.editedAt, known.editedAt)
+        || lacks(incoming.recalledAt, known.recalledAt) || lacks(incoming.reactionVersion, known.reactionVersion)
+        || lacks(incoming.reactions, known.reactions) || lacks(incoming.deduplicated, known.deduplicated))
+        return true;
+    if (incoming.isTerminal() && !known.isTerminal())
+        return false;
+    return (!incoming.displayPayload && (known.displayPayload || known.payloadImage != incoming.payloadImage))
+        || lacks(incoming.displayTextPreview, known.displayTextPreview)
+        || lacks(incoming.quotedMessageId, known.quotedMessageId)
+        || lacks(incoming.quotedMessage, known.quotedMessage);
+}
+
+SharedMessage overlayRecord(const std::optional<SharedMessage> &knownCopy, const SharedMessage &incomingCopy) {
+    // A complete copy (the usual case) is taken as it is, without copying.
+    if (!knownCopy || !needsFieldsOf(**knownCopy, *incomingCopy))
+        return incomingCopy;
+    const ImMessage &known = **knownCopy;
+    const ImMessage &incoming = *incomingCopy;
+    ImMessage result = known;
     result.messageId = incoming.messageId;
     result.conversationId = incoming.conversationId;
     result.conversationSeq = incoming.conversationSeq;
@@ -71,7 +96,7 @@ ImMessage overlayRecord(const ImMessage *known, const ImMessage &incoming) {
     overlay(result.reactionVersion, incoming.reactionVersion);
     overlay(result.reactions, incoming.reactions);
     overlay(result.deduplicated, incoming.deduplicated);
-    if (incoming.isTerminal() && !known->isTerminal()) {
+    if (incoming.isTerminal() && !known.isTerminal()) {
         result.displayPayload = incoming.displayPayload;
         result.payloadImage = incoming.payloadImage;
         result.displayTextPreview = incoming.displayTextPreview;
@@ -89,122 +114,173 @@ ImMessage overlayRecord(const ImMessage *known, const ImMessage &incoming) {
     return result;
 }
 
+bool hasTrackedImage(const ImMessage &record) {
+    return record.isType(message_types::Image) && record.payloadImage && record.payloadImage->mediaId;
+}
+
+constexpr int kListCount = 3;
+
+// Everything one merge knows of one message id, looked up once: its target,
+// its cached copy, the copy the merge accepted, and which lists hold or quote it.
+struct Slot {
+    QString id;
+    // Into the cache's target versions (which gain no entries before the
+    // merge ends), or to `newTarget` for a message the cache did not know.
+    TargetVersion *target = nullptr;
+    std::optional<TargetVersion> newTarget;
+    std::optional<SharedMessage> cached;
+    std::optional<SharedMessage> accepted;
+    unsigned inLists = 0;
+    std::array<qsizetype, kListCount> positions{};
+    unsigned quotedInLists = 0;
+    bool trackedInCache = false;
+    bool trackedIncoming = false;
+    bool touched = false;
+
+    const std::optional<SharedMessage> &current() const { return accepted ? accepted : cached; }
+};
+
 class Reconciler {
 public:
     explicit Reconciler(MessageCache &cache) : cache_(cache) {}
 
-    ReconcileResult run(const QList<ImMessage> &incoming, const QList<MediaUpdate> &mediaUpdates,
+    ReconcileResult run(QList<ImMessage> incoming, const QList<MediaUpdate> &mediaUpdates,
                         const QList<ReactionUpdate> &reactionUpdates);
 
 private:
     struct Incoming {
-        const ImMessage *record;
-        std::optional<ImMessage> inner;
+        SharedMessage record;
+        Slot *slot;
+        std::optional<SharedMessage> inner;
+        Slot *innerSlot = nullptr;
         bool innerIsReactionUpdate = false;
     };
 
-    std::array<const MessageList *, 3> lists() const {
-        return {&cache_.messages, &cache_.olderMessages, cache_.detached ? &cache_.detached->messages : nullptr};
-    }
-    std::array<MessageList *, 3> mutableLists() {
+    std::array<MessageList *, kListCount> lists() {
         return {&cache_.messages, &cache_.olderMessages, cache_.detached ? &cache_.detached->messages : nullptr};
     }
 
-    const ImMessage *current(const QString &id) const {
-        const auto it = accepted_.constFind(id);
-        return it != accepted_.cend() ? &*it : cache_.find(id);
-    }
-    TargetVersion *target(const QString &id);
-    bool isMediaTracked(const QString &id);
-    void noteTracked(const ImMessage &record);
+    Slot &slot(const QString &id);
+    Slot *existingSlot(const QString &id) const { return slots_.value(id); }
+    TargetVersion *target(Slot &slot);
+    TargetVersion *addTarget(Slot &slot, TargetVersion entry);
+    static bool isMediaTracked(const Slot &slot);
+    void noteTracked(const ImMessage &record, Slot &own);
 
-    void applyReactions(const ReactionUpdate &update);
-    void processIncoming(const ImMessage &incoming);
-    void acceptTracked(const ImMessage &record, const ImMessage *cached, TargetVersion *known);
-    bool recordTarget(const QString &id, ImQuotedMessage candidate, bool tracked,
-                      const ImQuotedMessage *previousQuote);
+    void applyReactions(Slot &slot, std::optional<qint64> version, const std::optional<QList<ImReaction>> &reactions);
+    void processIncoming(SharedMessage record, Slot &own);
+    void acceptTracked(const SharedMessage &record, Slot &own, const std::optional<SharedMessage> &cached,
+                       TargetVersion *known);
+    bool recordTarget(Slot &slot, ImQuotedMessage candidate, bool tracked, const ImQuotedMessage *previousQuote);
     void applyMedia(const MediaUpdate &update);
-    void applyInner(const Incoming &entry);
 
-    ImMessage materialise(ImMessage record) const;
+    SharedMessage materialise(SharedMessage record, const TargetVersion *known) const;
     void materialiseCache(QList<QString> &changed);
 
     MessageCache &cache_;
-    QHash<QString, ImMessage> accepted_;
-    QSet<QString> touched_;
-    QSet<QString> incomingTracked_;
+    // Reserved for every slot the merge can make (see run), so slots stay
+    // where they are while others are added.
+    std::vector<Slot> storage_;
+    QHash<QString, Slot *> slots_;
 };
 
-TargetVersion *Reconciler::target(const QString &id) {
-    auto it = cache_.targetVersions.find(id);
-    if (it != cache_.targetVersions.end())
-        return &*it;
+Slot &Reconciler::slot(const QString &id) {
+    Slot *&entry = slots_[id];
+    if (entry)
+        return *entry;
+    Q_ASSERT(storage_.size() < storage_.capacity());
+    Slot &created = storage_.emplace_back();
+    entry = &created;
+    created.id = id;
+    if (const auto known = cache_.targetVersions.find(id); known != cache_.targetVersions.end())
+        created.target = &*known;
+    const auto all = lists();
+    for (int i = 0; i < kListCount; ++i) {
+        if (!all[size_t(i)])
+            continue;
+        const MessageList::Lookup found = all[size_t(i)]->lookup(id);
+        if (found.record) {
+            created.inLists |= 1u << i;
+            created.positions[size_t(i)] = found.position;
+            if (!created.cached)
+                created.cached = *found.record;
+            created.trackedInCache = created.trackedInCache || hasTrackedImage(**found.record);
+        }
+        if (found.quoted)
+            created.quotedInLists |= 1u << i;
+        created.trackedInCache = created.trackedInCache || found.quotedWithManagedImage;
+    }
+    return created;
+}
+
+TargetVersion *Reconciler::addTarget(Slot &slot, TargetVersion entry) {
+    slot.newTarget = std::move(entry);
+    slot.target = &*slot.newTarget;
+    return slot.target;
+}
+
+TargetVersion *Reconciler::target(Slot &slot) {
+    if (slot.target)
+        return slot.target;
     // What the cache holds of a message counts as known even before it has a
     // target entry, so a late older copy cannot replace it.
-    const ImMessage *record = current(id);
+    const auto &record = slot.current();
     if (!record)
         return nullptr;
     TargetVersion entry;
-    entry.currentVersion = record->currentVersion;
-    entry.terminal = record->isTerminal();
-    entry.reactionVersion = record->reactionVersion;
-    entry.reactions = record->reactions;
-    entry.projection = buildQuoteProjection(*record, nullptr);
-    return &*cache_.targetVersions.insert(id, std::move(entry));
+    entry.currentVersion = (*record)->currentVersion;
+    entry.terminal = (*record)->isTerminal();
+    entry.reactionVersion = (*record)->reactionVersion;
+    entry.reactions = (*record)->reactions;
+    entry.projection = buildQuoteProjection(**record, nullptr);
+    return addTarget(slot, std::move(entry));
 }
 
-void Reconciler::noteTracked(const ImMessage &record) {
-    if (record.isType(message_types::Image) && record.payloadImage && record.payloadImage->mediaId)
-        incomingTracked_.insert(record.messageId);
+void Reconciler::noteTracked(const ImMessage &record, Slot &own) {
+    if (hasTrackedImage(record))
+        own.trackedIncoming = true;
     if (record.quotedMessage && record.quotedMessage->image && record.quotedMessage->image->isManaged())
-        incomingTracked_.insert(record.quotedMessage->messageId);
+        slot(record.quotedMessage->messageId).trackedIncoming = true;
 }
 
-bool Reconciler::isMediaTracked(const QString &id) {
-    if (incomingTracked_.contains(id))
+bool Reconciler::isMediaTracked(const Slot &slot) {
+    if (slot.trackedIncoming || slot.trackedInCache)
         return true;
-    for (const MessageList *list : lists()) {
-        if (!list)
-            continue;
-        if (list->quotesWithManagedImage(id))
-            return true;
-        if (const ImMessage *record = list->find(id);
-            record && record->isType(message_types::Image) && record->payloadImage && record->payloadImage->mediaId)
-            return true;
-    }
-    const auto known = cache_.targetVersions.constFind(id);
-    return known != cache_.targetVersions.cend() && known->projection.image && known->projection.image->mediaId;
+    return slot.target && slot.target->projection->image && slot.target->projection->image->mediaId;
 }
 
-void Reconciler::applyReactions(const ReactionUpdate &update) {
-    if (!update.reactionVersion)
+void Reconciler::applyReactions(Slot &slot, std::optional<qint64> version,
+                                const std::optional<QList<ImReaction>> &reactions) {
+    if (!version)
         return;
-    TargetVersion *known = target(update.messageId);
+    TargetVersion *known = target(slot);
     if (known && (known->terminal || known->removed))
         return;
-    const ImMessage *record = current(update.messageId);
+    const std::optional<SharedMessage> record = slot.current();
     const qint64 newest = std::max(known ? reactionVersionOf(known->reactionVersion) : -1,
-                                   record ? reactionVersionOf(record->reactionVersion) : -1);
-    if (*update.reactionVersion <= newest)
+                                   record ? reactionVersionOf((*record)->reactionVersion) : -1);
+    if (*version <= newest)
         return;
-    const QList<ImReaction> reactions = update.reactions.value_or(QList<ImReaction>{});
+    const QList<ImReaction> list = reactions.value_or(QList<ImReaction>{});
     if (!known) {
-        known = &*cache_.targetVersions.insert(update.messageId, TargetVersion{});
-        known->projection.messageId = update.messageId;
+        TargetVersion entry;
+        entry.projection.edit().messageId = slot.id;
+        known = addTarget(slot, std::move(entry));
     }
-    known->reactionVersion = update.reactionVersion;
-    known->reactions = reactions;
+    known->reactionVersion = version;
+    known->reactions = list;
     if (record) {
-        ImMessage copy = *record;
-        copy.reactionVersion = update.reactionVersion;
-        copy.reactions = reactions;
-        accepted_.emplace(update.messageId, std::move(copy));
+        SharedMessage copy = *record;
+        ImMessage &edited = copy.edit();
+        edited.reactionVersion = version;
+        edited.reactions = list;
+        slot.accepted = std::move(copy);
     }
 }
 
-bool Reconciler::recordTarget(const QString &id, ImQuotedMessage candidate, bool tracked,
+bool Reconciler::recordTarget(Slot &slot, ImQuotedMessage candidate, bool tracked,
                               const ImQuotedMessage *previousQuote) {
-    TargetVersion *known = target(id);
+    TargetVersion *known = target(slot);
     const bool candidateTerminal = quoteTerminal(candidate);
     if (!known) {
         if (candidate.mediaDeferred.value_or(false) && previousQuote)
@@ -213,43 +289,51 @@ bool Reconciler::recordTarget(const QString &id, ImQuotedMessage candidate, bool
         entry.currentVersion = candidate.currentVersion;
         entry.terminal = candidateTerminal;
         entry.projection = overlayProjection(ImQuotedMessage{}, candidate);
-        cache_.targetVersions.insert(id, std::move(entry));
-        touched_.insert(id);
+        addTarget(slot, std::move(entry));
+        slot.touched = true;
         return true;
     }
     const bool accepted =
         acceptsMessageVersion({known->currentVersion, known->terminal}, {candidate.currentVersion, candidateTerminal})
         || (tracked && candidateTerminal && !known->terminal);
+    const std::optional<ImImage> &knownImage = known->projection->image;
     if (!accepted) {
         // A newer revision of the same image always wins, even on an old copy.
-        if (!known->terminal && known->projection.image && sameMediaId(known->projection.image, candidate.image)) {
-            auto merged = mergeImageProjection(*known->projection.image, *candidate.image);
-            if (merged != *known->projection.image) {
-                known->projection.image = merged;
-                touched_.insert(id);
+        if (!known->terminal && knownImage && sameMediaId(knownImage, candidate.image)) {
+            const ImImage &merged = mergeImageProjection(*knownImage, *candidate.image);
+            if (merged != *knownImage) {
+                const ImImage next = merged;
+                known->projection.edit().image = next;
+                slot.touched = true;
             }
         }
         return false;
     }
-    if (candidate.mediaDeferred.value_or(false) && !fillDeferredMedia(candidate, known->projection) && previousQuote)
+    if (candidate.mediaDeferred.value_or(false) && !fillDeferredMedia(candidate, *known->projection) && previousQuote)
         fillDeferredMedia(candidate, *previousQuote);
-    if (!candidateTerminal && candidate.image && candidate.image->isManaged() && known->projection.image)
-        candidate.image = mergeImageProjection(*known->projection.image, *candidate.image);
-    TargetVersion next = *known;
-    next.currentVersion = tracked ? largerVersion(known->currentVersion, candidate.currentVersion)
-                                  : (candidate.currentVersion ? candidate.currentVersion : known->currentVersion);
-    next.terminal = candidateTerminal || known->terminal;
-    next.projection = overlayProjection(known->projection, candidate);
-    if (next != *known) {
-        *known = std::move(next);
-        touched_.insert(id);
+    if (!candidateTerminal && candidate.image && candidate.image->isManaged() && knownImage)
+        candidate.image = ImImage(mergeImageProjection(*knownImage, *candidate.image));
+    const std::optional<qint64> version = tracked
+        ? largerVersion(known->currentVersion, candidate.currentVersion)
+        : (candidate.currentVersion ? candidate.currentVersion : known->currentVersion);
+    const bool terminal = candidateTerminal || known->terminal;
+    ImQuotedMessage projection = overlayProjection(*known->projection, candidate);
+    const bool projectionChanged = !(projection == *known->projection);
+    if (version != known->currentVersion || terminal != known->terminal || projectionChanged) {
+        known->currentVersion = version;
+        known->terminal = terminal;
+        if (projectionChanged)
+            known->projection.assign(std::move(projection));
+        slot.touched = true;
     }
     return true;
 }
 
-void Reconciler::acceptTracked(const ImMessage &record, const ImMessage *cached, TargetVersion *known) {
+void Reconciler::acceptTracked(const SharedMessage &incoming, Slot &own, const std::optional<SharedMessage> &cached,
+                               TargetVersion *known) {
+    const ImMessage &record = *incoming;
     const VersionState knownState = known ? VersionState{known->currentVersion, known->terminal}
-                                          : (cached ? VersionState{cached->currentVersion, cached->isTerminal()}
+                                          : (cached ? VersionState{(*cached)->currentVersion, (*cached)->isTerminal()}
                                                     : VersionState{});
     const bool incomingTerminal = record.isTerminal();
     if (knownState.terminal && !incomingTerminal)
@@ -257,179 +341,220 @@ void Reconciler::acceptTracked(const ImMessage &record, const ImMessage *cached,
     const bool accepted = acceptsMessageVersion(knownState, {record.currentVersion, incomingTerminal})
         || (incomingTerminal && !knownState.terminal);
 
-    std::optional<ImMessage> result;
+    std::optional<SharedMessage> result;
     if (accepted && incomingTerminal) {
-        result = overlayRecord(cached, record);
-        result->currentVersion = largerVersion(largerVersion(knownState.currentVersion, record.currentVersion),
-                                               cached ? cached->currentVersion : std::nullopt);
-        if (result->isType(message_types::Image))
-            dropContent(*result);
+        result = overlayRecord(cached, incoming);
+        ImMessage &terminal = result->edit();
+        terminal.currentVersion = largerVersion(largerVersion(knownState.currentVersion, record.currentVersion),
+                                                cached ? (*cached)->currentVersion : std::nullopt);
+        if (terminal.isType(message_types::Image))
+            dropContent(terminal);
     } else if (accepted || cached) {
-        result = accepted ? overlayRecord(cached, record) : *cached;
-        std::optional<ImImage> image = cached ? cached->payloadImage : std::nullopt;
+        result = accepted ? overlayRecord(cached, incoming) : *cached;
+        std::optional<ImImage> image = cached ? (*cached)->payloadImage : std::nullopt;
         if (!image && accepted)
             image = record.payloadImage;
-        if (known && known->projection.image) {
-            const ImImage &targetImage = *known->projection.image;
+        if (known && known->projection->image) {
+            const ImImage &targetImage = *known->projection->image;
             const bool usable = !(targetImage.isReady() && !targetImage.hasUrl());
-            if (usable && sameMediaId(image, known->projection.image))
-                image = mergeImageProjection(*image, targetImage);
+            if (usable && sameMediaId(image, known->projection->image))
+                image = ImImage(mergeImageProjection(*image, targetImage));
         }
         if (record.payloadImage && (accepted || sameMediaId(image, record.payloadImage)))
             image = mergeImageProjection(image, record.payloadImage);
-        if (result->isType(message_types::Image) || image)
-            result->payloadImage = image;
+        if (((*result)->isType(message_types::Image) || image) && (*result)->payloadImage != image)
+            result->edit().payloadImage = image;
     }
     if (!result)
         return;
-    const bool passes =
-        recordTarget(record.messageId, buildQuoteProjection(*result, known ? &known->projection : nullptr), true,
-                     nullptr);
-    known = target(record.messageId);
+    const bool passes = recordTarget(own, buildQuoteProjection(**result, known ? &*known->projection : nullptr),
+                                     true, nullptr);
+    known = target(own);
     if (!passes && !(cached && known && !known->terminal))
         return;
-    accepted_.emplace(record.messageId, std::move(*result));
+    own.accepted = std::move(result);
 }
 
-void Reconciler::processIncoming(const ImMessage &incoming) {
-    const QString &id = incoming.messageId;
-    applyReactions(reactionUpdateOf(incoming));
-    TargetVersion *known = target(id);
+void Reconciler::processIncoming(SharedMessage record, Slot &own) {
+    applyReactions(own, record->reactionVersion, record->reactions);
+    TargetVersion *known = target(own);
     if (known && known->removed)
         return;
-    const ImMessage *cached = current(id);
-    const SharedOptional<ImQuotedMessage> previousQuote = cached ? cached->quotedMessage : SharedOptional<ImQuotedMessage>();
-    ImMessage record = incoming;
-    if (record.quotedMessage && record.quotedMessage->mediaDeferred.value_or(false) && previousQuote)
-        fillDeferredMedia(record.quotedMessage.edit(), *previousQuote);
+    const std::optional<SharedMessage> cached = own.current();
+    const SharedOptional<ImQuotedMessage> previousQuote =
+        cached ? (*cached)->quotedMessage : SharedOptional<ImQuotedMessage>();
+    if (record->quotedMessage && record->quotedMessage->mediaDeferred.value_or(false) && previousQuote) {
+        ImQuotedMessage quote = *record->quotedMessage;
+        if (fillDeferredMedia(quote, *previousQuote) && !(quote == *record->quotedMessage))
+            record.edit().quotedMessage = std::move(quote);
+    }
 
     // A copy never replaces the reaction set of its version or a newer one.
     const qint64 targetReactions = known ? reactionVersionOf(known->reactionVersion) : -1;
-    const qint64 cachedReactions = cached ? reactionVersionOf(cached->reactionVersion) : -1;
+    const qint64 cachedReactions = cached ? reactionVersionOf((*cached)->reactionVersion) : -1;
     const qint64 knownReactions = std::max(targetReactions, cachedReactions);
-    if (knownReactions >= 0 && knownReactions >= reactionVersionOf(record.reactionVersion)) {
-        if (targetReactions >= cachedReactions) {
-            record.reactionVersion = known->reactionVersion;
-            record.reactions = known->reactions;
-        } else {
-            record.reactionVersion = cached->reactionVersion;
-            record.reactions = cached->reactions;
+    if (knownReactions >= 0 && knownReactions >= reactionVersionOf(record->reactionVersion)) {
+        const bool fromTarget = targetReactions >= cachedReactions;
+        const std::optional<qint64> &version = fromTarget ? known->reactionVersion : (*cached)->reactionVersion;
+        const std::optional<QList<ImReaction>> &reactions = fromTarget ? known->reactions : (*cached)->reactions;
+        if (record->reactionVersion != version || record->reactions != reactions) {
+            ImMessage &edited = record.edit();
+            edited.reactionVersion = version;
+            edited.reactions = reactions;
         }
     }
 
-    if (!isMediaTracked(id)) {
-        if (recordTarget(id, buildQuoteProjection(record, known ? &known->projection : nullptr), false, nullptr)) {
-            accepted_.emplace(id, overlayRecord(cached, record));
-        }
+    if (!isMediaTracked(own)) {
+        if (recordTarget(own, buildQuoteProjection(*record, known ? &*known->projection : nullptr), false, nullptr))
+            own.accepted = overlayRecord(cached, record);
     } else {
-        acceptTracked(record, cached, known);
+        acceptTracked(record, own, cached, known);
     }
 
-    if (record.quotedMessage) {
-        const QString quotedId = record.quotedMessage->messageId;
+    if (record->quotedMessage) {
+        const ImQuotedMessage &quote = *record->quotedMessage;
         const ImQuotedMessage *previous =
-            previousQuote && previousQuote->messageId == quotedId ? &*previousQuote : nullptr;
-        recordTarget(quotedId, *record.quotedMessage, isMediaTracked(quotedId), previous);
+            previousQuote && previousQuote->messageId == quote.messageId ? &*previousQuote : nullptr;
+        Slot &quoted = slot(quote.messageId);
+        recordTarget(quoted, quote, isMediaTracked(quoted), previous);
     }
 }
 
 void Reconciler::applyMedia(const MediaUpdate &update) {
     if (!update.image.mediaId)
         return;
-    TargetVersion *known = target(update.messageId);
+    Slot &own = slot(update.messageId);
+    TargetVersion *known = target(own);
     if (known && (known->terminal || known->removed))
         return;
-    const ImMessage *record = current(update.messageId);
-    if (record && record->isTerminal())
+    const std::optional<SharedMessage> record = own.current();
+    if (record && (*record)->isTerminal())
         return;
     if (record) {
-        if (!sameMediaId(record->payloadImage, update.image))
+        if (!sameMediaId((*record)->payloadImage, update.image))
             return;
-        ImMessage copy = *record;
-        copy.payloadImage = update.image;
-        processIncoming(copy);
+        SharedMessage copy = *record;
+        copy.edit().payloadImage = update.image;
+        processIncoming(std::move(copy), own);
         return;
     }
-    if (!known || !sameMediaId(known->projection.image, update.image))
+    if (!known || !sameMediaId(known->projection->image, update.image))
         return;
-    auto merged = mergeImageProjection(*known->projection.image, update.image);
-    if (merged != *known->projection.image) {
-        known->projection.image = merged;
-        touched_.insert(update.messageId);
+    const ImImage &merged = mergeImageProjection(*known->projection->image, update.image);
+    if (merged != *known->projection->image) {
+        const ImImage next = merged;
+        known->projection.edit().image = next;
+        own.touched = true;
     }
 }
 
-ImMessage Reconciler::materialise(ImMessage record) const {
-    const auto known = cache_.targetVersions.constFind(record.messageId);
-    if (known != cache_.targetVersions.cend()) {
-        if (known->terminal && !record.isTerminal()) {
-            record.currentVersion = known->currentVersion;
-            const auto status = known->projection.sourceDisplayStatus;
-            record.displayStatus = isTerminalMessageStatus(status) ? *status : DisplayStatus::Recalled;
-            record.unknownDisplayStatus.clear();
-            dropContent(record);
+SharedMessage Reconciler::materialise(SharedMessage record, const TargetVersion *known) const {
+    if (known) {
+        if (known->terminal && !record->isTerminal()) {
+            ImMessage &terminal = record.edit();
+            terminal.currentVersion = known->currentVersion;
+            const auto status = known->projection->sourceDisplayStatus;
+            terminal.displayStatus = isTerminalMessageStatus(status) ? *status : DisplayStatus::Recalled;
+            terminal.unknownDisplayStatus.clear();
+            dropContent(terminal);
             return record;
         }
-        if (!record.isTerminal() && record.payloadImage && record.payloadImage->isManaged()
-            && sameMediaId(record.payloadImage, known->projection.image))
-            record.payloadImage = mergeImageProjection(*record.payloadImage, *known->projection.image);
+        const std::optional<ImImage> &image = record->payloadImage;
+        if (!record->isTerminal() && image && image->isManaged() && sameMediaId(image, known->projection->image)) {
+            const ImImage &merged = mergeImageProjection(*image, *known->projection->image);
+            if (merged != *image) {
+                const ImImage next = merged;
+                record.edit().payloadImage = next;
+            }
+        }
     }
-    if (record.quotedMessage && touched_.contains(record.quotedMessage->messageId)) {
-        const auto quoted = cache_.targetVersions.constFind(record.quotedMessage->messageId);
-        if (quoted != cache_.targetVersions.cend())
-            record.quotedMessage = quoted->projection;
+    if (record->quotedMessage) {
+        const Slot *quoted = existingSlot(record->quotedMessage->messageId);
+        if (quoted && quoted->touched && quoted->target && !(record->quotedMessage == quoted->target->projection))
+            record.edit().quotedMessage = quoted->target->projection;
     }
     return record;
 }
 
 void Reconciler::materialiseCache(QList<QString> &changed) {
-    QSet<QString> changedSet;
-    auto update = [&](MessageList &list, const ImMessage &next) {
-        if (list.update(next) && !changedSet.contains(next.messageId)) {
-            changedSet.insert(next.messageId);
-            changed.append(next.messageId);
+    const auto all = lists();
+    const auto noteChanged = [&changed](bool updated, const SharedMessage &next, bool &noted) {
+        if (updated && !noted) {
+            noted = true;
+            changed.append(next->messageId);
         }
     };
-    for (auto it = accepted_.begin(); it != accepted_.end(); ++it) {
-        *it = materialise(std::move(*it));
-        for (MessageList *list : mutableLists()) {
-            if (list)
-                update(*list, *it);
+    const auto update = [&noteChanged](MessageList &list, const SharedMessage &next, bool &noted) {
+        noteChanged(list.update(next), next, noted);
+    };
+    for (Slot &own : storage_) {
+        if (!own.accepted)
+            continue;
+        own.accepted = materialise(std::move(*own.accepted), own.target);
+        bool noted = false;
+        for (int i = 0; i < kListCount; ++i) {
+            if (own.inLists & (1u << i))
+                noteChanged(all[size_t(i)]->updateAt(own.positions[size_t(i)], *own.accepted), *own.accepted, noted);
         }
     }
-    for (MessageList *list : mutableLists()) {
+    // Records the merge did not accept still show what changed of themselves
+    // (a recall seen through a quote) and of the messages they quote.
+    QSet<QString> notedQuoting;
+    for (int i = 0; i < kListCount; ++i) {
+        MessageList *list = all[size_t(i)];
         if (!list)
             continue;
-        for (const QString &id : std::as_const(touched_)) {
-            if (!accepted_.contains(id)) {
-                if (const ImMessage *record = list->find(id))
-                    update(*list, materialise(*record));
+        for (const Slot &own : storage_) {
+            if (!own.touched)
+                continue;
+            if (const SharedMessage *record = own.accepted ? nullptr : list->findShared(own.id)) {
+                bool noted = notedQuoting.contains(own.id);
+                update(*list, materialise(*record, own.target), noted);
+                if (noted)
+                    notedQuoting.insert(own.id);
             }
-            for (const QString &quoting : list->quotingIds(id)) {
-                if (accepted_.contains(quoting))
+            if (!(own.quotedInLists & (1u << i)))
+                continue;
+            // A copy: updating a quote can change the index being walked.
+            const QList<QString> quotingIds = list->quotingIds(own.id);
+            for (const QString &quoting : quotingIds) {
+                const Slot *quotingSlot = existingSlot(quoting);
+                if (quotingSlot && quotingSlot->accepted)
                     continue;
-                if (const ImMessage *record = list->find(quoting))
-                    update(*list, materialise(*record));
+                const SharedMessage *record = list->findShared(quoting);
+                if (!record)
+                    continue;
+                const TargetVersion *known = quotingSlot ? quotingSlot->target : nullptr;
+                if (!quotingSlot) {
+                    const auto it = cache_.targetVersions.constFind(quoting);
+                    known = it != cache_.targetVersions.cend() ? &*it : nullptr;
+                }
+                bool noted = notedQuoting.contains(quoting);
+                update(*list, materialise(*record, known), noted);
+                if (noted)
+                    notedQuoting.insert(quoting);
             }
         }
     }
 }
 
-void Reconciler::applyInner(const Incoming &entry) {
-    if (!entry.inner)
-        return;
-    if (entry.innerIsReactionUpdate)
-        applyReactions(reactionUpdateOf(*entry.inner));
-    else
-        processIncoming(*entry.inner);
-}
-
-ReconcileResult Reconciler::run(const QList<ImMessage> &incoming, const QList<MediaUpdate> &mediaUpdates,
+ReconcileResult Reconciler::run(QList<ImMessage> incoming, const QList<MediaUpdate> &mediaUpdates,
                                 const QList<ReactionUpdate> &reactionUpdates) {
+    // Slots point into the target versions, so they are detached from any
+    // cache copy sharing them before the first slot is made.
+    cache_.targetVersions.detach();
+    // Each incoming record names at most four ids (its own, its quote's, and
+    // those of the record a system event carries), a media update two (its
+    // record's and that record's quote's), a reaction update one.
+    const qsizetype maxSlots = 4 * incoming.size() + 2 * mediaUpdates.size() + reactionUpdates.size();
+    storage_.reserve(size_t(maxSlots));
+    slots_.reserve(maxSlots);
     QList<Incoming> entries;
     entries.reserve(incoming.size());
-    for (const ImMessage &record : incoming) {
-        Incoming entry{&record, std::nullopt, false};
+    for (ImMessage &moved : incoming) {
+        Slot &own = slot(moved.messageId);
+        Incoming entry{std::move(moved), &own};
+        const ImMessage &record = *entry.record;
         if (record.isType(message_types::SystemEvent) && record.displayPayload) {
             const QString event = record.displayPayload->value(u"event"_s).toString();
             const bool reactions = event == u"message_reactions_updated";
@@ -437,51 +562,59 @@ ReconcileResult Reconciler::run(const QList<ImMessage> &incoming, const QList<Me
                 // Inner records are applied once; events inside them are not unpacked again.
                 auto inner = tryReadImMessage(record.displayPayload->value(u"message"_s));
                 if (inner && inner->conversationId == record.conversationId) {
-                    entry.inner = std::move(inner);
+                    entry.innerSlot = &slot(inner->messageId);
+                    entry.inner = SharedMessage(std::move(*inner));
                     entry.innerIsReactionUpdate = reactions;
                 }
             }
         }
-        noteTracked(*entry.record);
+        noteTracked(*entry.record, *entry.slot);
         if (entry.inner)
-            noteTracked(*entry.inner);
+            noteTracked(**entry.inner, *entry.innerSlot);
         entries.append(std::move(entry));
     }
 
     for (const Incoming &entry : std::as_const(entries)) {
-        processIncoming(*entry.record);
-        applyInner(entry);
+        processIncoming(entry.record, *entry.slot);
+        if (!entry.inner)
+            continue;
+        if (entry.innerIsReactionUpdate)
+            applyReactions(*entry.innerSlot, (*entry.inner)->reactionVersion, (*entry.inner)->reactions);
+        else
+            processIncoming(*entry.inner, *entry.innerSlot);
     }
     for (const ReactionUpdate &update : reactionUpdates)
-        applyReactions(update);
+        applyReactions(slot(update.messageId), update.reactionVersion, update.reactions);
     for (const MediaUpdate &update : mediaUpdates)
         applyMedia(update);
 
     ReconcileResult result;
     materialiseCache(result.changedIds);
     result.items.reserve(entries.size());
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString &id = entries[i].record->messageId;
-        const auto known = cache_.targetVersions.constFind(id);
-        if (known != cache_.targetVersions.cend() && known->removed)
+    for (const Incoming &entry : std::as_const(entries)) {
+        const Slot &own = *entry.slot;
+        if (own.target && own.target->removed)
             continue;
-        // Cached records were materialised in place above.
-        const ImMessage *cached = cache_.find(id);
-        if (cached) {
-            result.items.append(*cached);
-        } else if (const auto copy = accepted_.constFind(id); copy != accepted_.cend()) {
-            result.items.append(*copy);
-        }
+        // Cached records were materialised in place above; an accepted copy
+        // equals the one its lists now hold.
+        if (own.accepted)
+            result.items.append(*own.accepted);
+        else if (own.inLists)
+            result.items.append(*cache_.findShared(own.id));
+    }
+    for (Slot &own : storage_) {
+        if (own.newTarget)
+            cache_.targetVersions.insert(own.id, std::move(*own.newTarget));
     }
     return result;
 }
 
 } // namespace
 
-ReconcileResult reconcileMessages(MessageCache &cache, const QList<ImMessage> &incoming,
+ReconcileResult reconcileMessages(MessageCache &cache, QList<ImMessage> incoming,
                                   const QList<MediaUpdate> &mediaUpdates,
                                   const QList<ReactionUpdate> &reactionUpdates) {
-    return Reconciler(cache).run(incoming, mediaUpdates, reactionUpdates);
+    return Reconciler(cache).run(std::move(incoming), mediaUpdates, reactionUpdates);
 }
 
 QList<QString> removeMessages(MessageCache &cache, const QList<QString> &messageIds) {
@@ -491,16 +624,17 @@ QList<QString> removeMessages(MessageCache &cache, const QList<QString> &message
             TargetVersion entry;
             if (const ImMessage *record = cache.find(id))
                 entry.currentVersion = record->currentVersion;
-            known = cache.targetVersions.insert(id, entry);
+            known = cache.targetVersions.insert(id, std::move(entry));
         }
-        known->terminal = true;
-        known->removed = true;
+        TargetVersion &target = *known;
+        target.terminal = true;
+        target.removed = true;
         ImQuotedMessage removed;
         removed.messageId = id;
-        removed.currentVersion = known->currentVersion;
+        removed.currentVersion = target.currentVersion;
         removed.quoteState = QuoteState::Unavailable;
         removed.sourceDisplayStatus = DisplayStatus::Deleted;
-        known->projection = removed;
+        target.projection = std::move(removed);
     }
     QList<QString> changed;
     for (MessageList *list : {&cache.messages, &cache.olderMessages,
@@ -509,13 +643,15 @@ QList<QString> removeMessages(MessageCache &cache, const QList<QString> &message
             continue;
         list->remove(messageIds);
         for (const QString &id : messageIds) {
-            const ImQuotedMessage &removed = cache.targetVersions.constFind(id)->projection;
-            for (const QString &quoting : list->quotingIds(id)) {
-                const ImMessage *record = list->find(quoting);
-                if (!record || !record->quotedMessage || *record->quotedMessage == removed)
+            const Shared<ImQuotedMessage> &removed = cache.targetVersions.constFind(id)->projection;
+            // A copy: replacing a quote can change the index being walked.
+            const QList<QString> quotingIds = list->quotingIds(id);
+            for (const QString &quoting : quotingIds) {
+                const SharedMessage *record = list->findShared(quoting);
+                if (!record || !(*record)->quotedMessage || *(*record)->quotedMessage == *removed)
                     continue;
-                ImMessage copy = *record;
-                copy.quotedMessage = removed;
+                SharedMessage copy = *record;
+                copy.edit().quotedMessage = removed;
                 list->replace(copy);
                 if (!changed.contains(quoting))
                     changed.append(quoting);

@@ -11,14 +11,15 @@ namespace plix {
 struct ReconcileResult {
     // Per incoming record, in order: its accepted copy, the cached copy when
     // it was refused, or nothing when it was refused and is unknown.
-    QList<ImMessage> items;
+    QList<SharedMessage> items;
     // Ids whose cached copies changed (in any list), for row updates.
     QList<QString> changedIds;
 };
 
 // Updates `cache` in place; records are only added to or removed from its
-// lists by the callers (with MessageList::merge over `items`).
-ReconcileResult reconcileMessages(MessageCache &cache, const QList<ImMessage> &incoming,
+// lists by the callers (with MessageList::merge over `items`). The incoming
+// records are moved into the cache when the list is not shared.
+ReconcileResult reconcileMessages(MessageCache &cache, QList<ImMessage> incoming,
                                   const QList<MediaUpdate> &mediaUpdates = {},
                                   const QList<ReactionUpdate> &reactionUpdates = {});
 

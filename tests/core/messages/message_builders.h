@@ -113,4 +113,6 @@ inline void PrintTo(const ImMessage &m, std::ostream *os) {
     *os << " payload " << (m.displayPayload ? m.displayPayload->size() : -1) << "}";
 }
 
+inline void PrintTo(const SharedMessage &m, std::ostream *os) { PrintTo(*m, os); }
+
 } // namespace plix

@@ -39,6 +39,19 @@ TEST(MessageList, ReplaceMovesARecordWhoseSequenceChanged) {
     EXPECT_FALSE(list.replace(Rec("zz", 1)));
 }
 
+TEST(MessageList, UpdateAtFallsBackWhenThePositionIsStale) {
+    MessageList list({Rec("a", 1), Rec("b", 2), Rec("c", 3)});
+    const qsizetype position = list.lookup(u"c"_s).position;
+    ASSERT_EQ(position, 2);
+    EXPECT_FALSE(list.updateAt(position, SharedMessage(Rec("c", 3))));
+    list.replace(Rec("a", 9));
+    EXPECT_TRUE(list.updateAt(position, SharedMessage(Rec("c", 3).text("x"))));
+    EXPECT_EQ(list.find(u"c"_s)->displayTextPreview, u"x"_s);
+    EXPECT_EQ(list.find(u"a"_s)->displayTextPreview, std::nullopt);
+    EXPECT_TRUE(list.updateAt(99, SharedMessage(Rec("b", 2).text("y"))));
+    EXPECT_EQ(ids(list), (QList<QString>{u"b"_s, u"c"_s, u"a"_s}));
+}
+
 TEST(MessageList, QuoteIndexFollowsChanges) {
     ImQuotedMessage withImage = quoteOf("t", QuoteState::Available);
     withImage.image = test::managedImage("md", 1, ImageState::Pending);

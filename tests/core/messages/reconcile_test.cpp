@@ -141,7 +141,7 @@ TEST(Reconcile, UnknownRecordsAreReturnedButNotAdded) {
     MessageCache cache = cacheOf({Rec("a", 1).version(1).text("a")});
     const ReconcileResult result = reconcileMessages(cache, {Rec("b", 2).version(1).text("b")});
     ASSERT_EQ(result.items.size(), 1);
-    EXPECT_EQ(result.items.first().messageId, u"b"_s);
+    EXPECT_EQ(result.items.first()->messageId, u"b"_s);
     EXPECT_EQ(cache.messages.size(), 1);
     EXPECT_TRUE(cache.targetVersions.contains(u"b"_s));
 }
@@ -173,7 +173,7 @@ TEST(Reconcile, QuoteCopiesWithOlderVersionsDoNotRollBackTheTarget) {
     ImQuotedMessage stale = quoteOf("t", QuoteState::Available, 2);
     stale.contentPreview = u"v2"_s;
     reconcileMessages(cache, {Rec("q", 2).version(1).text("re").quote(stale)});
-    EXPECT_EQ(cache.targetVersions.value(u"t"_s).projection.contentPreview, u"v3"_s);
+    EXPECT_EQ(cache.targetVersions.value(u"t"_s).projection->contentPreview, u"v3"_s);
 }
 
 TEST(Reconcile, RemovedMessagesRefuseEveryLaterCopy) {
@@ -295,6 +295,59 @@ TEST(Reconcile, DeferredQuoteMediaIsFilledFromTheCachedQuote) {
     const ImMessage *q = cache.messages.find(u"q"_s);
     ASSERT_TRUE(q && q->quotedMessage);
     EXPECT_EQ(q->quotedMessage->image, kReady2);
+}
+
+TEST(Reconcile, CopiesOfACacheAndReturnedItemsKeepTheirValues) {
+    // Records and quote views are shared between copies; a merge must copy
+    // what it changes, never change it under another holder.
+    MessageCache cache = cacheOf({Rec("t", 1).version(1).status(S::Normal).text("hello"),
+                                  Rec("q", 2).version(1).text("re").quote(quoteOf("t", QuoteState::Available, 1))});
+    const MessageCache before = cache;
+    const ReconcileResult first = reconcileMessages(cache, {Rec("t", 1).version(2).status(S::Edited).text("edited")});
+    reconcileMessages(cache, {Rec("t", 1).version(3).status(S::Recalled)}, {}, {{u"q"_s, 4, QList<ImReaction>{}}});
+
+    EXPECT_EQ(*before.messages.find(u"t"_s), Rec("t", 1).version(1).status(S::Normal).text("hello").get());
+    EXPECT_EQ(before.messages.find(u"q"_s)->quotedMessage->quoteState, QuoteState::Available);
+    EXPECT_EQ(before.messages.find(u"q"_s)->reactionVersion, std::nullopt);
+    EXPECT_EQ(before.targetVersions.value(u"t"_s).currentVersion, 1);
+    EXPECT_EQ(*first.items.first(), Rec("t", 1).version(2).status(S::Edited).text("edited").get());
+    EXPECT_EQ(cache.messages.find(u"q"_s)->quotedMessage->quoteState, QuoteState::Recalled);
+}
+
+TEST(Reconcile, QuotesWithManagedImagesFollowRecallAndRemovalOfTheirTarget) {
+    // Each of these changes what the list's quote index records while the
+    // quotes of the target are being rewritten.
+    ImQuotedMessage quote = quoteOf("t", QuoteState::Available, 1);
+    quote.messageType = u"IMAGE"_s;
+    quote.image = kReady2;
+    const auto cacheWithQuotes = [&] {
+        return cacheOf({Rec("t", 1, message_types::Image).version(1).status(S::Normal).image(kReady2),
+                        Rec("q1", 2).version(1).text("a").quote(quote), Rec("q2", 3).version(1).text("b").quote(quote),
+                        Rec("q3", 4).version(1).text("c").quote(quote)});
+    };
+    {
+        MessageCache cache = cacheWithQuotes();
+        const ReconcileResult result =
+            reconcileMessages(cache, {Rec("t", 1, message_types::Image).version(2).status(S::Recalled)});
+        for (const char *id : {"q1", "q2", "q3"}) {
+            SCOPED_TRACE(id);
+            EXPECT_TRUE(result.changedIds.contains(QString::fromLatin1(id)));
+            const ImQuotedMessage &shown = *cache.messages.find(QString::fromLatin1(id))->quotedMessage;
+            EXPECT_EQ(shown.quoteState, QuoteState::Recalled);
+            EXPECT_FALSE(shown.image);
+        }
+        EXPECT_EQ(cache.messages.quotingIds(u"t"_s).size(), 3);
+        EXPECT_FALSE(cache.messages.quotesWithManagedImage(u"t"_s));
+    }
+    {
+        MessageCache cache = cacheWithQuotes();
+        const QList<QString> changed = removeMessages(cache, {u"t"_s});
+        EXPECT_EQ(changed.size(), 3);
+        for (const char *id : {"q1", "q2", "q3"})
+            EXPECT_EQ(cache.messages.find(QString::fromLatin1(id))->quotedMessage->quoteState, QuoteState::Unavailable);
+        EXPECT_EQ(cache.messages.quotingIds(u"t"_s).size(), 3);
+        EXPECT_FALSE(cache.messages.quotesWithManagedImage(u"t"_s));
+    }
 }
 
 TEST(Reconcile, EveryListHoldingAMessageIsUpdated) {
