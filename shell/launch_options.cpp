@@ -10,6 +10,16 @@ using namespace Qt::StringLiterals;
 
 namespace plix::shell {
 
+namespace {
+
+constexpr qsizetype kMaxLinkLength = 8192;
+
+bool isPlixLink(const QString &argument) {
+    return argument.size() <= kMaxLinkLength && argument.startsWith(u"plix:"_s, Qt::CaseInsensitive);
+}
+
+} // namespace
+
 QString defaultProfileDir() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/plix"_s;
 }
@@ -28,6 +38,7 @@ LaunchRequest parseLaunch(const QStringList &arguments, const QProcessEnvironmen
     parser.addOption(version);
     parser.addOption(profile);
     addRuntimeOverrideOptions(parser);
+    parser.addPositionalArgument(u"link"_s, u"A plix: link to open."_s, u"[link]"_s);
 
     LaunchRequest request;
     if (!parser.parse(arguments)) {
@@ -43,11 +54,15 @@ LaunchRequest parseLaunch(const QStringList &arguments, const QProcessEnvironmen
         request.output = u"%1 %2 (build %3)\n"_s.arg(config.productName, config.version, config.buildNumber);
         return request;
     }
-    if (!parser.positionalArguments().isEmpty()) {
+    // The desktop passes at most one "plix:" link (the launcher entry's %u).
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1 || (positional.size() == 1 && !isPlixLink(positional.constFirst()))) {
         request.exitCode = 2;
-        request.error = u"unexpected argument: %1\n"_s.arg(parser.positionalArguments().constFirst());
+        request.error = u"unexpected argument: %1\n"_s.arg(positional.constLast().left(80));
         return request;
     }
+    if (!positional.isEmpty())
+        request.options.link = positional.constFirst();
     const RuntimeOverrides overrides = readRuntimeOverrides(parser, environment);
     if (!overrides.errors.isEmpty()) {
         request.exitCode = 2;

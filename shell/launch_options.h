@@ -6,6 +6,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <optional>
+
 namespace plix::shell {
 
 struct AppConfig;
@@ -13,6 +15,8 @@ struct AppConfig;
 struct LaunchOptions {
     QString profileDir; // key-value store, secrets and caches; one instance per profile
     EnvironmentOverride addresses;
+    // A "plix:" link given by the desktop; checked in full by whoever opens it.
+    std::optional<QString> link;
 };
 
 // What the command line asks for. Read before any window system is touched,

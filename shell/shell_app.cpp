@@ -2,6 +2,8 @@
 
 #include "app/root/app_root.h"
 #include "app/root/qml_types.h"
+#include "core/env/web_trust.h"
+#include "core/routing/deep_link.h"
 #include "shell/app_config.h"
 #include "shell/assets/asset_network.h"
 #include "shell/bridge/shell_bridge.h"
@@ -79,8 +81,14 @@ int runShell(int argc, char **argv) {
     // One instance per profile: a later launch hands over and ends.
     if (!ensurePrivateDir(launch.options.profileDir))
         return failStartup(u"cannot create the profile folder %1"_s.arg(launch.options.profileDir));
+    // A link is checked before it is handed over, and again by whoever opens it.
+    std::optional<QString> link = launch.options.link;
+    if (link && !parseDeepLink(*link, webLinkTrust(getWebTrust()))) {
+        qCWarning(lcShell) << "ignoring a link that is not valid";
+        link.reset();
+    }
     SingleInstance instance(launch.options.profileDir);
-    switch (instance.acquire()) {
+    switch (instance.acquire(link)) {
     case SingleInstance::Role::Primary:
         break;
     case SingleInstance::Role::Secondary:
@@ -125,6 +133,9 @@ int runShell(int argc, char **argv) {
         .addresses = launch.options.addresses,
     });
     appRoot.start();
+    if (link)
+        appRoot.openDeepLink(*link);
+    QObject::connect(&instance, &SingleInstance::linkRequested, &appRoot, &plix::app::AppRoot::openDeepLink);
 
     auto window = std::make_unique<MainWindow>(config.mainWindow);
     window->engine()->setNetworkAccessManagerFactory(&networkFactory);

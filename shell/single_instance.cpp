@@ -8,6 +8,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QThread>
+#include <QtCore/QUrl>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
@@ -20,7 +21,16 @@ namespace plix::shell {
 namespace {
 
 constexpr QByteArrayView kShowRequest = "show\n";
+constexpr QByteArrayView kOpenPrefix = "open ";
+// "open ", a link of up to 8192 characters percent-encoded as UTF-8, "\n".
+constexpr qsizetype kMaxRequestBytes = 5 + 8192 * 12 + 1;
 constexpr int kHandOverMs = 3000;
+
+QByteArray requestFor(const std::optional<QString> &link) {
+    if (!link)
+        return kShowRequest.toByteArray();
+    return kOpenPrefix.toByteArray() + QUrl::toPercentEncoding(*link) + '\n';
+}
 
 QString runtimeDir() {
     const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -49,7 +59,7 @@ SingleInstance::~SingleInstance() {
         server_->close();
 }
 
-SingleInstance::Role SingleInstance::acquire() {
+SingleInstance::Role SingleInstance::acquire(const std::optional<QString> &link) {
     if (lock_->tryLock(0)) {
         if (!listen())
             qCWarning(lcShell) << "single instance: cannot listen for later launches";
@@ -60,7 +70,7 @@ SingleInstance::Role SingleInstance::acquire() {
         qCWarning(lcShell) << "single instance: cannot create the lock file";
         return Role::Primary;
     }
-    return handOver() ? Role::Secondary : Role::Failed;
+    return handOver(requestFor(link)) ? Role::Secondary : Role::Failed;
 }
 
 bool SingleInstance::listen() {
@@ -80,14 +90,19 @@ bool SingleInstance::listen() {
 
 void SingleInstance::readRequest(QLocalSocket *socket) {
     if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kShowRequest.size())
+        if (socket->bytesAvailable() > kMaxRequestBytes)
             socket->abort();
         return;
     }
-    const QByteArray line = socket->readLine(kShowRequest.size() + 1);
+    const QByteArray line = socket->readLine(kMaxRequestBytes + 1);
     if (line == kShowRequest) {
         qCInfo(lcShell) << "a later launch asked for the main window";
         emit showRequested();
+    } else if (line.startsWith(kOpenPrefix) && line.endsWith('\n')) {
+        // Only the framing is checked here; the link itself is never logged.
+        qCInfo(lcShell) << "a later launch asked to open a link";
+        emit showRequested();
+        emit linkRequested(QUrl::fromPercentEncoding(line.sliced(kOpenPrefix.size()).chopped(1)));
     }
     socket->write("ok\n");
     socket->disconnectFromServer();
@@ -95,13 +110,13 @@ void SingleInstance::readRequest(QLocalSocket *socket) {
 
 // The holder may have taken the lock a moment ago and not be listening yet,
 // so connecting is retried for a short while.
-bool SingleInstance::handOver() const {
+bool SingleInstance::handOver(const QByteArray &request) const {
     const QDeadlineTimer deadline(kHandOverMs);
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
         socket.connectToServer(base_ + u".sock"_s);
         if (socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime())))) {
-            socket.write(kShowRequest.data(), kShowRequest.size());
+            socket.write(request);
             if (socket.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime()))) &&
                 socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
                 return socket.readLine().startsWith("ok");

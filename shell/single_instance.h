@@ -5,6 +5,7 @@
 #include <QtCore/QString>
 
 #include <memory>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -13,7 +14,9 @@ namespace plix::shell {
 
 // One running instance per user and profile. The first process holds a lock
 // file and listens on a local socket beside it; a later one finds the lock
-// held, asks the first to show its window and ends.
+// held, asks the first to show its window (and to open the link it was given)
+// and ends. Requests are one line: "show", or "open " and the percent-encoded
+// link.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -23,9 +26,9 @@ public:
     ~SingleInstance() override;
 
     // Takes the lock or hands over to the holder. Secondary: the running
-    // instance was asked to show itself. Failed: it holds the lock but did not
-    // answer.
-    Role acquire();
+    // instance was asked to show itself and open `link`. Failed: it holds the
+    // lock but did not answer.
+    Role acquire(const std::optional<QString> &link = std::nullopt);
 
     // Runtime folder and base name of the lock and socket, for this profile.
     static QString baseName(const QString &profileDir);
@@ -33,10 +36,13 @@ public:
 signals:
     // A later launch asked this (primary) instance to show its main window.
     void showRequested();
+    // A later launch was given this link. It comes from outside: the receiver
+    // validates it before it goes anywhere.
+    void linkRequested(const QString &link);
 
 private:
     bool listen();
-    bool handOver() const;
+    bool handOver(const QByteArray &request) const;
     void readRequest(QLocalSocket *socket);
 
     QString base_;

@@ -1,9 +1,12 @@
 // The real program: second launch hand-over, quitting on SIGTERM, and the
 // start-up failures. Each test runs plix on a profile of its own.
+#include "shell/single_instance.h"
 #include "support/await.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
+#include <QtNetwork/QLocalSocket>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,41 @@ TEST_F(ShellProcessTest, SecondLaunchShowsTheFirstAndExitsZero) {
     EXPECT_TRUE(waitForLog(third, thirdLog, "first frame")) << thirdLog.toStdString();
 }
 
+// A link given to a later launch reaches the running instance, which checks
+// it again itself; a malformed one is dropped by the later launch and a
+// forged request by the running one.
+TEST_F(ShellProcessTest, LaterLaunchForwardsOneValidatedLink) {
+    QProcess &first = start();
+    QByteArray log;
+    ASSERT_TRUE(waitForLog(first, log, "first frame")) << log.toStdString();
+
+    const QString invite = u"plix://g/%1?region=us"_s.arg(QString(43, u'a'));
+    QProcess &second = start({invite});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(waitForLog(first, log, "a later launch asked to open a link")) << log.toStdString();
+    EXPECT_TRUE(waitForLog(first, log, "opened a link")) << log.toStdString();
+    EXPECT_FALSE(log.contains(QString(43, u'a').toUtf8())) << "links are never logged";
+
+    QProcess &malformed = start({u"plix://g/short"_s});
+    ASSERT_TRUE(malformed.waitForFinished(30000));
+    EXPECT_EQ(malformed.exitCode(), 0);
+    EXPECT_TRUE(malformed.readAllStandardError().contains("ignoring a link that is not valid"));
+    EXPECT_TRUE(waitForLog(first, log, "a later launch asked for the main window")) << log.toStdString();
+
+    // Past the later launch's check: the running instance refuses it too.
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    const QString socketName = plix::shell::SingleInstance::baseName(profile.path()) + u".sock"_s;
+    qunsetenv("XDG_RUNTIME_DIR");
+    QLocalSocket forged;
+    forged.connectToServer(socketName);
+    ASSERT_TRUE(forged.waitForConnected(5000));
+    forged.write("open " + QUrl::toPercentEncoding(u"plix://g/../../etc"_s) + "\n");
+    ASSERT_TRUE(forged.waitForReadyRead(5000));
+    EXPECT_EQ(forged.readLine(), QByteArray("ok\n"));
+    EXPECT_TRUE(waitForLog(first, log, "refused a link that is not valid")) << log.toStdString();
+}
+
 TEST_F(ShellProcessTest, OtherProfilesRunSideBySide) {
     QProcess &first = start();
     QByteArray log;
@@ -111,6 +149,7 @@ TEST_F(ShellProcessTest, CommandLine) {
         {{u"--ws-url"_s, u"ws://example.test/ws"_s}, 2, "", "Realtime URL refused"},
         {{u"--no-such-option"_s}, 2, "", "no-such-option"},
         {{u"stray"_s}, 2, "", "unexpected argument"},
+        {{u"plix://g/a"_s, u"plix://g/b"_s}, 2, "", "unexpected argument"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());

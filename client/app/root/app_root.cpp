@@ -1,5 +1,7 @@
 #include "app/root/app_root.h"
 
+#include "app/guard/launch_guard.h"
+#include "app/guard/profile_store.h"
 #include "app/i18n/locale_store.h"
 #include "app/nav/router.h"
 #include "app/overlays/alert_host.h"
@@ -13,6 +15,7 @@
 #include "core/env/base_query.h"
 #include "core/env/environment_state.h"
 #include "core/env/market_region.h"
+#include "core/env/web_trust.h"
 #include "core/http/app_http_client.h"
 #include "core/http/group_request_context.h"
 #include "core/http/qt_network_transport.h"
@@ -36,6 +39,15 @@ namespace plix::app {
 namespace {
 
 QPointer<AppRoot> g_current;
+
+// The session's non-archived islands, once signed in.
+std::optional<int> sessionGroupCount(const AuthStore &auth) {
+    if (auth.status() != AuthStore::Status::Authed || !auth.session())
+        return std::nullopt;
+    const auto &spaces = auth.session()->spaces;
+    return int(std::count_if(spaces.begin(), spaces.end(),
+                             [](const QJsonObject &card) { return !card.value(u"archived"_s).toBool(); }));
+}
 
 LocaleStore *newLocaleStore(const AssetReader &readAsset, QObject *parent) {
     auto *store = new LocaleStore(parent);
@@ -80,6 +92,8 @@ struct AppRoot::Core {
     AuthStore *auth = nullptr;
     SignInFlow *signIn = nullptr;
     AppShell *shell = nullptr;
+    ProfileStore *profile = nullptr;
+    LaunchGuard *guard = nullptr;
     bool started = false;
 
     explicit Core(Clock *clockToUse) : clock(clockToUse), deadlines(*clockToUse) {}
@@ -134,6 +148,16 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
                               this);
     const bool fontsLoaded = options.readAsset && loadAppFonts(options.readAsset);
     c.shell = new AppShell(*c.auth, *c.router, fontsLoaded, this);
+    c.profile = new ProfileStore(*c.http, [auth = c.auth] { return auth->userNo(); }, this);
+    c.guard = new LaunchGuard(*c.auth, *c.router, *c.profile, *c.storage, *clock,
+                              {
+                                  .groupCount = [auth = c.auth] { return sessionGroupCount(*auth); },
+                                  .webTrust = [] { return webLinkTrust(getWebTrust()); },
+                                  // Never in the overseas market; elsewhere the launch
+                                  // configuration decides, and until then it is undecided.
+                                  .dockLandingEnabled = [] { return isOverseas() ? std::optional(false) : std::nullopt; },
+                              },
+                              this);
 
     connect(c.signIn, &SignInFlow::signedIn, this, [this] {
         core_->router->replace(u"/"_s);
@@ -156,6 +180,7 @@ void AppRoot::start() {
     if (core_->started)
         return;
     core_->started = true;
+    core_->guard->mount();
     core_->shell->start();
 }
 
@@ -167,6 +192,12 @@ LocaleStore &AppRoot::locale() const { return *core_->locale; }
 Theme &AppRoot::theme() const { return *core_->theme; }
 ToastHost &AppRoot::toasts() const { return *core_->toasts; }
 AlertHost &AppRoot::alerts() const { return *core_->alerts; }
+ProfileStore &AppRoot::profile() const { return *core_->profile; }
+LaunchGuard &AppRoot::guard() const { return *core_->guard; }
+
+void AppRoot::openDeepLink(const QString &link) {
+    core_->guard->openLink(link);
+}
 
 QString AppRoot::termsUrl() const {
     return resolveApiBaseUrl() + u"/legal/terms"_s;

@@ -20,7 +20,9 @@ namespace plix::app {
 class AlertHost;
 class AppShell;
 class AuthStore;
+class LaunchGuard;
 class LocaleStore;
+class ProfileStore;
 class Router;
 class SignInFlow;
 class Theme;
@@ -58,9 +60,14 @@ public:
     Theme &theme() const;
     ToastHost &toasts() const;
     AlertHost &alerts() const;
+    ProfileStore &profile() const;
+    LaunchGuard &guard() const;
     // The legal pages: the service's origin, then "/legal/terms" or "/legal/privacy".
     Q_INVOKABLE QString termsUrl() const;
     Q_INVOKABLE QString privacyUrl() const;
+
+    // A "plix:" link from outside; the guard validates it before use.
+    void openDeepLink(const QString &link);
 
     // Asks, then signs out; a failure shows a toast.
     Q_INVOKABLE void confirmSignOut();
