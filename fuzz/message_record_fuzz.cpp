@@ -1,6 +1,14 @@
 // Any bytes through the message record schema and the merge: malformed input
 // must be a ValidationError (or no record), never a crash or a sanitizer report.
+#include "core/messages/card_message.h"
+#include "core/messages/catalog_schema.h"
+#include "core/messages/divination_cards.h"
+#include "core/messages/image_exif.h"
+#include "core/messages/markdown_text.h"
+#include "core/messages/message_readers.h"
 #include "core/messages/message_schema.h"
+#include "core/messages/mini_app_notice.h"
+#include "core/messages/payload_readers.h"
 #include "core/messages/reconcile.h"
 
 #include "core/errors/error.h"
@@ -17,7 +25,45 @@ namespace {
 
 // Merges the record into a cache that already knows a copy of it and a quote
 // of it, so the rules have something to compare against.
+// Every reader of a record's payload; none may throw or crash.
+void readPayloads(const ImMessage &record) {
+    (void)messageText(record);
+    (void)messageImage(record);
+    (void)messageVideo(record);
+    (void)messageVoice(record);
+    (void)messageLinkPreview(record);
+    (void)messageSticker(record);
+    (void)messageNotebookReceipt(record);
+    (void)messageMomentLike(record);
+    (void)messageOysterNotice(record);
+    if (const auto notice = messageMiniAppNotice(record)) {
+        (void)miniAppNoticeLanguage(*notice);
+        (void)rewriteMiniAppNoticeActor(*notice, QStringLiteral("Ann"));
+    }
+    (void)looksLikeMarkdown(messageText(record));
+    (void)renderMarkdownHtml(messageText(record));
+    CardMessagePayload card;
+    if (const auto payload = parseCardMessagePayload(record))
+        card = *payload;
+    else if (record.displayPayload)
+        card.data = record.displayPayload->value(QStringLiteral("card")).toObject();
+    for (const QStringView type : {card_types::OnboardingChoiceList, card_types::GroupInvite,
+                                   card_types::ProactiveOutreachFeatureEntry, card_types::MetaphysicsRandomDraw}) {
+        card.type = type.toString();
+        (void)parseChoiceListCard(card);
+        (void)parseGroupInviteCard(card);
+        (void)parseProactiveOutreachFeatureEntryCard(card);
+        if (const auto draw = parseMetaphysicsDrawCard(card)) {
+            (void)qianFromDrawCard(*draw);
+            (void)tarotFromDrawCard(*draw);
+        }
+    }
+    if (record.displayPayload)
+        (void)resolveCardAction(record.displayPayload->value(QStringLiteral("action")));
+}
+
 void mergeTwice(const ImMessage &record) {
+    readPayloads(record);
     MessageCache cache;
     ImMessage quoting = record;
     quoting.messageId = record.messageId + QStringLiteral("-q");
@@ -47,6 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     const QJsonValue value = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
     try {
+        (void)readMemeCatalog(value);
+    } catch (const ValidationError &) {
+    }
+    try {
         if (document.isArray()) {
             const QList<ImMessage> records = readImMessageBatchResponse(value);
             MessageCache cache;
@@ -59,6 +109,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     try {
         (void)readImMessagePage(value);
+    } catch (const ValidationError &) {
+    }
+    try {
+        (void)readImReactionCatalog(value);
+    } catch (const ValidationError &) {
+    }
+    try {
+        (void)readImImageExif(value);
     } catch (const ValidationError &) {
     }
     try {
