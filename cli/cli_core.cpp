@@ -1,6 +1,6 @@
 #include "cli/cli_core.h"
 
-#include "cli/profile_stores.h"
+#include "core/storage/profile_stores.h"
 #include "cli/tracking_transport.h"
 #include "core/env/base_query.h"
 #include "core/env/environment_state.h"

@@ -1,6 +1,6 @@
 #include "cli/command_line.h"
 
-#include "cli/profile_stores.h"
+#include "core/storage/profile_stores.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QDir>

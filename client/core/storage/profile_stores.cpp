@@ -1,4 +1,4 @@
-#include "cli/profile_stores.h"
+#include "core/storage/profile_stores.h"
 
 #include "core/storage/fallback_secret_store.h"
 #include "core/storage/file_secret_store.h"
@@ -9,10 +9,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace plix::cli {
+namespace plix {
 
 QString defaultProfileDir() {
-    // The same folder as the desktop shell's default profile.
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/plix"_s;
 }
 
@@ -24,4 +23,4 @@ ProfileStores openProfileStores(const QString &profileDir, Clock &clock) {
     return stores;
 }
 
-} // namespace plix::cli
+} // namespace plix

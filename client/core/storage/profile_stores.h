@@ -1,19 +1,18 @@
 #pragma once
 
+#include "core/storage/key_value_store.h"
+#include "core/storage/secret_store.h"
+
 #include <QtCore/QString>
 
 #include <memory>
 
 namespace plix {
+
 class Clock;
-class KeyValueStore;
-class SecretStore;
-}
 
-namespace plix::cli {
-
-// The desktop client's own profile folder, used when --profile is not given,
-// so that signing in with one signs in the other.
+// The per-user profile folder used when --profile is not given; the desktop
+// client and plix-cli share it, so that signing in with one signs in the other.
 QString defaultProfileDir();
 
 // The stores of a profile, built as the desktop client builds them: the
@@ -26,4 +25,4 @@ struct ProfileStores {
 
 ProfileStores openProfileStores(const QString &profileDir, Clock &clock);
 
-} // namespace plix::cli
+} // namespace plix
