@@ -2,9 +2,10 @@
 
 #include "shell/app_config.h"
 
+#include "core/storage/profile_stores.h"
+
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QDir>
-#include <QtCore/QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -19,10 +20,6 @@ bool isPlixLink(const QString &argument) {
 }
 
 } // namespace
-
-QString defaultProfileDir() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/plix"_s;
-}
 
 LaunchRequest parseLaunch(const QStringList &arguments, const QProcessEnvironment &environment,
                           const AppConfig &config) {

@@ -32,7 +32,4 @@ struct LaunchRequest {
 LaunchRequest parseLaunch(const QStringList &arguments, const QProcessEnvironment &environment,
                           const AppConfig &config);
 
-// The per-user data folder used when --profile is not given.
-QString defaultProfileDir();
-
 } // namespace plix::shell
