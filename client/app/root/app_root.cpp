@@ -24,10 +24,7 @@
 #include "core/session/auth_controller.h"
 #include "core/session/auth_http_session.h"
 #include "core/session/session_store.h"
-#include "core/storage/fallback_secret_store.h"
-#include "core/storage/file_secret_store.h"
-#include "core/storage/keychain_secret_store.h"
-#include "core/storage/sqlite_key_value_store.h"
+#include "core/storage/profile_stores.h"
 #include "core/time/clock.h"
 
 #include <QtCore/QPointer>
@@ -107,10 +104,9 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
     Core &c = *core_;
 
     environmentState().setRuntimeOverride(options.addresses);
-    c.storage = std::make_unique<SqliteKeyValueStore>(options.profileDir);
-    c.secrets = options.secrets ? options.secrets
-                                : std::make_shared<FallbackSecretStore>(std::make_shared<KeychainSecretStore>(*clock),
-                                                                        std::make_shared<FileSecretStore>(options.profileDir));
+    ProfileStores stores = openProfileStores(options.profileDir, *clock);
+    c.storage = std::move(stores.storage);
+    c.secrets = options.secrets ? options.secrets : std::move(stores.secrets);
     c.sessionStore = createSessionStore(*c.storage, *c.secrets, [] { return resolveApiBaseUrl(); });
 
     c.groupContext = createGroupRequestContext();
