@@ -3,6 +3,8 @@
 #include "app/guard/launch_guard.h"
 #include "app/guard/profile_store.h"
 #include "app/i18n/locale_store.h"
+#include "app/messages/inbox_view.h"
+#include "app/messages/messaging_services.h"
 #include "app/nav/router.h"
 #include "app/overlays/alert_host.h"
 #include "app/overlays/toast_host.h"
@@ -89,6 +91,7 @@ struct AppRoot::Core {
     AuthStore *auth = nullptr;
     SignInFlow *signIn = nullptr;
     AppShell *shell = nullptr;
+    std::unique_ptr<MessagingServices> messaging;
     ProfileStore *profile = nullptr;
     LaunchGuard *guard = nullptr;
     bool started = false;
@@ -144,6 +147,15 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
                               this);
     const bool fontsLoaded = options.readAsset && loadAppFonts(options.readAsset);
     c.shell = new AppShell(*c.auth, *c.router, fontsLoaded, this);
+    c.messaging = std::make_unique<MessagingServices>(MessagingServicesDeps{.auth = c.controller.get(),
+                                                                            .authStore = c.auth,
+                                                                            .http = c.http.get(),
+                                                                            .storage = c.storage.get(),
+                                                                            .clock = clock,
+                                                                            .router = c.router,
+                                                                            .toasts = c.toasts,
+                                                                            .alerts = c.alerts,
+                                                                            .locale = c.locale});
     c.profile = new ProfileStore(*c.http, [auth = c.auth] { return auth->userNo(); }, this);
     c.guard = new LaunchGuard(*c.auth, *c.router, *c.profile, *c.storage, *clock,
                               {
@@ -188,6 +200,8 @@ LocaleStore &AppRoot::locale() const { return *core_->locale; }
 Theme &AppRoot::theme() const { return *core_->theme; }
 ToastHost &AppRoot::toasts() const { return *core_->toasts; }
 AlertHost &AppRoot::alerts() const { return *core_->alerts; }
+MessagingServices &AppRoot::messaging() const { return *core_->messaging; }
+InboxView &AppRoot::inbox() const { return core_->messaging->view(); }
 ProfileStore &AppRoot::profile() const { return *core_->profile; }
 LaunchGuard &AppRoot::guard() const { return *core_->guard; }
 

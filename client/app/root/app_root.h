@@ -20,8 +20,10 @@ namespace plix::app {
 class AlertHost;
 class AppShell;
 class AuthStore;
+class InboxView;
 class LaunchGuard;
 class LocaleStore;
+class MessagingServices;
 class ProfileStore;
 class Router;
 class SignInFlow;
@@ -60,6 +62,8 @@ public:
     Theme &theme() const;
     ToastHost &toasts() const;
     AlertHost &alerts() const;
+    MessagingServices &messaging() const;
+    InboxView &inbox() const;
     ProfileStore &profile() const;
     LaunchGuard &guard() const;
     // The legal pages: the service's origin, then "/legal/terms" or "/legal/privacy".

@@ -4,6 +4,7 @@
 // Plix.App, the existing C++ object with C++ ownership.
 
 #include "app/i18n/locale_store.h"
+#include "app/messages/inbox_view.h"
 #include "app/nav/router.h"
 #include "app/overlays/alert_host.h"
 #include "app/overlays/toast_host.h"
@@ -109,6 +110,15 @@ struct AlertsForeign {
     QML_SINGLETON
 public:
     static plix::app::AlertHost *create(QQmlEngine *, QJSEngine *) { return existing(root().alerts()); }
+};
+
+struct InboxForeign {
+    Q_GADGET
+    QML_FOREIGN(plix::app::InboxView)
+    QML_NAMED_ELEMENT(Inbox)
+    QML_SINGLETON
+public:
+    static plix::app::InboxView *create(QQmlEngine *, QJSEngine *) { return existing(root().inbox()); }
 };
 
 } // namespace plix::app::qml

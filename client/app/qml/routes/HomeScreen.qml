@@ -1,8 +1,9 @@
-// "/": the frame of the main tabs. Until the inbox lands it shows an honest
-// placeholder, the account and a way to sign out.
+// "/": the frame of the main tabs with the Messages tab; the account and a
+// way to sign out sit at the foot of the tab bar.
 import QtQuick
 import Plix.App
 import "../components"
+import "../messages"
 
 Rectangle {
     id: home
@@ -32,6 +33,7 @@ Rectangle {
                 ]
                 Rectangle {
                     required property var modelData
+                    objectName: "tab." + modelData.key
                     width: 68
                     height: 64
                     radius: 14
@@ -54,75 +56,61 @@ Rectangle {
                             font.pixelSize: 11
                         }
                     }
+                    Badge {
+                        objectName: parent.modelData.key === "tabs.messages" ? "messagesTabBadge" : ""
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        anchors.margins: 6
+                        label: Inbox.badgeLabel
+                        shown: parent.modelData.key === "tabs.messages" && Inbox.badgeLabel.length > 0
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        // A second press soon after the first jumps to the next unread island.
+                        property double lastPress: 0
+                        onClicked: {
+                            if (parent.modelData.key !== "tabs.messages")
+                                return
+                            const now = Date.now()
+                            if (now - lastPress < 300)
+                                messages.scrollToNextUnread()
+                            lastPress = now
+                        }
+                    }
                 }
+            }
+        }
+
+        Column {
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 20
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 10
+            Avatar {
+                anchors.horizontalCenter: parent.horizontalCenter
+                objectName: "signedInAs"
+                name: Auth.userNo
+                size: 36
+            }
+            PlixButton {
+                objectName: "signOut"
+                anchors.horizontalCenter: parent.horizontalCenter
+                variant: "ghost"
+                compact: true
+                fontSize: 11
+                implicitWidth: 76
+                text: I18n.text("home.signOut")
+                onClicked: App.confirmSignOut()
             }
         }
     }
 
-    Item {
+    MessagesTab {
+        id: messages
         anchors.left: rail.right
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-
-        Text {
-            id: title
-            anchors.left: parent.left
-            anchors.top: parent.top
-            anchors.margins: 32
-            text: I18n.text("tabs.messages")
-            textFormat: Text.PlainText
-            color: Theme.text
-            font.family: Theme.pixelFont
-            font.pixelSize: 24
-        }
-
-        Card {
-            anchors.centerIn: parent
-            width: Math.min(420, parent.width - 64)
-            height: body.implicitHeight + 64
-
-            Column {
-                id: body
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.top: parent.top
-                anchors.margins: 32
-                spacing: 20
-
-                Row {
-                    spacing: 14
-                    Avatar {
-                        name: Auth.userNo
-                        size: 48
-                    }
-                    Text {
-                        objectName: "signedInAs"
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: I18n.text("home.signedInAs").arg(Auth.userNo)
-                        textFormat: Text.PlainText
-                        color: Theme.text
-                        font.family: Theme.monoMediumFont
-                        font.pixelSize: 14
-                    }
-                }
-                Text {
-                    width: parent.width
-                    text: I18n.text("home.placeholder")
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    color: Theme.textMuted
-                    font.family: Theme.monoFont
-                    font.pixelSize: 14
-                }
-                PlixButton {
-                    objectName: "signOut"
-                    width: parent.width
-                    variant: "secondary"
-                    text: I18n.text("home.signOut")
-                    onClicked: App.confirmSignOut()
-                }
-            }
-        }
+        focus: true
     }
 }

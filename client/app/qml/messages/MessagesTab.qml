@@ -1,0 +1,307 @@
+// The Messages tab: the islands with their group line and private chat line,
+// kept live by the inbox. Up/Down move through the lines, Enter opens one,
+// the Menu key or a right click offers the row's actions.
+import QtQuick
+import Plix.App
+import "../components"
+import ".."
+
+FocusScope {
+    id: tab
+    objectName: "messagesTab"
+
+    // The line the keyboard is on: a row and which of its two lines.
+    property bool currentIsPrivate: false
+
+    // The tab bar's second press: the next row with unread messages.
+    function scrollToNextUnread() {
+        const next = Inbox.nextUnreadRow(list.currentIndex)
+        if (next < 0)
+            return
+        list.currentIndex = next
+        currentIsPrivate = false
+        list.positionViewAtIndex(next, ListView.Beginning)
+    }
+
+    function move(delta) {
+        if (list.count === 0)
+            return
+        if (list.currentIndex < 0) {
+            list.currentIndex = 0
+            currentIsPrivate = false
+            return
+        }
+        const item = list.currentItem
+        if (delta > 0) {
+            if (!currentIsPrivate && item && item.hasPrivate)
+                currentIsPrivate = true
+            else if (list.currentIndex < list.count - 1) {
+                list.currentIndex += 1
+                currentIsPrivate = false
+            }
+        } else {
+            if (currentIsPrivate)
+                currentIsPrivate = false
+            else if (list.currentIndex > 0) {
+                list.currentIndex -= 1
+                currentIsPrivate = list.currentItem && list.currentItem.hasPrivate
+            }
+        }
+        list.positionViewAtIndex(list.currentIndex, ListView.Contain)
+    }
+
+    Component.onCompleted: {
+        Inbox.activate()
+        list.forceActiveFocus()
+    }
+
+    Keys.onUpPressed: move(-1)
+    Keys.onDownPressed: move(1)
+    Keys.onReturnPressed: if (list.currentIndex >= 0) Inbox.open(list.currentIndex, currentIsPrivate)
+    Keys.onEnterPressed: if (list.currentIndex >= 0) Inbox.open(list.currentIndex, currentIsPrivate)
+    Keys.onMenuPressed: {
+        const item = list.currentItem
+        if (item)
+            rowMenu.openAt(list.currentIndex, 120, item.y - list.contentY + list.y + 40)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+
+    Item {
+        id: header
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 72
+
+        Text {
+            anchors.left: parent.left
+            anchors.leftMargin: 24
+            anchors.verticalCenter: parent.verticalCenter
+            text: I18n.text("tabs.messages")
+            textFormat: Text.PlainText
+            color: Theme.text
+            font.family: Theme.pixelFont
+            font.pixelSize: 24
+        }
+        PlixButton {
+            objectName: "markAllRead"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            visible: Inbox.state === Inbox.Ready
+            enabled: Inbox.totalUnread > 0
+            opacity: enabled ? 1 : 0.4
+            variant: "ghost"
+            compact: true
+            text: I18n.text("inbox.markAllRead")
+            onClicked: Inbox.markAllRead()
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "inboxList"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        visible: Inbox.state === Inbox.Ready
+        model: Inbox.model
+        clip: true
+        focus: true
+        currentIndex: -1
+        boundsBehavior: Flickable.StopAtBounds
+        bottomMargin: undoBar.visible ? undoBar.height + 24 : 8
+        highlightFollowsCurrentItem: false
+        Accessible.role: Accessible.List
+        Accessible.name: I18n.text("tabs.messages")
+
+        // Rows move when news arrives; the keyboard stays on its row.
+        move: Transition { NumberAnimation { properties: "y"; duration: 180; easing.type: Easing.OutCubic } }
+        displaced: Transition { NumberAnimation { properties: "y"; duration: 180; easing.type: Easing.OutCubic } }
+
+        delegate: Column {
+            id: rowItem
+            required property int index
+            required property string title
+            required property string preview
+            required property string timeLabel
+            required property string badgeKind
+            required property string badgeText
+            required property bool muted
+            required property bool pinned
+            required property bool archived
+            required property bool hasDirectAi
+            required property string directAiTitle
+            required property string directAiSubtitle
+            required property string directAiPreview
+            required property string directAiTimeLabel
+            required property string directAiBadgeKind
+            required property string directAiBadgeText
+            readonly property bool hasPrivate: hasDirectAi
+            readonly property bool isCurrent: ListView.isCurrentItem
+
+            objectName: "inboxRow" + index
+            width: ListView.view.width
+            opacity: archived ? 0.6 : 1
+
+            InboxLine {
+                objectName: "groupLine"
+                width: parent.width
+                title: rowItem.title
+                avatarName: rowItem.title
+                preview: rowItem.preview
+                timeLabel: rowItem.timeLabel
+                badgeKind: rowItem.badgeKind
+                badgeText: rowItem.badgeText
+                muted: rowItem.muted
+                pinned: rowItem.pinned
+                current: rowItem.isCurrent && !tab.currentIsPrivate
+                onActivated: {
+                    list.currentIndex = rowItem.index
+                    tab.currentIsPrivate = false
+                    Inbox.open(rowItem.index, false)
+                }
+                onMenuRequested: (px, py) => {
+                    const p = mapToItem(tab, px, py)
+                    rowMenu.openAt(rowItem.index, p.x, p.y)
+                }
+            }
+            InboxLine {
+                objectName: "privateLine"
+                visible: rowItem.hasDirectAi
+                width: parent.width
+                privateChat: true
+                title: rowItem.directAiTitle
+                subtitle: rowItem.directAiSubtitle
+                preview: rowItem.directAiPreview
+                timeLabel: rowItem.directAiTimeLabel
+                badgeKind: rowItem.directAiBadgeKind
+                badgeText: rowItem.directAiBadgeText
+                current: rowItem.isCurrent && tab.currentIsPrivate
+                onActivated: {
+                    list.currentIndex = rowItem.index
+                    tab.currentIsPrivate = true
+                    Inbox.open(rowItem.index, true)
+                }
+                onMenuRequested: (px, py) => {
+                    const p = mapToItem(tab, px, py)
+                    rowMenu.openAt(rowItem.index, p.x, p.y)
+                }
+            }
+            Rectangle {
+                x: 24
+                width: parent.width - 48
+                height: 1
+                color: Theme.border
+                opacity: 0.6
+            }
+        }
+    }
+
+    // Loading: until the list and the pins are both in.
+    LoadingDots {
+        anchors.centerIn: parent
+        visible: Inbox.state === Inbox.Loading
+    }
+
+    Column {
+        objectName: "inboxEmpty"
+        anchors.centerIn: parent
+        width: Math.min(360, parent.width - 48)
+        spacing: 10
+        visible: Inbox.state === Inbox.Empty
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: I18n.text("inbox.emptyTitle")
+            textFormat: Text.PlainText
+            color: Theme.text
+            font.family: Theme.pixelFont
+            font.pixelSize: 18
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: I18n.text("inbox.emptyBody")
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Theme.textMuted
+            font.family: Theme.monoFont
+            font.pixelSize: 13
+        }
+    }
+
+    Column {
+        objectName: "inboxError"
+        anchors.centerIn: parent
+        width: Math.min(320, parent.width - 48)
+        spacing: 16
+        visible: Inbox.state === Inbox.Error
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: I18n.text("common.loadFailed")
+            textFormat: Text.PlainText
+            color: Theme.text
+            font.family: Theme.pixelFont
+            font.pixelSize: 18
+        }
+        PlixButton {
+            objectName: "inboxRetry"
+            anchors.horizontalCenter: parent.horizontalCenter
+            variant: "secondary"
+            text: I18n.text("common.retry")
+            onClicked: Inbox.retry()
+        }
+    }
+
+    // "Chat hidden" with its way back, for a few seconds.
+    Rectangle {
+        id: undoBar
+        objectName: "undoHide"
+        visible: Inbox.undoHideShown
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 20
+        width: undoRow.implicitWidth + 32
+        height: 44
+        radius: 22
+        color: Theme.text
+        Row {
+            id: undoRow
+            anchors.centerIn: parent
+            spacing: 16
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: I18n.text("inbox.chatHidden")
+                textFormat: Text.PlainText
+                color: Theme.background
+                font.family: Theme.monoFont
+                font.pixelSize: 13
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: I18n.text("inbox.undo")
+                textFormat: Text.PlainText
+                color: Theme.sun
+                font.family: Theme.monoMediumFont
+                font.pixelSize: 13
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -8
+                    onClicked: Inbox.undoHide()
+                }
+            }
+        }
+    }
+
+    RowMenu {
+        id: rowMenu
+        onClosed: list.forceActiveFocus()
+    }
+}

@@ -1,0 +1,176 @@
+// The Messages tab's view-model over the real inbox stores on a fake service.
+#include "app/i18n/locale_store.h"
+#include "app/messages/inbox_view.h"
+#include "app/overlays/alert_host.h"
+#include "app/overlays/toast_host.h"
+#include "core/inbox/inbox_list_model.h"
+#include "core/inbox/mark_all_read.h"
+#include "core/inbox/inbox_test_support.h"
+#include "core/pins/island_pins_api.h"
+#include "core/pins/pinned_islands_store.h"
+#include "support/await.h"
+
+#include <QtCore/QJsonDocument>
+#include <gtest/gtest.h>
+
+using namespace plix;
+using namespace plix::test;
+using namespace Qt::StringLiterals;
+using plix::app::InboxView;
+
+namespace {
+
+constexpr qint64 kNow = 1'700'000'000'000;
+
+class InboxViewTest : public ::testing::Test {
+protected:
+    InboxHarness h;
+    std::unique_ptr<IslandPinsApi> pinsApi = createIslandPinsApi(*h.http);
+    PinnedIslandsStore pins{*pinsApi, h.storage, [] { return PinsContext{u"https://api.test"_s, u"u1"_s}; }};
+    InboxListModel model{*h.list, h.clock, {.translate = [](QStringView key) { return key.toString(); }}};
+    app::LocaleStore locale;
+    app::ToastHost toasts{h.clock};
+    app::AlertHost alerts;
+    QStringList opened;
+    QList<QJsonObject> bodies; // request bodies by path, in order
+    std::unique_ptr<InboxView> view;
+
+    void SetUp() override {
+        locale.addTable(u"en-US"_s, {{u"inbox.allMarkedRead"_s, u"Everything marked as read"_s}});
+        h.list->setObserver(&model);
+        h.otherRoutes = [this](const TransportRequest &request) {
+            const QString path = QUrl(request.url).path();
+            bodies << QJsonObject{{u"path"_s, path}, {u"body"_s, QJsonDocument::fromJson(request.body.value_or(QByteArray())).object()}};
+            if (path.endsWith(u"/notification-settings"_s)) {
+                const QJsonObject body = QJsonDocument::fromJson(request.body.value_or(QByteArray())).object();
+                return okData(QJsonObject{{u"conversationId"_s, path.section(u'/', 4, 4)},
+                                          {u"notificationSettings"_s,
+                                           QJsonObject{{u"level"_s, body.value("level"_L1)},
+                                                       {u"version"_s, body.value("expectedVersion"_L1).toInt() + 1},
+                                                       {u"canUpdate"_s, true}}}});
+            }
+            if (path.endsWith(u"/participants"_s))
+                return okData(QJsonObject{{u"myParticipantId"_s, u"me"_s}, {u"participants"_s, QJsonArray()}});
+            if (path.endsWith(u"/read"_s))
+                markReadOnService(path.section(u'/', 4, 4));
+            if (path.endsWith(u"/read"_s) || path.endsWith(u"/hide"_s) || path.endsWith(u"/unhide"_s))
+                return okData(QJsonValue());
+            return failData(404, 404); // no pins endpoint: pins stay on this device
+        };
+        h.cards = {islandCard({.spaceNo = u"a"_s, .lastMessageMs = kNow - 1'000, .unread = 2}),
+                   islandCard({.spaceNo = u"b"_s, .lastMessageMs = kNow - 2'000, .unread = 4, .level = u"NONE"_s,
+                               .directAiUnread = 1}),
+                   islandCard({.spaceNo = u"c"_s, .lastMessageMs = kNow - 3'000, .directAiUnread = 0})};
+        view = std::make_unique<InboxView>(app::InboxViewDeps{.list = h.list.get(),
+                                                              .model = &model,
+                                                              .groups = h.groups.get(),
+                                                              .api = h.api.get(),
+                                                              .pins = &pins,
+                                                              .navigate = [this](const QString &p) { opened << p; },
+                                                              .toasts = &toasts,
+                                                              .alerts = &alerts,
+                                                              .locale = &locale,
+                                                              .clock = &h.clock});
+    }
+    void TearDown() override { h.list->setObserver(nullptr); }
+
+    // The service's side of a read mark: the conversation's count goes to 0.
+    void markReadOnService(const QString &conversationId) {
+        for (qsizetype i = 0; i < h.cards.size(); ++i) {
+            QJsonObject card = h.cards[i].toObject();
+            for (const auto key : {"group"_L1, "directAi"_L1}) {
+                QJsonObject conversation = card.value(key).toObject();
+                if (conversation.value("conversationId"_L1).toString() == conversationId) {
+                    conversation.insert(u"unreadCount"_s, 0);
+                    card.insert(key, conversation);
+                }
+            }
+            h.cards[i] = card;
+        }
+    }
+
+    void showTab() {
+        view->activate();
+        ASSERT_TRUE(waitUntil([&] { return view->state() == InboxView::State::Ready; }));
+    }
+    int rowOf(const QString &spaceNo) const { return int(h.order().indexOf(spaceNo)); }
+};
+
+TEST_F(InboxViewTest, StatesFollowTheListAndThePinsAndRetryRecovers) {
+    EXPECT_EQ(view->state(), InboxView::State::Loading);
+    const QJsonArray cards = h.cards;
+    h.cards = {};
+    h.transport.respond = [](const TransportRequest &) { return failData(500, 500); };
+    view->activate();
+    ASSERT_TRUE(waitUntil([&] { return view->state() == InboxView::State::Error; }));
+
+    h.transport.respond = [this](const TransportRequest &request) {
+        return QUrl(request.url).path() == u"/api/spaces"_s ? okData(h.cards) : failData(404, 404);
+    };
+    view->retry();
+    ASSERT_TRUE(waitUntil([&] { return view->state() == InboxView::State::Empty; }));
+    EXPECT_TRUE(pins.isHydrated());
+}
+
+TEST_F(InboxViewTest, NextUnreadSkipsMutedDotsWrapsAndOpensByPath) {
+    showTab();
+    ASSERT_EQ(h.order(), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+    EXPECT_EQ(view->badgeLabel(), u"3"_s); // a's 2 and b's private 1; b's muted group counts 0
+    // From: expected next row.
+    const std::pair<int, int> table[] = {{-1, 0}, {0, 1}, {1, 0}, {2, 0}};
+    for (const auto &[from, next] : table)
+        EXPECT_EQ(view->nextUnreadRow(from), next) << "from " << from;
+
+    view->open(rowOf(u"b"_s), true);
+    view->open(rowOf(u"a"_s), false);
+    EXPECT_EQ(opened, (QStringList{u"/chat/dm/d-b"_s, u"/chat/group/g-a"_s}));
+    EXPECT_EQ(view->nextUnreadRow(0), -1); // both read now; b's muted group is only a dot
+    EXPECT_EQ(view->badgeLabel(), u""_s);
+}
+
+TEST_F(InboxViewTest, MuteSendsTheNextLevelAgainstTheKnownVersionAndTheRowFollows) {
+    showTab();
+    const int a = rowOf(u"a"_s);
+    ASSERT_TRUE(view->canMute(a));
+    EXPECT_FALSE(view->isMuted(a));
+    await(view->runToggleMute(groupIdOf(u"a"_s)));
+    ASSERT_FALSE(bodies.isEmpty());
+    EXPECT_EQ(bodies.last().value("body"_L1).toObject(),
+              (QJsonObject{{u"level"_s, u"NONE"_s}, {u"expectedVersion"_s, 1}}));
+    EXPECT_TRUE(view->isMuted(rowOf(u"a"_s)));
+    EXPECT_EQ(model.data(model.index(rowOf(u"a"_s)), InboxListModel::BadgeKindRole).toString(), u"dot"_s);
+    EXPECT_EQ(view->totalUnread(), 1);
+}
+
+TEST_F(InboxViewTest, HideOffersUndoForAWhileAndUndoRestoresOnTheService) {
+    showTab();
+    await(view->runHide(dmIdOf(u"b"_s), u"b"_s));
+    EXPECT_FALSE(view->hasPrivateChat(rowOf(u"b"_s)));
+    EXPECT_TRUE(view->undoHideShown());
+    h.clock.advance(InboxView::kUndoHideMs);
+    EXPECT_FALSE(view->undoHideShown());
+
+    await(view->runHide(dmIdOf(u"c"_s), u"c"_s));
+    ASSERT_TRUE(view->undoHideShown());
+    view->undoHide();
+    EXPECT_FALSE(view->undoHideShown());
+    ASSERT_TRUE(waitUntil([&] { return bodies.last().value("path"_L1).toString().endsWith(u"/unhide"_s); }));
+    EXPECT_EQ(bodies.last().value("path"_L1).toString(), u"/api/im/conversations/d-c/unhide"_s);
+}
+
+TEST_F(InboxViewTest, MarkReadAndMarkAllReadGoToTheServiceAtTheEnd) {
+    showTab();
+    await(view->runMarkRead({groupIdOf(u"a"_s)}));
+    const QJsonObject mark = bodies.last().value("body"_L1).toObject();
+    EXPECT_EQ(mark.value("participantId"_L1).toString(), u"me"_s);
+    EXPECT_EQ(qint64(mark.value("readSeq"_L1).toDouble()), kMarkAllReadSeq);
+    EXPECT_EQ(view->totalUnread(), 1); // the service agreed: only b's private chat is left
+
+    await(view->runMarkAllRead(false));
+    EXPECT_EQ(view->totalUnread(), 0);
+    EXPECT_FALSE(view->hasUnread(rowOf(u"b"_s))); // the muted group too
+    ASSERT_EQ(toasts.toasts().size(), 1);
+    EXPECT_EQ(toasts.toasts().first().toMap().value(u"text"_s).toString(), u"Everything marked as read"_s);
+}
+
+} // namespace

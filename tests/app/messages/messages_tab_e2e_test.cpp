@@ -1,0 +1,147 @@
+// The Messages tab in the real window against a private local service with
+// the demo islands: a message from another member moves its island to the
+// top with its preview and grows the tab badge; mark-all-read clears the
+// counts on the service too.
+#include "app/messages/inbox_view.h"
+#include "app/messages/messaging_services.h"
+#include "app/overlays/toast_host.h"
+#include "app/root/app_root.h"
+#include "app/signin/sign_in_flow.h"
+#include "app/stores/auth_store.h"
+#include "app/theme/theme.h"
+#include "core/env/environment_state.h"
+#include "core/inbox/conversation_list_store.h"
+#include "core/inbox/messaging_lifecycle.h"
+#include "core/realtime/realtime_manager.h"
+#include "core/session/auth_controller.h"
+#include "app/e2e/app_window.h"
+#include "support/await.h"
+#include "support/devserver_fixture.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryDir>
+#include <QtQuick/QQuickView>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace Qt::StringLiterals;
+using plix::app::InboxView;
+using plix::app::test::AppWindow;
+using plix::test::waitUntil;
+
+namespace {
+
+class MessagesTabEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start()) << server.lastError().toStdString();
+        ASSERT_TRUE(profile.isValid());
+    }
+
+    // The client signed in as `email` by its sign-in screen, on the tab.
+    std::unique_ptr<AppWindow> openSignedIn(const QString &email) {
+        auto app = std::make_unique<AppWindow>(profile.path(), server.origin());
+        plix::environmentState().setRuntimeOverride(
+            {.apiBaseUrl = server.origin().toString(QUrl::StripTrailingSlash), .wsUrl = server.wsUrl().toString()});
+        app->click(app->waitFor(u"continueWithEmail"_s));
+        EXPECT_TRUE(app->waitFor(u"emailField"_s));
+        app->type(email);
+        app->pressEnter();
+        EXPECT_TRUE(app->waitFor(u"codeField"_s));
+        app->type(plix::test::DevServerFixture::kFixedOtp);
+        app->pressEnter();
+        EXPECT_TRUE(app->waitFor(u"inboxList"_s, 15'000));
+        return app;
+    }
+
+    static int rowTitled(const plix::ConversationListStore &list, const QString &title) {
+        for (qsizetype i = 0; i < list.entries().size(); ++i) {
+            if (list.entries()[i].group.displayName == title)
+                return int(i);
+        }
+        return -1;
+    }
+
+    // What the service counts as unread for the user, over every island.
+    qint64 serviceUnread(const QString &accessToken) {
+        const auto answer = server.get(u"/api/spaces?includeArchived=true"_s, accessToken);
+        qint64 total = 0;
+        const QJsonValue data = answer.data();
+        const QJsonArray cards = data.isArray() ? data.toArray() : data.toObject().value("items"_L1).toArray();
+        for (const QJsonValue &card : cards) {
+            total += card["group"_L1]["unreadCount"_L1].toInteger();
+            total += card["directAi"_L1]["unreadCount"_L1].toInteger();
+        }
+        return total;
+    }
+
+    plix::test::DevServerFixture server{{.seedDemo = true}};
+    QTemporaryDir profile;
+};
+
+QString shownText(QQuickItem *row, const char *name) {
+    auto *item = row ? row->findChild<QQuickItem *>(QString::fromLatin1(name)) : nullptr;
+    return item ? item->property("text").toString() : QString();
+}
+
+} // namespace
+
+TEST_F(MessagesTabEndToEnd, AMessageFromBenMovesTheIslandUpAndMarkAllReadClearsIt) {
+    const QString benNo = server.signIn(u"ben@plix.test"_s).userNo;
+    const QString chenNo = server.signIn(u"chen@plix.test"_s).userNo;
+    ASSERT_FALSE(benNo.isEmpty());
+    ASSERT_FALSE(chenNo.isEmpty());
+    auto app = openSignedIn(u"ava@plix.test"_s);
+    ASSERT_FALSE(HasFatalFailure());
+    InboxView &inbox = app->root().inbox();
+    const plix::ConversationListStore &list = app->root().messaging().list();
+    ASSERT_TRUE(waitUntil([&] { return inbox.state() == InboxView::State::Ready; }));
+    ASSERT_TRUE(waitUntil([&] { return app->root().messaging().realtime().getStatus() == plix::RealtimeStatus::Ready; },
+                          10'000));
+
+    const int benRow = rowTitled(list, u"Ava & Ben"_s);
+    ASSERT_GE(benRow, 0);
+    const QString conversationId = list.entries()[benRow].group.conversationId;
+    const int before = inbox.totalUnread();
+    EXPECT_GT(before, 0); // the demo seed leaves unread messages
+    QQuickItem *tabBadge = app->find(u"messagesTabBadge"_s);
+    ASSERT_TRUE(tabBadge);
+    EXPECT_EQ(tabBadge->property("label").toString(), inbox.badgeLabel());
+
+    // Chen speaks first, so "Ava & Ben" has a row to climb.
+    const int chenRow = rowTitled(list, u"Ava & Chen"_s);
+    ASSERT_GE(chenRow, 0);
+    server.postMessage(list.entries()[chenRow].group.conversationId, chenNo, u"ping"_s);
+    ASSERT_TRUE(waitUntil([&] { return rowTitled(list, u"Ava & Chen"_s) == 0; }, 5'000));
+
+    QElapsedTimer clock;
+    clock.start();
+    const QJsonObject sent = server.postMessage(conversationId, benNo, u"See you at the pier at six"_s);
+    ASSERT_FALSE(sent.isEmpty());
+    ASSERT_TRUE(waitUntil([&] {
+        return rowTitled(list, u"Ava & Ben"_s) == 0 && inbox.totalUnread() >= before + 1 &&
+               shownText(app->find(u"inboxRow0"_s), "preview").contains(u"See you at the pier at six"_s);
+    }, 5'000));
+    const qint64 shownAfterMs = clock.elapsed();
+    std::cout << "[ figure ] message to the top row and badge in " << shownAfterMs << " ms\n";
+    EXPECT_LT(shownAfterMs, plix::MessagingLifecycle::kListSyncDebounceMs + 400);
+    ASSERT_TRUE(waitUntil([&] { return tabBadge->property("label").toString() == inbox.badgeLabel(); }));
+
+    // Mark all read, confirmed in the dialog; the service agrees.
+    const QString token = app->root().auth().session()->accessToken;
+    ASSERT_GT(serviceUnread(token), 0);
+    app->click(app->waitFor(u"markAllRead"_s));
+    app->click(app->waitFor(u"alertButton1"_s));
+    ASSERT_TRUE(waitUntil([&] { return inbox.totalUnread() == 0; }, 10'000));
+    // The work is over when it says so.
+    ASSERT_TRUE(waitUntil([&] { return !app->root().toasts().toasts().isEmpty(); }, 10'000));
+    EXPECT_EQ(app->root().toasts().toasts().first().toMap().value(u"text"_s).toString(), u"Everything marked as read"_s);
+    ASSERT_TRUE(waitUntil([&] { return serviceUnread(token) == 0; }, 10'000))
+        << QJsonDocument(server.recentRequests()).toJson().toStdString()
+        << QJsonDocument(server.get(u"/api/spaces"_s, token).data().toArray()).toJson().toStdString();
+    EXPECT_FALSE(tabBadge->isVisible());
+}
