@@ -217,7 +217,8 @@ void ConversationListStore::applyList(QList<InboxEntry> next) {
             touched = true;
         }
         InboxEntry &current = entries_[i];
-        const bool same = current.group == next[i].group;
+        // The pin flag is shown on the row too.
+        const bool same = current.group == next[i].group && current.pinned == next[i].pinned;
         current.activityMs = next[i].activityMs;
         current.pinned = next[i].pinned;
         current.serverIndex = next[i].serverIndex;

@@ -128,6 +128,24 @@ TEST_F(InboxViewTest, NextUnreadSkipsMutedDotsWrapsAndOpensByPath) {
     EXPECT_EQ(view->badgeLabel(), u""_s);
 }
 
+TEST_F(InboxViewTest, PinMovesTheRowFirstAndTagsIt) {
+    // As the composition root wires them: the list asks the pins store.
+    QObject::connect(&pins, &PinnedIslandsStore::pinnedChanged, &pins, [this] {
+        h.pinned = pins.state().pinned;
+        h.list->reorder();
+    });
+    showTab();
+    await(pins.refresh()); // no pins endpoint: pins are kept on this device
+    ASSERT_TRUE(view->canChangePins());
+    view->togglePin(rowOf(u"c"_s));
+    ASSERT_TRUE(waitUntil([&] { return h.order().first() == u"c"_s; }));
+    EXPECT_TRUE(view->isPinned(0));
+    EXPECT_TRUE(model.data(model.index(0), InboxListModel::PinnedRole).toBool());
+    view->togglePin(0);
+    ASSERT_TRUE(waitUntil([&] { return h.order() == QStringList{u"a"_s, u"b"_s, u"c"_s}; }));
+    EXPECT_FALSE(model.data(model.index(2), InboxListModel::PinnedRole).toBool());
+}
+
 TEST_F(InboxViewTest, MuteSendsTheNextLevelAgainstTheKnownVersionAndTheRowFollows) {
     showTab();
     const int a = rowOf(u"a"_s);

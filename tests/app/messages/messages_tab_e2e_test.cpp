@@ -145,3 +145,49 @@ TEST_F(MessagesTabEndToEnd, AMessageFromBenMovesTheIslandUpAndMarkAllReadClearsI
         << QJsonDocument(server.get(u"/api/spaces"_s, token).data().toArray()).toJson().toStdString();
     EXPECT_FALSE(tabBadge->isVisible());
 }
+
+// A lived-in inbox, narrow and wide, light and dark, with a row's menu open,
+// when PLIX_SHOTS_DIR names a folder.
+TEST_F(MessagesTabEndToEnd, Screenshots) {
+    const QString dir = qEnvironmentVariable("PLIX_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set PLIX_SHOTS_DIR to take screenshots";
+    const QString benNo = server.signIn(u"ben@plix.test"_s).userNo;
+    auto app = openSignedIn(u"ava@plix.test"_s);
+    ASSERT_FALSE(HasFatalFailure());
+    InboxView &inbox = app->root().inbox();
+    const plix::ConversationListStore &list = app->root().messaging().list();
+    ASSERT_TRUE(waitUntil([&] { return inbox.state() == InboxView::State::Ready; }));
+    ASSERT_TRUE(waitUntil([&] { return app->root().messaging().realtime().getStatus() == plix::RealtimeStatus::Ready; },
+                          10'000));
+    const int ben = rowTitled(list, u"Ava & Ben"_s);
+    ASSERT_GE(ben, 0);
+    server.postMessage(list.entries()[ben].group.conversationId, benNo, u"Bring the kite, the wind is perfect"_s);
+    const int chen = rowTitled(list, u"Ava & Chen"_s);
+    if (chen >= 0)
+        inbox.togglePin(chen);
+    ASSERT_TRUE(waitUntil([&] { return chen < 0 || list.entries()[0].pinned; }, 5'000));
+    const int quiet = rowTitled(list, u"Ava's new island"_s);
+    if (quiet >= 0 && inbox.canMute(quiet)) {
+        inbox.toggleMute(quiet);
+        ASSERT_TRUE(waitUntil([&] { return inbox.isMuted(rowTitled(list, u"Ava's new island"_s)); }, 5'000));
+    }
+
+    for (const QString &appearance : {u"light"_s, u"dark"_s}) {
+        app->root().theme().setAppearance(appearance);
+        for (const auto &[layout, width] : {std::pair{u"single"_s, 760}, std::pair{u"wide"_s, 1200}}) {
+            app->window().view()->resize(width, 760);
+            QTest::qWait(400);
+            EXPECT_TRUE(app->grab(u"%1/msgtab-%2-%3.png"_s.arg(dir, layout, appearance)));
+        }
+        QQuickItem *row = app->find(u"inboxRow1"_s);
+        ASSERT_TRUE(row);
+        const QPointF at = row->mapToScene(QPointF(row->width() * 0.45, 30));
+        QTest::mouseClick(app->window().view(), Qt::RightButton, {}, at.toPoint());
+        ASSERT_TRUE(app->waitFor(u"rowMenu"_s));
+        QTest::qWait(250);
+        EXPECT_TRUE(app->grab(u"%1/msgtab-menu-%2.png"_s.arg(dir, appearance)));
+        QTest::keyClick(app->window().view(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !app->find(u"rowMenu"_s)->isVisible(); }));
+    }
+}

@@ -104,14 +104,28 @@ Item {
                     font.pixelSize: 10
                 }
             }
-            Text {
+            // Muted: a small struck-through ring (the fonts have no bell).
+            Item {
                 id: muteMark
                 objectName: "mutedMark"
                 visible: line.muted
                 anchors.verticalCenter: titleText.verticalCenter
-                text: "🔕︎"
-                color: Theme.textMuted
-                font.pixelSize: 11
+                width: 12
+                height: 12
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 6
+                    color: "transparent"
+                    border.color: Theme.textMuted
+                    border.width: 1.5
+                }
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 14
+                    height: 1.5
+                    rotation: -45
+                    color: Theme.textMuted
+                }
             }
         }
         Text {

@@ -120,10 +120,6 @@ FocusScope {
         Accessible.role: Accessible.List
         Accessible.name: I18n.text("tabs.messages")
 
-        // Rows move when news arrives; the keyboard stays on its row.
-        move: Transition { NumberAnimation { properties: "y"; duration: 180; easing.type: Easing.OutCubic } }
-        displaced: Transition { NumberAnimation { properties: "y"; duration: 180; easing.type: Easing.OutCubic } }
-
         delegate: Column {
             id: rowItem
             required property int index
@@ -153,7 +149,8 @@ FocusScope {
                 objectName: "groupLine"
                 width: parent.width
                 title: rowItem.title
-                avatarName: rowItem.title
+                // Island names mostly start with the user's own; the last word tells them apart.
+                avatarName: rowItem.title.trim().split(/\s+/).pop()
                 preview: rowItem.preview
                 timeLabel: rowItem.timeLabel
                 badgeKind: rowItem.badgeKind
