@@ -36,45 +36,11 @@ InviteJoinResult readJoinResult(const QJsonValue &value) {
             .alreadyMember = o.required("alreadyMember", schema::boolean)};
 }
 
-MemeCatalogItem readMemeItem(const QJsonValue &value) {
-    schema::Object o(value);
-    return {.id = o.required("id", schema::nonEmptyId),
-            .filename = o.required("filename", schema::string),
-            .url = o.required("url", schema::string),
-            .source = maybe(o, "source", schema::literal("CUSTOM")),
-            .mediaKind = o.required("mediaKind", schema::string),
-            .mediaType = o.required("mediaType", schema::string),
-            .durationMs = maybe(o, "durationMs", schema::integer),
-            .cacheKey = o.required("cacheKey", schema::string)};
-}
-
-MemeCatalogGroup readMemeGroup(const QJsonValue &value) {
-    schema::Object o(value);
-    return {.id = o.required("id", schema::integerIn(1, schema::kMaxSafeInteger)),
-            .name = o.required("name", schema::string),
-            .iconUrl = o.required("iconUrl", schema::string),
-            .custom = o.required("custom", schema::boolean),
-            .memes = o.required("memes", schema::arrayOf(readMemeItem))};
-}
-
 UploadSignature readUploadSignature(const QJsonValue &value) {
     schema::Object o(value);
     return {.url = o.required("url", schema::nonEmptyString),
             .method = o.required("method", schema::literal("PUT")),
             .headers = o.required("headers", schema::anyObject)};
-}
-
-ImReactionOption readReactionOption(const QJsonValue &value) {
-    schema::Object o(value);
-    return {.id = o.required("id", schema::string),
-            .renderType = o.required("renderType", schema::string),
-            .label = o.required("label", schema::string),
-            .description = o.required("description", schema::string),
-            .emoji = maybe(o, "emoji", schema::string),
-            .assetUrl = maybe(o, "assetUrl", schema::string),
-            .labelCn = maybe(o, "labelCn", schema::string),
-            .labelUs = maybe(o, "labelUs", schema::string),
-            .aliases = maybe(o, "aliases", schema::arrayOf(schema::string))};
 }
 
 ImBatchPullResult readBatchPullResult(const QJsonValue &value) {
@@ -191,12 +157,6 @@ QList<ImMediaItem> readImMessageMediaItems(const QJsonValue &value) {
     }));
 }
 
-ImReactionCatalog readImReactionCatalog(const QJsonValue &value) {
-    schema::Object o(value);
-    return {.enabled = o.required("enabled", schema::boolean),
-            .types = o.required("types", schema::arrayOf(readReactionOption))};
-}
-
 ImReactionChange readImReactionChange(const QJsonValue &value) {
     schema::Object o(value);
     return {.changed = o.required("changed", schema::boolean), .message = o.required("message", readImMessage)};
@@ -268,22 +228,6 @@ QList<PendingLink> readPendingLinkList(const QJsonValue &value) {
 bool readLinkCheckAllow(const QJsonValue &value) {
     schema::Object o(value);
     return o.required("allow", schema::boolean);
-}
-
-QList<MemeCatalogGroup> readMemeCatalog(const QJsonValue &value) {
-    return schema::readArray(value, readMemeGroup);
-}
-
-MemeCatalogItem readCustomMemeCatalogItem(const QJsonValue &value) {
-    schema::Object o(value);
-    return {.id = o.required("id", schema::nonEmptyId),
-            .filename = o.required("filename", schema::string),
-            .url = o.required("url", schema::string),
-            .source = o.required("source", schema::literal("CUSTOM")),
-            .mediaKind = o.required("mediaKind", schema::string),
-            .mediaType = o.required("mediaType", schema::string),
-            .durationMs = maybe(o, "durationMs", schema::integer),
-            .cacheKey = o.required("cacheKey", schema::string)};
 }
 
 UploadSessionResponse readUploadSessionResponse(const QJsonValue &value) {

@@ -23,7 +23,6 @@ ImParticipantList readImParticipantList(const QJsonValue &value);
 // conversation becomes status "ERROR", other bad results are dropped.
 QList<ImBatchPullResult> readImBatchPullResults(const QJsonValue &value);
 QList<ImMediaItem> readImMessageMediaItems(const QJsonValue &value);
-ImReactionCatalog readImReactionCatalog(const QJsonValue &value);
 ImReactionChange readImReactionChange(const QJsonValue &value);
 QStringList readDeletedMessageIds(const QJsonValue &value);
 qint64 readClearedBeforeSeq(const QJsonValue &value);
@@ -37,8 +36,6 @@ QString readDisplayNameAnswer(const QJsonValue &value);
 LinkPreview readLinkPreviewAnswer(const QJsonValue &value);
 QList<PendingLink> readPendingLinkList(const QJsonValue &value);
 bool readLinkCheckAllow(const QJsonValue &value);
-QList<MemeCatalogGroup> readMemeCatalog(const QJsonValue &value);
-MemeCatalogItem readCustomMemeCatalogItem(const QJsonValue &value);
 UploadSessionResponse readUploadSessionResponse(const QJsonValue &value);
 
 } // namespace plix

@@ -2,6 +2,7 @@
 
 // Typed answers of the IM endpoints. Identifiers are opaque strings.
 
+#include "core/messages/catalog_schema.h" // the reaction and meme catalogs
 #include "core/messages/message_record.h"
 
 #include <QtCore/QJsonObject>
@@ -115,17 +116,6 @@ struct ImMediaItem {
     ImImage image;
 };
 
-struct ImReactionOption {
-    QString id, renderType, label, description;
-    std::optional<QString> emoji, assetUrl, labelCn, labelUs;
-    std::optional<QStringList> aliases;
-};
-
-struct ImReactionCatalog {
-    bool enabled = false;
-    QList<ImReactionOption> types;
-};
-
 struct ImReactionChange {
     bool changed = false;
     ImMessage message;
@@ -155,21 +145,6 @@ struct LinkPreview {
 
 struct PendingLink {
     QString userNo, nickname, linkUrl;
-};
-
-struct MemeCatalogItem {
-    QString id, filename, url;
-    std::optional<QString> source; // "CUSTOM" for the user's own
-    QString mediaKind, mediaType;
-    std::optional<qint64> durationMs;
-    QString cacheKey;
-};
-
-struct MemeCatalogGroup {
-    qint64 id = 0;
-    QString name, iconUrl;
-    bool custom = false;
-    QList<MemeCatalogItem> memes;
 };
 
 struct UploadSignature {
