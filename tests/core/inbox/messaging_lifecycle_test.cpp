@@ -48,6 +48,8 @@ protected:
             return createAppRealtimeClient(environment, std::move(callbacks));
         };
         realtime = std::make_unique<RealtimeManager>(std::move(deps));
+        // The session's own island refresh is not under test: answer it, so it never stays pending.
+        auth.transport.respond = [](const TransportRequest &) { return failData(503, 503); };
         await(auth.store->save({.userNo = u"u1"_s, .accessToken = tokenFor(u"u1"_s)}));
         await(auth.controller->bootstrap());
         lifecycle = std::make_unique<MessagingLifecycle>(MessagingLifecycleDeps{.auth = auth.controller.get(),
