@@ -88,4 +88,19 @@ void MemoryConversationCache::evict(const QString &conversationId) {
     ++generations_[conversationId];
 }
 
+// This stand-in keeps no paging state, so whether older records exist is not kept.
+void MemoryConversationCache::seed(const QString &conversationId, const QList<ImMessage> &records, bool) {
+    Entry entry;
+    for (const ImMessage &record : records) {
+        put(entry, record);
+        entry.syncedSeq = std::max(entry.syncedSeq.value_or(0), record.conversationSeq);
+    }
+    entries_.insert(conversationId, std::move(entry));
+}
+
+void MemoryConversationCache::seedParticipants(const QString &conversationId, const QString &,
+                                               const QList<ImParticipantItem> &participants) {
+    participants_.insert(conversationId, participants);
+}
+
 } // namespace plix

@@ -5,6 +5,7 @@
 // operations realtime events and warming perform. The timeline's cache
 // implements it; MemoryConversationCache keeps records until then.
 
+#include "core/im/im_records.h"
 #include "core/messages/message_record.h"
 
 #include <QtCore/QHash>
@@ -36,6 +37,12 @@ public:
     virtual void removeMessages(const QString &conversationId, const QStringList &messageIds) = 0;
     virtual void clearConversation(const QString &conversationId) = 0;
     virtual void evict(const QString &conversationId) = 0;
+    // A first page pulled ahead of opening: the conversation's records
+    // become these, synced to their highest sequence.
+    virtual void seed(const QString &conversationId, const QList<ImMessage> &records, bool hasMoreOlder) = 0;
+    virtual bool hasParticipants(const QString &conversationId) const = 0;
+    virtual void seedParticipants(const QString &conversationId, const QString &myParticipantId,
+                                  const QList<ImParticipantItem> &participants) = 0;
 };
 
 // The newest records of each conversation, bounded per conversation.
@@ -60,6 +67,12 @@ public:
     void removeMessages(const QString &conversationId, const QStringList &messageIds) override;
     void clearConversation(const QString &conversationId) override;
     void evict(const QString &conversationId) override;
+    void seed(const QString &conversationId, const QList<ImMessage> &records, bool hasMoreOlder) override;
+    bool hasParticipants(const QString &conversationId) const override {
+        return participants_.contains(conversationId);
+    }
+    void seedParticipants(const QString &conversationId, const QString &myParticipantId,
+                          const QList<ImParticipantItem> &participants) override;
 
 private:
     struct Entry {
@@ -72,6 +85,7 @@ private:
     QHash<QString, Entry> entries_;
     QHash<QString, quint64> generations_;
     QSet<QString> open_;
+    QHash<QString, QList<ImParticipantItem>> participants_;
 };
 
 } // namespace plix

@@ -152,6 +152,13 @@ void MessagingLifecycle::handleOutboxEvent(const ImOutboxEvent &event) {
     }
 
     ConversationCachePort &cache = *deps_.cache;
+    if (type == u"ASSISTANT_REPLY_SKIPPED"_s) {
+        const QString queryId = payload.value(u"queryImMessageId"_s).toString();
+        if (deps_.settleAgentReplying && !event.conversationId.isEmpty() && !queryId.isEmpty() &&
+            !cache.isOpen(event.conversationId))
+            deps_.settleAgentReplying(event.conversationId, queryId);
+        return;
+    }
     const bool mediaOnlyEdit = type == u"MESSAGE_EDITED"_s && payload.contains(u"mediaChanged"_s);
     if (const auto record = tryReadImMessage(payload.value(u"message"_s))) {
         if (type == u"MESSAGE_REACTIONS_UPDATED"_s) {

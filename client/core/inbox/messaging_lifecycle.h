@@ -36,6 +36,9 @@ struct MessagingLifecycleDeps {
     bool desktopShell = true;
     // True for a record this account sent; such records never count unread.
     std::function<bool(const ImMessage &record)> isOwnMessage;
+    // The agent chose not to answer `queryImMessageId`: settle the "is
+    // replying" indicator of a conversation that is not open.
+    std::function<void(const QString &conversationId, const QString &queryImMessageId)> settleAgentReplying;
 };
 
 // The application side of the realtime line for messaging: connects on
