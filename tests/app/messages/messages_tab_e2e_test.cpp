@@ -4,6 +4,7 @@
 // counts on the service too.
 #include "app/messages/inbox_view.h"
 #include "app/messages/messaging_services.h"
+#include "app/nav/router.h"
 #include "app/overlays/toast_host.h"
 #include "app/root/app_root.h"
 #include "app/signin/sign_in_flow.h"
@@ -20,7 +21,6 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 #include <QtQuick/QQuickView>
 #include <QtTest/QTest>
@@ -131,8 +131,13 @@ TEST_F(MessagesTabEndToEnd, AMessageFromBenMovesTheIslandUpAndMarkAllReadClearsI
     EXPECT_LT(shownAfterMs, plix::MessagingLifecycle::kListSyncDebounceMs + 400);
     ASSERT_TRUE(waitUntil([&] { return tabBadge->property("label").toString() == inbox.badgeLabel(); }));
 
-    // Mark all read, confirmed in the dialog; the service agrees.
+    // Mark all read, confirmed in the dialog, once the list shows what the
+    // service counts; the service agrees afterwards.
     const QString token = app->root().auth().session()->accessToken;
+    ASSERT_TRUE(waitUntil([&] {
+        const int chen = rowTitled(list, u"Ava & Chen"_s);
+        return chen >= 0 && list.entries()[chen].group.unreadCount > 0;
+    }, 5'000));
     ASSERT_GT(serviceUnread(token), 0);
     app->click(app->waitFor(u"markAllRead"_s));
     app->click(app->waitFor(u"alertButton1"_s));
@@ -140,10 +145,38 @@ TEST_F(MessagesTabEndToEnd, AMessageFromBenMovesTheIslandUpAndMarkAllReadClearsI
     // The work is over when it says so.
     ASSERT_TRUE(waitUntil([&] { return !app->root().toasts().toasts().isEmpty(); }, 10'000));
     EXPECT_EQ(app->root().toasts().toasts().first().toMap().value(u"text"_s).toString(), u"Everything marked as read"_s);
-    ASSERT_TRUE(waitUntil([&] { return serviceUnread(token) == 0; }, 10'000))
-        << QJsonDocument(server.recentRequests()).toJson().toStdString()
-        << QJsonDocument(server.get(u"/api/spaces"_s, token).data().toArray()).toJson().toStdString();
+    EXPECT_EQ(serviceUnread(token), 0);
     EXPECT_FALSE(tabBadge->isVisible());
+}
+
+// Down moves through each row's group line, then its private line; Enter
+// opens the line the keyboard is on.
+TEST_F(MessagesTabEndToEnd, KeyboardOpensAPrivateChat) {
+    auto app = openSignedIn(u"ava@plix.test"_s);
+    ASSERT_FALSE(HasFatalFailure());
+    InboxView &inbox = app->root().inbox();
+    const plix::ConversationListStore &list = app->root().messaging().list();
+    ASSERT_TRUE(waitUntil([&] { return inbox.state() == InboxView::State::Ready; }));
+    const int ben = rowTitled(list, u"Ava & Ben"_s);
+    ASSERT_GE(ben, 0);
+    ASSERT_TRUE(inbox.hasPrivateChat(ben));
+    const QString privateId = list.entries()[ben].group.directAi->conversationId;
+    ASSERT_GT(list.entries()[ben].group.directAi->unreadCount, 0); // Mochi wrote
+    int presses = 2; // onto the list, then onto the private line
+    for (int row = 0; row < ben; ++row)
+        presses += inbox.hasPrivateChat(row) ? 2 : 1;
+    const qsizetype depth = app->root().router().stack().size();
+
+    for (int i = 0; i < presses; ++i)
+        QTest::keyClick(app->window().view(), Qt::Key_Down);
+    app->pressEnter();
+    ASSERT_TRUE(waitUntil([&] { return app->root().router().stack().size() == depth + 1; }));
+    // Opened from the list: the private chat's unread snapshot is kept for
+    // the chat screen, the group's is not. (The service's count stays until
+    // the chat screen marks it read.)
+    ASSERT_TRUE(list.unreadSnapshot(privateId));
+    EXPECT_GT(list.unreadSnapshot(privateId)->count, 0);
+    EXPECT_FALSE(list.unreadSnapshot(list.entries()[list.rowOf(privateId)].group.conversationId));
 }
 
 // A lived-in inbox, narrow and wide, light and dark, with a row's menu open,

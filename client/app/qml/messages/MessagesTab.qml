@@ -114,6 +114,8 @@ FocusScope {
         clip: true
         focus: true
         currentIndex: -1
+        // The tab steps through private lines too: the keys go to it.
+        keyNavigationEnabled: false
         boundsBehavior: Flickable.StopAtBounds
         bottomMargin: undoBar.visible ? undoBar.height + 24 : 8
         highlightFollowsCurrentItem: false
