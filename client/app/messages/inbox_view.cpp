@@ -5,6 +5,7 @@
 #include "app/overlays/toast_host.h"
 #include "core/im/im_api.h"
 #include "core/inbox/conversation_list_store.h"
+#include "core/inbox/direct_ai_hiding.h"
 #include "core/inbox/group_list_store.h"
 #include "core/inbox/inbox_list_model.h"
 #include "core/inbox/mark_all_read.h"
@@ -49,7 +50,8 @@ QString chatPath(const char16_t *kind, const QString &conversationId) {
 
 } // namespace
 
-InboxView::InboxView(InboxViewDeps deps, QObject *parent) : QObject(parent), deps_(deps) {
+InboxView::InboxView(InboxViewDeps deps, QObject *parent)
+    : QObject(parent), deps_(deps), hiding_(*deps.api, *deps.list, *deps.groups) {
     Q_ASSERT(deps_.list && deps_.model && deps_.groups && deps_.api && deps_.pins && deps_.navigate && deps_.toasts &&
              deps_.alerts && deps_.locale && deps_.clock);
     if (deps_.pinsSync)
@@ -289,29 +291,24 @@ void InboxView::hidePrivateChat(int row) {
 
 QCoro::Task<> InboxView::runHide(QString conversationId, QString spaceNo) {
     const QPointer<InboxView> self(this);
-    deps_.groups->registerConversation(conversationId, spaceNo);
-    deps_.list->applyDmHidden(conversationId);
-    try {
-        auto hiding = deps_.api->hideConversation(conversationId);
-        co_await std::move(hiding);
-        if (!self)
-            co_return;
-        undoHide_ = HiddenChat{conversationId};
-        if (!undoTimer_) {
-            undoTimer_ = deps_.clock->createTimer(this);
-            connect(undoTimer_.get(), &Timer::timeout, this, [this] {
-                undoHide_.reset();
-                emit undoHideChanged();
-            });
-        }
-        undoTimer_->start(kUndoHideMs);
-        emit undoHideChanged();
+    auto hiding = hiding_.hide(spaceNo, conversationId); // syncs the list back on failure
+    const HideOutcome outcome = co_await std::move(hiding);
+    if (!self)
         co_return;
-    } catch (const std::exception &error) {
-        qCWarning(lcApp) << "private chat not hidden:" << error.what();
+    if (outcome == HideOutcome::Failed) {
+        deps_.toasts->show(text("common.somethingWrong"), u"error"_s);
+        co_return;
     }
-    if (self)
-        co_await failedThenResync();
+    undoHide_ = HiddenChat{conversationId};
+    if (!undoTimer_) {
+        undoTimer_ = deps_.clock->createTimer(this);
+        connect(undoTimer_.get(), &Timer::timeout, this, [this] {
+            undoHide_.reset();
+            emit undoHideChanged();
+        });
+    }
+    undoTimer_->start(kUndoHideMs);
+    emit undoHideChanged();
 }
 
 void InboxView::undoHide() {
@@ -326,19 +323,10 @@ void InboxView::undoHide() {
 
 QCoro::Task<> InboxView::runUndoHide(QString conversationId) {
     const QPointer<InboxView> self(this);
-    try {
-        auto unhiding = deps_.api->unhideConversation(conversationId);
-        co_await std::move(unhiding);
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        qCWarning(lcApp) << "private chat not restored:" << error.what();
+    auto undoing = hiding_.undo(conversationId); // ends with a list sync
+    const UnhideOutcome outcome = co_await std::move(undoing);
+    if (self && outcome == UnhideOutcome::Failed)
         deps_.toasts->show(text("inbox.restoreFailed"), u"error"_s);
-    }
-    if (!self)
-        co_return;
-    auto syncing = deps_.list->syncLatest();
-    co_await std::move(syncing);
 }
 
 void InboxView::markAllRead() {

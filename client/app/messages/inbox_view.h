@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/inbox/direct_ai_hiding.h"
+
 #include <QCoro/QCoroTask>
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QObject>
@@ -120,6 +122,7 @@ private:
     QString text(const char *key) const;
 
     InboxViewDeps deps_;
+    DirectAiHiding hiding_;
     std::unique_ptr<PinnedIslandsScreenSync> pinsScreen_;
     std::unique_ptr<Timer> undoTimer_;
     struct HiddenChat {
