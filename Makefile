@@ -28,8 +28,8 @@ test: build-test
 	    ctest --test-dir build/test --output-on-failure -j $(JOBS) --timeout 300
 
 bench: deps
-	cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DPLIX_BUILD_TESTS=OFF -DPLIX_BUILD_BENCH=ON
-	cmake --build build/bench -j $(JOBS)
+	cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DPLIX_BUILD_TESTS=ON -DPLIX_BUILD_BENCH=ON
+	cmake --build build/bench -j $(JOBS) --target plix-benchmarks
 	QT_QPA_PLATFORM=offscreen scripts/run-benchmarks build/bench
 
 # libFuzzer over the message record schema and merge, for a bounded time. The
