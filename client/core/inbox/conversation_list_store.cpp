@@ -2,6 +2,7 @@
 
 #include "core/errors/error.h"
 #include "core/inbox/inbox_row_observer.h"
+#include "core/inbox/relocating_move.h"
 #include "core/time/clock.h"
 
 #include <QtCore/QSet>
@@ -211,7 +212,7 @@ void ConversationListStore::applyList(QList<InboxEntry> next) {
                 ++from;
             if (observer_)
                 observer_->beginMoveRow(from, i);
-            entries_.move(from, i);
+            relocatingMove(entries_, from, i);
             if (observer_)
                 observer_->endMoveRow();
             touched = true;
@@ -259,7 +260,7 @@ void ConversationListStore::reposition(int row) {
         return;
     if (observer_)
         observer_->beginMoveRow(row, to);
-    entries_.move(row, to);
+    relocatingMove(entries_, row, to);
     if (observer_)
         observer_->endMoveRow();
 }

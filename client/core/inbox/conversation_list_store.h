@@ -26,6 +26,14 @@ struct InboxEntry {
     int serverIndex = 0;
 };
 
+} // namespace plix
+
+// Every member is a Qt value or an optional of one: moving a row to the top
+// of a long list shifts memory instead of moving each entry in between.
+Q_DECLARE_TYPEINFO(plix::InboxEntry, Q_RELOCATABLE_TYPE);
+
+namespace plix {
+
 // Unread state of a conversation when it was opened from the list.
 struct UnreadSnapshot {
     qint64 count = 0;

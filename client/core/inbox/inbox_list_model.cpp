@@ -2,6 +2,7 @@
 
 #include "core/inbox/conversation_list_store.h"
 #include "core/inbox/message_time.h"
+#include "core/inbox/relocating_move.h"
 #include "core/messages/message_readers.h"
 #include "core/time/clock.h"
 
@@ -116,7 +117,7 @@ QString InboxListModel::timeLabel(const std::optional<QString> &at, qint64 now) 
     const qint64 ms = timestampMs(at);
     if (!texts_.showTime || ms <= 0)
         return {};
-    return formatMessageTime(ms, now, texts_.locale);
+    return formatMessageTime(ms, now, texts_.locale, zone_);
 }
 
 InboxListModel::Row InboxListModel::compose(int storeRow) const {
@@ -145,6 +146,7 @@ InboxListModel::Row InboxListModel::compose(int storeRow) const {
 }
 
 void InboxListModel::refreshTexts() {
+    zone_ = QTimeZone::systemTimeZone();
     for (int i = 0; i < rows_.size(); ++i)
         rows_[i] = compose(i);
     if (!rows_.isEmpty())
@@ -181,7 +183,7 @@ void InboxListModel::beginMoveRow(int from, int to) {
     // Qt names the destination as the row before which it lands, counted
     // before the move.
     QAbstractListModel::beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
-    rows_.move(from, to);
+    relocatingMove(rows_, from, to);
 }
 
 void InboxListModel::endMoveRow() {

@@ -5,6 +5,7 @@
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QPointer>
+#include <QtCore/QTimeZone>
 
 #include <functional>
 
@@ -21,6 +22,28 @@ struct InboxRowTexts {
     // Launch setting conversationListConfig.lastMessageTimeEnabled.
     bool showTime = true;
 };
+
+// What the model shows of one island, composed when the row enters or changes.
+struct InboxRowLine {
+    QString conversationId, title, preview, timeLabel;
+    RowBadge badge;
+};
+struct InboxRow {
+    QString spaceNo;
+    InboxRowLine group;
+    bool muted = false, pinned = false, archived = false, hasDirectAi = false;
+    InboxRowLine directAi;
+    QString directAiSubtitle;
+    QStringList avatars;
+};
+
+} // namespace plix
+
+// Qt values only: a row moved across a long list shifts memory.
+Q_DECLARE_TYPEINFO(plix::InboxRowLine, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(plix::InboxRow, Q_RELOCATABLE_TYPE);
+
+namespace plix {
 
 // The conversation list as a Qt model: one row per island, with the group
 // line and the private AI line. Texts, badges and time labels are composed
@@ -65,7 +88,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // Composes every row again (a new display language, or a new day).
+    // Composes every row again (a new display language, a new day, or a new time zone).
     void refreshTexts();
 
     void beginInsertRows(int first, int last) override;
@@ -77,24 +100,16 @@ public:
     void rowChanged(int row) override;
 
 private:
-    struct Line {
-        QString conversationId, title, preview, timeLabel;
-        RowBadge badge;
-    };
-    struct Row {
-        QString spaceNo;
-        Line group;
-        bool muted = false, pinned = false, archived = false, hasDirectAi = false;
-        Line directAi;
-        QString directAiSubtitle;
-        QStringList avatars;
-    };
+    using Line = InboxRowLine;
+    using Row = InboxRow;
     Row compose(int storeRow) const;
     QString timeLabel(const std::optional<QString> &at, qint64 now) const;
 
     ConversationListStore &store_;
     Clock &clock_;
     InboxRowTexts texts_;
+    // Looked up once: asking the system for its zone per label costs more than the label.
+    QTimeZone zone_ = QTimeZone::systemTimeZone();
     QList<Row> rows_;
     int pendingFirst_ = -1, pendingLast_ = -1;
 };
