@@ -2,6 +2,9 @@
 
 #include "core/env/server_timestamp.h"
 
+#include <QtCore/QDate>
+#include <QtCore/QTime>
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,9 +30,40 @@ mergeConversationNotificationSettings(const std::optional<ConversationNotificati
     return incoming;
 }
 
+namespace {
+
+// The service's own form, "2026-03-04T10:05:00.123Z", read without the
+// general parser: a list load reads several per island.
+std::optional<qint64> canonicalUtcMs(const QString &text) {
+    if (text.size() != 24 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' ||
+        text[16] != u':' || text[19] != u'.' || text[23] != u'Z')
+        return std::nullopt;
+    const auto number = [&](int from, int length) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2), millis = number(20, 3);
+    if (!date.isValid() || !QTime::isValid(hour, minute, second, millis))
+        return std::nullopt;
+    constexpr qint64 kEpochJulianDay = 2440588;
+    return (date.toJulianDay() - kEpochJulianDay) * 86'400'000 + hour * 3'600'000LL + minute * 60'000LL +
+           second * 1'000LL + millis;
+}
+
+} // namespace
+
 qint64 timestampMs(const std::optional<QString> &text) {
     if (!text)
         return 0;
+    if (const auto fast = canonicalUtcMs(*text))
+        return *fast;
     const double ms = parseServerTimestampMs(*text);
     return std::isfinite(ms) ? qint64(ms) : 0;
 }

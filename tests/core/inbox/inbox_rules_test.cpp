@@ -1,7 +1,10 @@
 #include "core/inbox/group_summary.h"
 #include "core/inbox/inbox_rules.h"
 #include "core/inbox/message_time.h"
+#include "core/env/server_timestamp.h"
 #include "inbox_test_support.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +135,17 @@ TEST(MessageTime, FormsByDistanceAndLocale) {
         EXPECT_EQ(formatMessageTime(c.date, now, u"en-US", utc), c.en);
         EXPECT_EQ(formatMessageTime(c.date, now, u"ko-KR", utc), c.ko);
         EXPECT_EQ(formatMessageTime(c.date, now, u"zh-CN", utc), c.zh);
+    }
+}
+
+TEST(InboxTimes, TheServiceFormReadsAsTheGeneralParserReadsIt) {
+    for (const QString &text : {u"2026-03-04T10:05:00.123Z"_s, u"1970-01-01T00:00:00.000Z"_s,
+                                u"2024-02-29T23:59:59.999Z"_s, u"2023-02-29T10:00:00.000Z"_s,
+                                u"2026-03-04T24:00:00.000Z"_s, u"2026-13-04T10:05:00.123Z"_s,
+                                u"2026-03-04T10:05:00.123+02:00"_s, u"2026-03-04 10:05:00.123Z"_s,
+                                u"2026-03-04T1a:05:00.123Z"_s}) {
+        const double general = parseServerTimestampMs(text);
+        EXPECT_EQ(timestampMs(text), std::isfinite(general) ? qint64(general) : 0) << qPrintable(text);
     }
 }
 
