@@ -1,6 +1,6 @@
 #include "app/nav/router.h"
 
-#include <QtCore/QHash>
+#include "app/routes/route_table.h"
 
 using namespace Qt::StringLiterals;
 
@@ -8,27 +8,48 @@ namespace plix::app {
 
 namespace {
 
-// Screens that exist so far; the rest of the path table lands with its
-// screens.
-const QHash<QString, QString> &pages() {
-    static const QHash<QString, QString> table{
-        {u"/login"_s, u"routes/LoginScreen.qml"_s},
-        {u"/"_s, u"routes/HomeScreen.qml"_s},
-        {Router::kNotFound, u"routes/NotFoundScreen.qml"_s},
-    };
-    return table;
+QString kindName(RouteKind kind) {
+    switch (kind) {
+    case RouteKind::Screen:
+        return u"screen"_s;
+    case RouteKind::Tab:
+        return u"tab"_s;
+    case RouteKind::PhoneApp:
+        return u"phoneApp"_s;
+    case RouteKind::Placeholder:
+    case RouteKind::Debug:
+        break;
+    }
+    return u"placeholder"_s;
 }
 
 } // namespace
 
 Router::Router(QString initialPath, QObject *parent) : QObject(parent), stack_{routable(initialPath)} {}
 
-QString Router::routable(const QString &path) {
-    return pages().contains(path) ? path : kNotFound;
+QString Router::routable(const QString &path) const {
+    const auto match = matchRoute(path);
+    if (!match || (match->entry->kind == RouteKind::Debug && !debugTools_))
+        return kNotFound;
+    return path;
 }
 
-QString Router::pageFor(const QString &path) {
-    return pages().value(routable(path));
+QVariantMap Router::params() const {
+    const auto match = matchRoute(current());
+    return match ? match->params : QVariantMap();
+}
+
+QString Router::pageFor(const QString &path) const {
+    return routeOf(path).value(u"page"_s).toString();
+}
+
+QVariantMap Router::routeOf(const QString &path) const {
+    const auto match = matchRoute(routable(path));
+    Q_ASSERT(match); // kNotFound is in the table
+    return {{u"page"_s, pageOf(*match->entry)},
+            {u"titleKey"_s, match->entry->titleKey},
+            {u"kind"_s, kindName(match->entry->kind)},
+            {u"params"_s, match->params}};
 }
 
 void Router::push(const QString &path) {

@@ -1,5 +1,7 @@
 // Root layout: the loading view until the client is ready, then the screen on
-// top of the navigation stack, with the alert and toast hosts above it.
+// top of the navigation stack (the tab frame hosts the tabs and, when split,
+// the open conversation), the island-count gate, the alert and toast hosts.
+// Escape goes back.
 import QtQuick
 import Plix.App
 import Plix.Shell
@@ -13,13 +15,29 @@ Rectangle {
 
     Behavior on color { ColorAnimation { duration: 160 } }
 
+    // A new display language rebuilds the screen, so every visible text
+    // switches at once.
+    property bool relabelling: false
+    Connections {
+        target: I18n
+        function onLanguageChanged() {
+            root.relabelling = true
+            Qt.callLater(() => { root.relabelling = false })
+        }
+    }
+
+    onWidthChanged: Split.setWindowSize(width, height)
+    onHeightChanged: Split.setWindowSize(width, height)
+    Component.onCompleted: Split.setWindowSize(width, height)
+
     Loader {
         id: screen
         objectName: "screen"
         anchors.fill: parent
-        active: AppShell.phase === AppShell.Ready
-        source: active ? Qt.resolvedUrl(Nav.pageFor(Nav.current)) : ""
+        active: AppShell.phase === AppShell.Ready && !relabelling
+        source: active ? Qt.resolvedUrl(Tabs.framed ? "screens/MainFrame.qml" : Nav.pageFor(Nav.current)) : ""
         focus: true
+        Keys.onEscapePressed: Nav.back()
         onLoaded: { item.opacity = 0; fadeIn.restart() }
         NumberAnimation { id: fadeIn; target: screen.item; property: "opacity"; to: 1; duration: 160 }
     }
@@ -27,6 +45,11 @@ Rectangle {
     StartupView {
         anchors.fill: parent
         visible: AppShell.phase !== AppShell.Ready
+    }
+
+    GroupGate {
+        anchors.fill: parent
+        visible: AppShell.phase === AppShell.Ready && GroupCount.gate !== GroupCount.None
     }
 
     AlertLayer {}

@@ -1,5 +1,7 @@
 #include "app/root/app_root.h"
 
+#include "app/frame/main_tabs.h"
+#include "app/frame/split_layout.h"
 #include "app/guard/launch_guard.h"
 #include "app/guard/profile_store.h"
 #include "app/i18n/locale_store.h"
@@ -9,10 +11,12 @@
 #include "app/overlays/alert_host.h"
 #include "app/overlays/toast_host.h"
 #include "app/root/app_fonts.h"
+#include "app/root/app_lifecycles.h"
 #include "app/root/app_shell.h"
 #include "app/signin/otp_deadlines.h"
 #include "app/signin/sign_in_flow.h"
 #include "app/stores/auth_store.h"
+#include "app/stores/group_count_store.h"
 #include "app/theme/theme.h"
 #include "core/env/base_query.h"
 #include "core/env/environment_state.h"
@@ -21,6 +25,8 @@
 #include "core/http/app_http_client.h"
 #include "core/http/group_request_context.h"
 #include "core/http/qt_network_transport.h"
+#include "core/launch/display_locale_store.h"
+#include "core/launch/launch_store.h"
 #include "core/logging/categories.h"
 #include "core/session/auth_api.h"
 #include "core/session/auth_controller.h"
@@ -92,6 +98,11 @@ struct AppRoot::Core {
     SignInFlow *signIn = nullptr;
     AppShell *shell = nullptr;
     std::unique_ptr<MessagingServices> messaging;
+    // Destroyed first: its lifecycles still call the objects above.
+    std::unique_ptr<AppLifecycles> lifecycles;
+    GroupCountStore *groupCount = nullptr;
+    SplitLayout *split = nullptr;
+    MainTabs *tabs = nullptr;
     ProfileStore *profile = nullptr;
     LaunchGuard *guard = nullptr;
     bool started = false;
@@ -128,7 +139,10 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
         .clock = clock,
         .apiBaseUrl = [] { return resolveApiBaseUrl(); },
         .baseQuery = [] { return getBaseQuery(); },
-        .displayLocale = [] { return std::optional<QString>(); },
+        .displayLocale = [this] {
+            return core_ && core_->lifecycles ? core_->lifecycles->displayLocale().requestLocale()
+                                              : std::optional<QString>();
+        },
     });
     c.authApi = createAuthApi(*c.http);
     c.controller = std::make_unique<AuthController>(*c.authApi, *c.sessionStore);
@@ -156,6 +170,13 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
                                                                             .toasts = c.toasts,
                                                                             .alerts = c.alerts,
                                                                             .locale = c.locale});
+    c.lifecycles = std::make_unique<AppLifecycles>(AppLifecyclesDeps{.http = c.http.get(),
+                                                                     .storage = c.storage.get(),
+                                                                     .clock = clock,
+                                                                     .auth = c.auth,
+                                                                     .locale = c.locale,
+                                                                     .realtime = &c.messaging->realtime()});
+    c.groupCount = new GroupCountStore(c.messaging->groups(), *c.auth, *c.router, this);
     c.profile = new ProfileStore(*c.http, [auth = c.auth] { return auth->userNo(); }, this);
     c.guard = new LaunchGuard(*c.auth, *c.router, *c.profile, *c.storage, *clock,
                               {
@@ -166,6 +187,17 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
                                   .dockLandingEnabled = [] { return isOverseas() ? std::optional(false) : std::nullopt; },
                               },
                               this);
+    c.split = new SplitLayout(*clock, this);
+    connect(&c.lifecycles->launch(), &LaunchStore::changed, c.split,
+            [this] { core_->split->setEnabled(core_->lifecycles->launch().splitLayoutEnabled()); });
+    c.tabs = new MainTabs({.router = c.router,
+                           .clock = clock,
+                           .analytics = &c.analytics,
+                           .split = c.split,
+                           .dockTabShown = [] { return false; }}, // no docks in this market
+                          this);
+    connect(&c.messaging->view(), &InboxView::rowsChanged, c.tabs,
+            [this] { core_->tabs->setUnreadTotal(core_->messaging->view().totalUnread()); });
 
     connect(c.signIn, &SignInFlow::signedIn, this, [this] {
         core_->router->replace(u"/"_s);
@@ -174,6 +206,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
 }
 
 AppRoot::~AppRoot() {
+    core_->lifecycles.reset();
     // Screens and stores first, then the core they call.
     const auto children = this->children();
     qDeleteAll(children);
@@ -190,6 +223,7 @@ void AppRoot::start() {
     core_->started = true;
     core_->guard->mount();
     core_->shell->start();
+    core_->lifecycles->mount();
 }
 
 AuthStore &AppRoot::auth() const { return *core_->auth; }
@@ -200,6 +234,10 @@ LocaleStore &AppRoot::locale() const { return *core_->locale; }
 Theme &AppRoot::theme() const { return *core_->theme; }
 ToastHost &AppRoot::toasts() const { return *core_->toasts; }
 AlertHost &AppRoot::alerts() const { return *core_->alerts; }
+AppLifecycles &AppRoot::lifecycles() const { return *core_->lifecycles; }
+GroupCountStore &AppRoot::groupCount() const { return *core_->groupCount; }
+SplitLayout &AppRoot::splitLayout() const { return *core_->split; }
+MainTabs &AppRoot::tabs() const { return *core_->tabs; }
 MessagingServices &AppRoot::messaging() const { return *core_->messaging; }
 InboxView &AppRoot::inbox() const { return core_->messaging->view(); }
 ProfileStore &AppRoot::profile() const { return *core_->profile; }

@@ -18,15 +18,19 @@ class SecretStore;
 namespace plix::app {
 
 class AlertHost;
+class AppLifecycles;
 class AppShell;
 class AuthStore;
+class GroupCountStore;
 class InboxView;
 class LaunchGuard;
 class LocaleStore;
+class MainTabs;
 class MessagingServices;
 class ProfileStore;
 class Router;
 class SignInFlow;
+class SplitLayout;
 class Theme;
 class ToastHost;
 
@@ -62,6 +66,10 @@ public:
     Theme &theme() const;
     ToastHost &toasts() const;
     AlertHost &alerts() const;
+    AppLifecycles &lifecycles() const;
+    GroupCountStore &groupCount() const;
+    SplitLayout &splitLayout() const;
+    MainTabs &tabs() const;
     MessagingServices &messaging() const;
     InboxView &inbox() const;
     ProfileStore &profile() const;

@@ -3,6 +3,8 @@
 // What QML sees of the composition root: each store as a singleton of module
 // Plix.App, the existing C++ object with C++ ownership.
 
+#include "app/frame/main_tabs.h"
+#include "app/frame/split_layout.h"
 #include "app/i18n/locale_store.h"
 #include "app/messages/inbox_view.h"
 #include "app/nav/router.h"
@@ -12,6 +14,7 @@
 #include "app/root/app_shell.h"
 #include "app/signin/sign_in_flow.h"
 #include "app/stores/auth_store.h"
+#include "app/stores/group_count_store.h"
 #include "app/theme/theme.h"
 
 #include <QtQml/QJSEngine>
@@ -119,6 +122,33 @@ struct InboxForeign {
     QML_SINGLETON
 public:
     static plix::app::InboxView *create(QQmlEngine *, QJSEngine *) { return existing(root().inbox()); }
+};
+
+struct GroupCountForeign {
+    Q_GADGET
+    QML_FOREIGN(plix::app::GroupCountStore)
+    QML_NAMED_ELEMENT(GroupCount)
+    QML_SINGLETON
+public:
+    static plix::app::GroupCountStore *create(QQmlEngine *, QJSEngine *) { return existing(root().groupCount()); }
+};
+
+struct SplitForeign {
+    Q_GADGET
+    QML_FOREIGN(plix::app::SplitLayout)
+    QML_NAMED_ELEMENT(Split)
+    QML_SINGLETON
+public:
+    static plix::app::SplitLayout *create(QQmlEngine *, QJSEngine *) { return existing(root().splitLayout()); }
+};
+
+struct TabsForeign {
+    Q_GADGET
+    QML_FOREIGN(plix::app::MainTabs)
+    QML_NAMED_ELEMENT(Tabs)
+    QML_SINGLETON
+public:
+    static plix::app::MainTabs *create(QQmlEngine *, QJSEngine *) { return existing(root().tabs()); }
 };
 
 } // namespace plix::app::qml

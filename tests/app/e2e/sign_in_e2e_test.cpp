@@ -104,7 +104,8 @@ TEST_F(SignInEndToEnd, SignInRestartAndSignOut) {
     EXPECT_EQ(app->root().auth().userNo(), userNo);
     EXPECT_EQ(app->root().router().stack(), QStringList{u"/"_s});
 
-    // Sign out through the confirmation dialog.
+    // Sign out from the Me tab, through the confirmation dialog.
+    app->click(app->waitFor(u"tab-me"_s));
     app->click(app->waitFor(u"signOut"_s));
     QQuickItem *confirm = app->waitFor(u"alertButton1"_s);
     ASSERT_TRUE(confirm);
@@ -169,6 +170,7 @@ TEST_F(SignInEndToEnd, Screenshots) {
         signInByEmail(*app, u"%1@example.com"_s.arg(appearance), shot);
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
         shot(u"6-home"_s);
+        app->click(app->waitFor(u"tab-me"_s));
         app->click(app->waitFor(u"signOut"_s));
         app->waitFor(u"alertButton1"_s);
         shot(u"7-sign-out-dialog"_s);

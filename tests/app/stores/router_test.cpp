@@ -25,7 +25,9 @@ TEST(Router, StackOperations) {
 }
 
 TEST(Router, PagesForPaths) {
-    EXPECT_EQ(Router::pageFor(u"/login"_s), u"routes/LoginScreen.qml"_s);
-    EXPECT_EQ(Router::pageFor(u"/"_s), u"routes/HomeScreen.qml"_s);
-    EXPECT_EQ(Router::pageFor(u"/chat/dm/1"_s), u"routes/NotFoundScreen.qml"_s);
+    const Router router(u"/login"_s);
+    EXPECT_EQ(router.pageFor(u"/login"_s), u"routes/LoginScreen.qml"_s);
+    EXPECT_EQ(router.pageFor(u"/"_s), u"screens/MainFrame.qml"_s);
+    EXPECT_EQ(router.pageFor(u"/chat/dm/1"_s), u"screens/PlaceholderScreen.qml"_s);
+    EXPECT_EQ(router.pageFor(u"/chat/dm"_s), u"routes/NotFoundScreen.qml"_s);
 }

@@ -1,0 +1,43 @@
+// Over every screen but the in-app web page while the signed-in user's
+// islands are not known: the dots while they load, "Couldn't load" with
+// "Retry" when they could not be.
+import QtQuick
+import Plix.App
+import "components"
+
+Rectangle {
+    objectName: "groupGate"
+    color: Theme.background
+
+    // Nothing underneath takes a click meanwhile.
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+    }
+
+    LoadingDots {
+        anchors.centerIn: parent
+        visible: GroupCount.gate === GroupCount.Loading
+    }
+
+    Column {
+        anchors.centerIn: parent
+        visible: GroupCount.gate === GroupCount.Failed
+        spacing: 16
+        Text {
+            objectName: "groupGateFailed"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: I18n.text("common.loadFailed")
+            textFormat: Text.PlainText
+            color: Theme.text
+            font.family: Theme.monoMediumFont
+            font.pixelSize: 16
+        }
+        PlixButton {
+            objectName: "groupGateRetry"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: I18n.text("common.retry")
+            onClicked: GroupCount.retry()
+        }
+    }
+}

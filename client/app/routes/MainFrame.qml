@@ -1,0 +1,82 @@
+// The signed-in frame: the tab rail, the current tab's screen and, in the
+// split layout, the open conversation beside the Messages list.
+import QtQuick
+import Plix.App
+import "../components"
+import "frame"
+
+Rectangle {
+    id: frame
+    objectName: "homeScreen"
+    color: Theme.background
+
+    readonly property bool splitMessages: Split.split && Tabs.current === "messages"
+
+    TabRail {
+        id: rail
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+    }
+
+    // The tab's own screen: the list pane when split, the rest of the window otherwise.
+    Item {
+        id: tabPane
+        objectName: "tabPane"
+        anchors.left: rail.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: frame.splitMessages ? Split.listPaneWidth : frame.width - rail.width
+
+        MessagesPane {
+            anchors.fill: parent
+            visible: Tabs.current === "messages"
+        }
+        MissionsPane {
+            anchors.fill: parent
+            visible: Tabs.current === "missions"
+        }
+        MePane {
+            anchors.fill: parent
+            visible: Tabs.current === "me"
+        }
+
+        Rectangle {
+            visible: frame.splitMessages
+            width: 1
+            height: parent.height
+            anchors.right: parent.right
+            color: Theme.border
+        }
+    }
+
+    // The split pane: the open conversation, or an invitation to open one.
+    Rectangle {
+        objectName: "chatPane"
+        visible: frame.splitMessages
+        anchors.left: tabPane.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        color: Theme.background
+
+        Loader {
+            id: paneScreen
+            anchors.fill: parent
+            active: Tabs.panePath.length > 0
+            source: active ? Qt.resolvedUrl("../" + Nav.pageFor(Tabs.panePath)) : ""
+            onLoaded: {
+                item.path = Qt.binding(() => Tabs.panePath)
+                item.inPane = true
+            }
+        }
+
+        Notice {
+            objectName: "noConversation"
+            visible: !paneScreen.active
+            anchors.centerIn: parent
+            glyph: "message-circle"
+            title: I18n.text("frame.noConversation")
+            body: I18n.text("frame.noConversationBody")
+        }
+    }
+}

@@ -1,0 +1,4 @@
+// An area the desktop client leaves to the phone app.
+RouteScreen {
+    phoneApp: true
+}

@@ -1,0 +1,62 @@
+// The Me tab: the account and signing out.
+import QtQuick
+import Plix.App
+import "../../components"
+
+Item {
+    objectName: "mePane"
+
+    PaneTitle { id: title; text: I18n.text("tabs.me") }
+
+    Card {
+        anchors.top: title.bottom
+        anchors.topMargin: 24
+        anchors.left: parent.left
+        anchors.leftMargin: 28
+        width: Math.min(460, parent.width - 56)
+        height: body.implicitHeight + 48
+
+        Column {
+            id: body
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 24
+            spacing: 20
+
+            Row {
+                spacing: 16
+                Avatar {
+                    name: Auth.userNo
+                    size: 56
+                }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+                    Text {
+                        text: I18n.text("frame.account")
+                        textFormat: Text.PlainText
+                        color: Theme.textMuted
+                        font.family: Theme.monoFont
+                        font.pixelSize: 12
+                    }
+                    Text {
+                        objectName: "signedInAs"
+                        text: I18n.text("home.signedInAs").arg(Auth.userNo)
+                        textFormat: Text.PlainText
+                        color: Theme.text
+                        font.family: Theme.monoMediumFont
+                        font.pixelSize: 15
+                    }
+                }
+            }
+            PlixButton {
+                objectName: "signOut"
+                width: parent.width
+                variant: "secondary"
+                text: I18n.text("home.signOut")
+                onClicked: App.confirmSignOut()
+            }
+        }
+    }
+}

@@ -1,0 +1,16 @@
+// The Missions tab's screen, until the missions land.
+import QtQuick
+import Plix.App
+
+Item {
+    objectName: "missionsPane"
+
+    PaneTitle { text: I18n.text("tabs.missions") }
+
+    Notice {
+        anchors.centerIn: parent
+        glyph: "shell"
+        title: I18n.text("tabs.missions")
+        body: I18n.text("frame.missionsBody")
+    }
+}
