@@ -3,6 +3,7 @@
 #include "app/frame/main_tabs.h"
 #include "app/frame/split_layout.h"
 #include "app/guard/launch_guard.h"
+#include "app/guard/profile_setup_form.h"
 #include "app/guard/profile_store.h"
 #include "app/i18n/locale_store.h"
 #include "app/messages/inbox_view.h"
@@ -10,6 +11,7 @@
 #include "app/nav/router.h"
 #include "app/overlays/alert_host.h"
 #include "app/overlays/toast_host.h"
+#include "app/privacy/private_mode_view.h"
 #include "app/root/app_fonts.h"
 #include "app/root/app_lifecycles.h"
 #include "app/root/app_shell.h"
@@ -44,15 +46,6 @@ namespace plix::app {
 namespace {
 
 QPointer<AppRoot> g_current;
-
-// The session's non-archived islands, once signed in.
-std::optional<int> sessionGroupCount(const AuthStore &auth) {
-    if (auth.status() != AuthStore::Status::Authed || !auth.session())
-        return std::nullopt;
-    const auto &spaces = auth.session()->spaces;
-    return int(std::count_if(spaces.begin(), spaces.end(),
-                             [](const QJsonObject &card) { return !card.value(u"archived"_s).toBool(); }));
-}
 
 LocaleStore *newLocaleStore(const AssetReader &readAsset, QObject *parent) {
     auto *store = new LocaleStore(parent);
@@ -105,6 +98,8 @@ struct AppRoot::Core {
     MainTabs *tabs = nullptr;
     ProfileStore *profile = nullptr;
     LaunchGuard *guard = nullptr;
+    ProfileSetupForm *profileSetup = nullptr;
+    PrivateModeView *privateMode = nullptr;
     bool started = false;
 
     explicit Core(Clock *clockToUse) : clock(clockToUse), deadlines(*clockToUse) {}
@@ -178,15 +173,21 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
                                                                      .realtime = &c.messaging->realtime()});
     c.groupCount = new GroupCountStore(c.messaging->groups(), *c.auth, *c.router, this);
     c.profile = new ProfileStore(*c.http, [auth = c.auth] { return auth->userNo(); }, this);
-    c.guard = new LaunchGuard(*c.auth, *c.router, *c.profile, *c.storage, *clock,
-                              {
-                                  .groupCount = [auth = c.auth] { return sessionGroupCount(*auth); },
-                                  .webTrust = [] { return webLinkTrust(getWebTrust()); },
-                                  // Never in the overseas market; elsewhere the launch
-                                  // configuration decides, and until then it is undecided.
-                                  .dockLandingEnabled = [] { return isOverseas() ? std::optional(false) : std::nullopt; },
-                              },
-                              this);
+    c.guard = new LaunchGuard(
+        *c.auth, *c.router, *c.profile, *c.storage, *clock,
+        {
+            .groupCount = [groups = c.groupCount] {
+                return groups->loaded() ? std::optional(groups->count()) : std::nullopt;
+            },
+            .webTrust = [] { return webLinkTrust(getWebTrust()); },
+            // Never in the overseas market; elsewhere the launch configuration
+            // decides, and until then it is undecided.
+            .dockLandingEnabled = [] { return isOverseas() ? std::optional(false) : std::nullopt; },
+        },
+        this);
+    connect(c.groupCount, &GroupCountStore::changed, c.guard, &LaunchGuard::evaluate);
+    c.profileSetup = new ProfileSetupForm(*c.profile, *c.router, *c.locale, this);
+    c.privateMode = new PrivateModeView(c.lifecycles->privateMode(), *c.locale, !isOverseas(), this);
     c.split = new SplitLayout(*clock, this);
     connect(&c.lifecycles->launch(), &LaunchStore::changed, c.split,
             [this] { core_->split->setEnabled(core_->lifecycles->launch().splitLayoutEnabled()); });
@@ -242,6 +243,10 @@ MessagingServices &AppRoot::messaging() const { return *core_->messaging; }
 InboxView &AppRoot::inbox() const { return core_->messaging->view(); }
 ProfileStore &AppRoot::profile() const { return *core_->profile; }
 LaunchGuard &AppRoot::guard() const { return *core_->guard; }
+ProfileSetupForm &AppRoot::profileSetup() const { return *core_->profileSetup; }
+PrivateModeView &AppRoot::privateModeView() const { return *core_->privateMode; }
+QObject *AppRoot::profileSetupObject() const { return core_->profileSetup; }
+QObject *AppRoot::privateModeObject() const { return core_->privateMode; }
 
 void AppRoot::openDeepLink(const QString &link) {
     core_->guard->openLink(link);

@@ -27,6 +27,8 @@ class LaunchGuard;
 class LocaleStore;
 class MainTabs;
 class MessagingServices;
+class ProfileSetupForm;
+class PrivateModeView;
 class ProfileStore;
 class Router;
 class SignInFlow;
@@ -49,6 +51,9 @@ struct AppRootOptions {
 // the screens see. One per process; QML reaches it through current().
 class AppRoot : public QObject {
     Q_OBJECT
+    // View-models of single screens, reached as App.profileSetup and so on.
+    Q_PROPERTY(QObject *profileSetup READ profileSetupObject CONSTANT)
+    Q_PROPERTY(QObject *privateMode READ privateModeObject CONSTANT)
 public:
     explicit AppRoot(AppRootOptions options, QObject *parent = nullptr);
     ~AppRoot() override;
@@ -74,6 +79,8 @@ public:
     InboxView &inbox() const;
     ProfileStore &profile() const;
     LaunchGuard &guard() const;
+    ProfileSetupForm &profileSetup() const;
+    PrivateModeView &privateModeView() const;
     // The legal pages: the service's origin, then "/legal/terms" or "/legal/privacy".
     Q_INVOKABLE QString termsUrl() const;
     Q_INVOKABLE QString privacyUrl() const;
@@ -85,6 +92,8 @@ public:
     Q_INVOKABLE void confirmSignOut();
 
 private:
+    QObject *profileSetupObject() const;
+    QObject *privateModeObject() const;
     QCoro::Task<> runConfirmSignOut();
 
     struct Core;

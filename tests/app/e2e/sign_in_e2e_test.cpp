@@ -2,6 +2,7 @@
 // service: request a code, type it, land on "/", restart signed in, sign out.
 #include "app_window.h"
 
+#include "app/guard/profile_setup_form.h"
 #include "app/nav/router.h"
 #include "app/signin/sign_in_flow.h"
 #include "app/stores/auth_store.h"
@@ -48,6 +49,15 @@ protected:
     QTemporaryDir profile;
 };
 
+// A signed-in user without islands lands on "/" with the friend hub on top,
+// and closes it.
+void leaveFriendHub(AppWindow &app) {
+    auto &router = app.root().router();
+    ASSERT_TRUE(waitUntil([&] { return router.stack() == QStringList{u"/"_s, u"/add-friends?entry=landing"_s}; }))
+        << router.stack().join(u' ').toStdString();
+    router.back();
+}
+
 void signInByEmail(AppWindow &app, const QString &address, const std::function<void(const QString &)> &shot = {}) {
     auto &flow = app.root().signIn();
     QQuickItem *email = app.waitFor(u"continueWithEmail"_s);
@@ -78,7 +88,12 @@ void signInByEmail(AppWindow &app, const QString &address, const std::function<v
     }
     app.type(plix::test::DevServerFixture::kFixedOtp);
     app.pressEnter();
-    ASSERT_TRUE(waitUntil([&] { return app.root().router().current() == u"/"_s; })) << flow.errorText().toStdString();
+    // A new account sets up its profile first.
+    ASSERT_TRUE(waitUntil([&] { return app.root().router().current() == u"/onboarding/profile"_s; }))
+        << flow.errorText().toStdString();
+    app.root().profileSetup().setNickname(u"Ada"_s);
+    app.root().profileSetup().save();
+    leaveFriendHub(app);
     ASSERT_TRUE(app.waitFor(u"homeScreen"_s));
 }
 
@@ -100,6 +115,7 @@ TEST_F(SignInEndToEnd, SignInRestartAndSignOut) {
 
     // A restart restores the session and opens on "/".
     auto app = open();
+    leaveFriendHub(*app);
     ASSERT_TRUE(app->waitFor(u"homeScreen"_s));
     EXPECT_EQ(app->root().auth().userNo(), userNo);
     EXPECT_EQ(app->root().router().stack(), QStringList{u"/"_s});
