@@ -77,9 +77,13 @@ bool isSuppressed(const RequestOptions &options, const SettledRequest &record) {
 // the client goes away first.
 struct ClientState {
     HttpClientConfig config;
+    // Set when the client is destroyed: the callbacks of the config and of
+    // the caller belong to objects that may be gone, so an answer arriving
+    // later touches none of them.
+    mutable bool closed = false;
 
     bool isCurrent(const RequestOptions &options) const {
-        return !options.isContextCurrent || options.isContextCurrent();
+        return !closed && (!options.isContextCurrent || options.isContextCurrent());
     }
 
     void checkScope(const RequestOptions &options) const {
@@ -142,6 +146,8 @@ QCoro::Task<QJsonValue> attempt(std::shared_ptr<const ClientState> state, HttpMe
     try {
         // A named request: GCC 12 mishandles temporaries inside co_await operands.
         const TransportResponse response = co_await config.transport->send(std::move(request));
+        if (state->closed)
+            throw ScopeChangedError();
         status = response.status;
         ok = response.ok;
         if (options.onHttpStatus)
@@ -206,6 +212,7 @@ class HttpClientImpl final : public HttpClient {
 public:
     explicit HttpClientImpl(HttpClientConfig config)
         : state_(std::make_shared<const ClientState>(ClientState{std::move(config)})) {}
+    ~HttpClientImpl() override { state_->closed = true; }
 
     QCoro::Task<QJsonValue> request(HttpMethod method, QString path, RequestOptions options) override {
         return run(state_, method, std::move(path), std::move(options));

@@ -264,6 +264,27 @@ TEST_F(HttpClientTest, ScopeChangesDropTheAnswerSilently) {
     EXPECT_TRUE(authErrors.isEmpty());
 }
 
+// The objects a client's callbacks reach are destroyed with it; an answer
+// that arrives afterwards ends the request without calling any of them.
+TEST_F(HttpClientTest, AnswersAfterTheClientIsGoneCallNothing) {
+    int statusCalls = 0;
+    const RequestOptions watched{.onHttpStatus = [&](int) { ++statusCalls; }};
+    const TransportResponse answers[] = {FakeTransport::ok(), FakeTransport::json(401, "{}"),
+                                         FakeTransport::json(500, "{}")};
+    for (const TransportResponse &answer : answers) {
+        client = createHttpClient(config());
+        auto request = client->get(u"/x"_s, watched);
+        client.reset();
+        transport.pending.last()->reply.resolve(answer);
+        EXPECT_EQ(errorName(failureOf(std::move(request))), u"ScopeChangedError: Request context changed"_s);
+    }
+    EXPECT_EQ(statusCalls, 0);
+    EXPECT_TRUE(observedPaths.isEmpty());
+    EXPECT_TRUE(records.isEmpty());
+    EXPECT_EQ(refreshCalls, 0);
+    EXPECT_TRUE(authErrors.isEmpty());
+}
+
 TEST_F(HttpClientTest, PerRequestReportingOptions) {
     QList<int> statuses;
     transport.respond = [](const TransportRequest &) { return FakeTransport::json(200, R"({"code":42,"message":"m"})"); };
