@@ -108,9 +108,15 @@ TEST_F(MessagesTabEndToEnd, AMessageFromBenMovesTheIslandUpAndMarkAllReadClearsI
     const QString conversationId = list.entries()[benRow].group.conversationId;
     const int before = inbox.totalUnread();
     EXPECT_GT(before, 0); // the demo seed leaves unread messages
-    QQuickItem *tabBadge = app->find(u"messagesTabBadge"_s);
-    ASSERT_TRUE(tabBadge);
-    EXPECT_EQ(tabBadge->property("label").toString(), inbox.badgeLabel());
+    // The tab bar may rebuild its delegates when the badge changes: look the
+    // badge up afresh each time instead of keeping the item.
+    const auto tabBadge = [&] { return app->find(u"messagesTabBadge"_s); };
+    const auto tabBadgeLabel = [&] {
+        QQuickItem *badge = tabBadge();
+        return badge ? badge->property("label").toString() : QString();
+    };
+    ASSERT_TRUE(tabBadge());
+    EXPECT_EQ(tabBadgeLabel(), inbox.badgeLabel());
 
     // Chen speaks first, so "Ava & Ben" has a row to climb.
     const int chenRow = rowTitled(list, u"Ava & Chen"_s);
@@ -129,7 +135,7 @@ TEST_F(MessagesTabEndToEnd, AMessageFromBenMovesTheIslandUpAndMarkAllReadClearsI
     const qint64 shownAfterMs = clock.elapsed();
     std::cout << "[ figure ] message to the top row and badge in " << shownAfterMs << " ms\n";
     EXPECT_LT(shownAfterMs, plix::MessagingLifecycle::kListSyncDebounceMs + 400);
-    ASSERT_TRUE(waitUntil([&] { return tabBadge->property("label").toString() == inbox.badgeLabel(); }));
+    ASSERT_TRUE(waitUntil([&] { return tabBadgeLabel() == inbox.badgeLabel(); }));
 
     // Mark all read, confirmed in the dialog, once the list shows what the
     // service counts; the service agrees afterwards.
@@ -146,7 +152,10 @@ TEST_F(MessagesTabEndToEnd, AMessageFromBenMovesTheIslandUpAndMarkAllReadClearsI
     ASSERT_TRUE(waitUntil([&] { return !app->root().toasts().toasts().isEmpty(); }, 10'000));
     EXPECT_EQ(app->root().toasts().toasts().first().toMap().value(u"text"_s).toString(), u"Everything marked as read"_s);
     EXPECT_EQ(serviceUnread(token), 0);
-    EXPECT_FALSE(tabBadge->isVisible());
+    EXPECT_TRUE(waitUntil([&] {
+        QQuickItem *badge = tabBadge();
+        return !badge || !badge->isVisible();
+    }));
 }
 
 // Down moves through each row's group line, then its private line; Enter
