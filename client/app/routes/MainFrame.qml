@@ -1,6 +1,7 @@
 // The signed-in frame: the tab rail, the current tab's screen and, in the
 // split layout, the open conversation beside the Messages list.
 import QtQuick
+import QtQuick.Window
 import Plix.App
 import "../components"
 import "frame"
@@ -11,6 +12,22 @@ Rectangle {
     color: Theme.background
 
     readonly property bool splitMessages: Split.split && Tabs.current === "messages"
+
+    // The start-up figure ends at the first frame that shows the tabs.
+    property bool shownReported: false
+    function reportShown() {
+        const window = Window.window
+        if (shownReported || !window)
+            return
+        shownReported = true
+        const shown = () => {
+            window.afterAnimating.disconnect(shown)
+            console.info("tab frame shown")
+        }
+        window.afterAnimating.connect(shown)
+    }
+    Window.onWindowChanged: reportShown()
+    Component.onCompleted: reportShown()
 
     TabRail {
         id: rail

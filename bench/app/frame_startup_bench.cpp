@@ -1,0 +1,115 @@
+// Cold start of plix to the first frame of the signed-in tab frame (the
+// session and the launch configuration already cached in the profile),
+// against the floor program's first frame, in the same run. Goal: within
+// 1.3x the floor.
+#include "core/launch/launch_store.h"
+#include "core/session/session_store.h"
+#include "core/storage/file_secret_store.h"
+#include "core/storage/sqlite_key_value_store.h"
+#include "support/await.h"
+#include "support/devserver_fixture.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Milliseconds from exec to the line `marker` on standard error.
+std::optional<double> timeTo(const QString &program, const QStringList &arguments, const QByteArray &marker) {
+    QTemporaryDir runtime;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    process.setProcessEnvironment(environment);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    QByteArray log;
+    while (!log.contains(marker)) {
+        if (clock.elapsed() > 30000 || process.state() == QProcess::NotRunning) {
+            std::fprintf(stderr, "%s: no \"%s\": %s\n", qPrintable(program), marker.constData(), log.constData());
+            return std::nullopt;
+        }
+        process.waitForReadyRead(20);
+        log += process.readAllStandardError();
+    }
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    process.terminate();
+    process.waitForFinished(10000);
+    return ms;
+}
+
+// A profile as a previous run leaves it: the signed-in session and the
+// launch configuration of that user.
+bool prepareProfile(plix::test::DevServerFixture &server, const QString &dir) {
+    // One code per address a minute: move the service's clock past it.
+    server.advanceClock(61'000);
+    const auto user = server.signIn(u"ava@plix.test"_s);
+    const auto launch = server.get(u"/api/launch?appVersion=bench"_s, user.accessToken);
+    if (user.userNo.isEmpty() || launch.code() != 0)
+        return false;
+    plix::SqliteKeyValueStore storage(dir);
+    plix::FileSecretStore secrets(dir);
+    const QString origin = server.origin().toString(QUrl::StripTrailingSlash);
+    auto sessions = plix::createSessionStore(storage, secrets, [origin] { return origin; });
+    plix::AuthSession session{.userNo = user.userNo, .accessToken = user.accessToken, .refreshToken = user.refreshToken};
+    // The island cards a previous run kept with the session.
+    const QJsonValue spaces = server.get(u"/api/spaces"_s, user.accessToken).data();
+    const QJsonArray cards = spaces.isArray() ? spaces.toArray() : spaces.toObject().value(u"items"_s).toArray();
+    for (const QJsonValue &card : cards)
+        session.spaces.append(card.toObject());
+    plix::test::await(sessions->save(session));
+    const QString config = QString::fromUtf8(QJsonDocument(launch.data().toObject()).toJson(QJsonDocument::Compact));
+    plix::test::await(storage.set(plix::LaunchStore::cacheKey(user.userNo), config));
+    return true;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void BM_SignedInFrameAgainstFloor(benchmark::State &state) {
+    plix::test::DevServerFixture server{{.seedDemo = true}};
+    if (!server.start()) {
+        state.SkipWithError("the local service did not start");
+        return;
+    }
+    std::vector<double> floorMs, frameMs;
+    for (auto _ : state) {
+        QTemporaryDir profile;
+        if (!prepareProfile(server, profile.path())) {
+            state.SkipWithError("could not sign in to the local service");
+            return;
+        }
+        const auto f = timeTo(QStringLiteral(FLOOR_BINARY), {}, "first frame");
+        const auto p = timeTo(QStringLiteral(PLIX_BINARY),
+                              {u"--profile"_s, profile.path(), u"--api-origin"_s,
+                               server.origin().toString(QUrl::StripTrailingSlash)},
+                              "tab frame shown");
+        if (!f || !p) {
+            state.SkipWithError("a program did not show its frame");
+            return;
+        }
+        floorMs.push_back(*f);
+        frameMs.push_back(*p);
+    }
+    state.counters["floor_frame_ms"] = median(floorMs);
+    state.counters["tab_frame_ms"] = median(frameMs);
+    state.counters["frame_ratio"] = median(frameMs) / median(floorMs);
+}
+BENCHMARK(BM_SignedInFrameAgainstFloor)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

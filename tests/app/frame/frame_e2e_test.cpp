@@ -1,0 +1,177 @@
+// The tab frame in the real window against a private local service: a
+// restored session opens on the Messages tab, the layout follows the window
+// width, Escape goes back, a chosen language switches the visible texts,
+// and an island list that cannot load is gated with "Couldn't load".
+#include "app/e2e/app_window.h"
+
+#include "app/frame/main_tabs.h"
+#include "app/frame/split_layout.h"
+#include "app/i18n/locale_store.h"
+#include "app/nav/router.h"
+#include "app/root/app_lifecycles.h"
+#include "app/stores/auth_store.h"
+#include "app/stores/group_count_store.h"
+#include "app/theme/theme.h"
+#include "core/launch/display_locale_store.h"
+#include "core/launch/launch_store.h"
+#include "support/await.h"
+#include "support/devserver_fixture.h"
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
+#include <QtQuick/QQuickView>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using plix::app::GroupCountStore;
+using plix::app::test::AppWindow;
+using plix::test::await;
+using plix::test::waitUntil;
+
+namespace {
+
+class FrameEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start()) << server.lastError().toStdString();
+        ASSERT_TRUE(profile.isValid());
+        // Sign in once; every window of the test starts from the stored session.
+        auto app = open();
+        ASSERT_TRUE(app->waitFor(u"loginScreen"_s));
+        auto &auth = app->root().auth();
+        await(auth.sendEmailOtp(u"ava@plix.test"_s));
+        await(auth.verifyEmailOtp(u"ava@plix.test"_s, plix::test::DevServerFixture::kFixedOtp));
+        ASSERT_EQ(auth.status(), plix::app::AuthStore::Status::Authed);
+        // Close only once the start-up requests have answered: a request
+        // still in flight would resume into the closed root's HTTP client.
+        ASSERT_TRUE(settled(*app));
+    }
+
+    static bool settled(AppWindow &app) {
+        const bool done = waitUntil(
+            [&] {
+                return app.root().groupCount().gate() == GroupCountStore::Gate::None &&
+                       app.root().lifecycles().launch().snapshot().fresh;
+            },
+            10'000);
+        QTest::qWait(500);
+        return done;
+    }
+
+    std::unique_ptr<AppWindow> open() { return std::make_unique<AppWindow>(profile.path(), server.origin()); }
+
+    // Opens signed in, on the tab frame once the islands are known.
+    std::unique_ptr<AppWindow> openSignedIn(int width = 1100, int height = 760) {
+        auto app = open();
+        app->window().view()->resize(width, height);
+        EXPECT_TRUE(app->waitFor(u"homeScreen"_s));
+        EXPECT_TRUE(settled(*app));
+        return app;
+    }
+
+    static void settleLayout() { QTest::qWait(int(plix::app::SplitLayout::kSettleMs) + 150); }
+
+    plix::test::DevServerFixture server{{.seedDemo = true}};
+    QTemporaryDir profile;
+};
+
+} // namespace
+
+TEST_F(FrameEndToEnd, TabsSplitLayoutAndEscape) {
+    auto app = openSignedIn(1200, 800);
+    auto &root = app->root();
+    EXPECT_EQ(root.router().stack(), QStringList{u"/"_s});
+    EXPECT_TRUE(root.splitLayout().split());
+    EXPECT_EQ(root.splitLayout().listPaneWidth(), 430);
+    ASSERT_TRUE(app->waitFor(u"noConversation"_s));
+
+    // A conversation opens beside the list, and Escape closes it.
+    root.router().push(u"/chat/group/c1"_s);
+    QQuickItem *pane = app->waitFor(u"chatPane"_s);
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(app->waitFor(u"routeScreen"_s));
+    EXPECT_TRUE(app->find(u"tabRail"_s));
+    QTest::keyClick(app->window().view(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return root.router().stack() == QStringList{u"/"_s}; }));
+
+    // Narrow: the single layout, and a conversation covers the frame.
+    app->window().view()->resize(739, 800);
+    settleLayout();
+    EXPECT_FALSE(root.splitLayout().split());
+    root.router().push(u"/chat/group/c1"_s);
+    EXPECT_TRUE(waitUntil([&] { return !app->find(u"tabRail"_s); }));
+    app->click(app->waitFor(u"back"_s));
+    EXPECT_TRUE(waitUntil([&] { return root.router().stack() == QStringList{u"/"_s}; }));
+
+    // The tabs; an area left to the phone app says so and leads back.
+    app->click(app->waitFor(u"tab-me"_s));
+    EXPECT_EQ(root.tabs().current(), u"me"_s);
+    ASSERT_TRUE(app->waitFor(u"signOut"_s));
+    root.router().push(u"/divination/tarot"_s);
+    ASSERT_TRUE(app->waitFor(u"routeNotice"_s));
+    QTest::keyClick(app->window().view(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return root.router().stack() == QStringList{u"/me"_s}; }));
+}
+
+// The user's chosen language reaches every visible text at once.
+TEST_F(FrameEndToEnd, ChosenLanguageSwitchesTheTexts) {
+    auto app = openSignedIn();
+    auto &root = app->root();
+    ASSERT_TRUE(app->waitFor(u"tab-messages"_s));
+    EXPECT_TRUE(waitUntil([&] { return root.lifecycles().launch().snapshot().fresh; }));
+    await(root.lifecycles().displayLocale().setMode(plix::DisplayLocaleMode::Ko));
+    EXPECT_EQ(root.locale().language(), u"ko-KR"_s);
+    // The screen is rebuilt in the new language: look the tab up again.
+    const auto tabTitle = [&] {
+        QQuickItem *tab = app->find(u"tab-messages"_s);
+        if (!tab)
+            return QString();
+        const auto texts = tab->findChildren<QQuickItem *>();
+        for (QQuickItem *item : texts) {
+            const QString text = item->property("text").toString();
+            if (!text.isEmpty())
+                return text;
+        }
+        return QString();
+    };
+    EXPECT_TRUE(waitUntil([&] { return tabTitle() == root.locale().text(u"tabs.messages"_s); }));
+    EXPECT_NE(tabTitle(), u"Messages"_s);
+}
+
+// A signed-in user whose islands cannot be loaded sees "Couldn't load" with
+// "Retry" over the screens, and Retry recovers once the service answers.
+TEST_F(FrameEndToEnd, IslandListFailureIsGatedWithRetry) {
+    ASSERT_TRUE(server.addFault({{u"pathPrefix"_s, u"/api/spaces"_s}, {u"httpStatus"_s, 500}}));
+    auto app = open();
+    ASSERT_TRUE(app->waitFor(u"groupGateFailed"_s, 15'000));
+    EXPECT_EQ(app->root().groupCount().gate(), GroupCountStore::Gate::Failed);
+    ASSERT_TRUE(server.clearFaults());
+    app->click(app->waitFor(u"groupGateRetry"_s));
+    EXPECT_TRUE(waitUntil([&] { return app->root().groupCount().gate() == GroupCountStore::Gate::None; }, 10'000));
+    EXPECT_TRUE(app->waitFor(u"homeScreen"_s));
+}
+
+// The frame in both layouts, light and dark, when PLIX_SHOTS_DIR names a folder.
+TEST_F(FrameEndToEnd, Screenshots) {
+    const QString dir = qEnvironmentVariable("PLIX_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set PLIX_SHOTS_DIR to take screenshots";
+    for (const QString &appearance : {u"light"_s, u"dark"_s}) {
+        auto app = openSignedIn(1200, 780);
+        app->root().theme().setAppearance(appearance);
+        settleLayout();
+        QTest::qWait(600);
+        EXPECT_TRUE(app->grab(u"%1/frame-split-%2.png"_s.arg(dir, appearance)));
+        app->window().view()->resize(720, 780);
+        settleLayout();
+        QTest::qWait(400);
+        EXPECT_TRUE(app->grab(u"%1/frame-single-%2.png"_s.arg(dir, appearance)));
+        app->click(app->waitFor(u"tab-me"_s));
+        QTest::qWait(300);
+        EXPECT_TRUE(app->grab(u"%1/frame-me-%2.png"_s.arg(dir, appearance)));
+        app->root().router().push(u"/reminders/c1"_s);
+        QTest::qWait(400);
+        EXPECT_TRUE(app->grab(u"%1/frame-placeholder-%2.png"_s.arg(dir, appearance)));
+    }
+}
