@@ -2,7 +2,6 @@
 
 #include "app/i18n/locale_store.h"
 #include "app/messages/inbox_view.h"
-#include "app/messages/session_token_source.h"
 #include "app/nav/router.h"
 #include "app/stores/auth_store.h"
 #include "core/env/environment_state.h"
@@ -18,6 +17,7 @@
 #include "core/pins/pinned_islands_sync.h"
 #include "core/realtime/app_realtime_client.h"
 #include "core/realtime/realtime_manager.h"
+#include "core/realtime/session_token_source.h"
 #include "core/session/auth_controller.h"
 
 #include <QtCore/QPointer>

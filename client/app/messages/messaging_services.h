@@ -21,6 +21,7 @@ class MessagingLifecycle;
 class PinnedIslandsStore;
 class PinnedIslandsSync;
 class RealtimeManager;
+class SessionTokenSource;
 }
 
 namespace plix::app {
@@ -30,7 +31,6 @@ class AuthStore;
 class InboxView;
 class LocaleStore;
 class Router;
-class SessionTokenSource;
 class ToastHost;
 
 struct MessagingServicesDeps {

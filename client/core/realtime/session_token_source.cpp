@@ -1,10 +1,10 @@
-#include "cli/session_token_source.h"
+#include "core/realtime/session_token_source.h"
 
 #include "core/session/auth_controller.h"
 
 #include <QtCore/QPointer>
 
-namespace plix::cli {
+namespace plix {
 
 SessionTokenSource::SessionTokenSource(AuthController &controller, QObject *parent) : RealtimeTokenSource(parent) {
     if (const auto &session = controller.getSession())
@@ -27,4 +27,4 @@ SessionTokenSource::~SessionTokenSource() {
         unsubscribe_();
 }
 
-} // namespace plix::cli
+} // namespace plix

@@ -5,13 +5,11 @@
 #include <functional>
 
 namespace plix {
+
 class AuthController;
-}
 
-namespace plix::cli {
-
-// The realtime line's view of the session controller: its access token, and
-// word whenever a sign-in, refresh or sign-out changes it.
+// The realtime line's view of the session controller: the current access
+// token, and word whenever a sign-in, refresh or sign-out changes it.
 class SessionTokenSource final : public RealtimeTokenSource {
     Q_OBJECT
 public:
@@ -26,4 +24,4 @@ private:
     std::function<void()> unsubscribe_;
 };
 
-} // namespace plix::cli
+} // namespace plix
