@@ -22,6 +22,17 @@ bool sameIndexing(const ImMessage &a, const ImMessage &b) {
         && hasManagedQuoteImage(a) == hasManagedQuoteImage(b);
 }
 
+// Equal copies (a repeated delivery) leave a row as it is. The fields that
+// tell versions apart are compared before the strings.
+bool sameRecord(const SharedMessage &a, const SharedMessage &b) {
+    if (a.sharesWith(b))
+        return true;
+    const ImMessage &x = *a;
+    const ImMessage &y = *b;
+    return x.currentVersion == y.currentVersion && x.reactionVersion == y.reactionVersion
+        && x.displayStatus == y.displayStatus && x == y;
+}
+
 } // namespace
 
 MessageList::MessageList(const QList<ImMessage> &records) { merge(records); }
@@ -124,7 +135,7 @@ bool MessageList::update(const SharedMessage &record) {
     if (entry == index_.cend() || !entry->present)
         return false;
     auto it = locate(record->messageId, entry->seq);
-    if (it == rows_.end() || it->record == record)
+    if (it == rows_.end() || sameRecord(it->record, record))
         return false;
     if (sameIndexing(*it->record, *record)) {
         it->record = record;
@@ -139,7 +150,7 @@ bool MessageList::updateAt(qsizetype position, const SharedMessage &record) {
     Row &row = rows_[size_t(position)];
     if (row.record->messageId != record->messageId)
         return update(record);
-    if (row.record == record)
+    if (sameRecord(row.record, record))
         return false;
     if (sameIndexing(*row.record, *record)) {
         row.record = record;

@@ -22,7 +22,8 @@ template<typename T>
 class Shared {
 public:
     Shared() : value_(std::make_shared<T>()) {}
-    Shared(T value) : value_(std::make_shared<T>(std::move(value))) {}
+    Shared(const T &value) : value_(std::make_shared<T>(value)) {}
+    Shared(T &&value) : value_(std::make_shared<T>(std::move(value))) {}
 
     const T &operator*() const noexcept { return *value_; }
     const T *operator->() const noexcept { return value_.get(); }
@@ -31,13 +32,6 @@ public:
         if (value_.use_count() > 1)
             value_ = std::make_shared<T>(*value_);
         return *value_;
-    }
-    // Replaces the value, in place when no other holder shares it.
-    void assign(T value) {
-        if (value_.use_count() > 1)
-            value_ = std::make_shared<T>(std::move(value));
-        else
-            *value_ = std::move(value);
     }
     bool sharesWith(const Shared &other) const noexcept { return value_ == other.value_; }
 
@@ -56,7 +50,8 @@ class SharedOptional {
 public:
     SharedOptional() = default;
     SharedOptional(std::nullopt_t) {}
-    SharedOptional(T value) : value_(std::make_shared<T>(std::move(value))) {}
+    SharedOptional(const T &value) : value_(std::make_shared<T>(value)) {}
+    SharedOptional(T &&value) : value_(std::make_shared<T>(std::move(value))) {}
     SharedOptional(std::optional<T> value) {
         if (value)
             value_ = std::make_shared<T>(std::move(*value));

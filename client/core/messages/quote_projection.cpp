@@ -6,16 +6,6 @@ using namespace Qt::StringLiterals;
 
 namespace plix {
 
-namespace {
-
-template<typename T>
-void overlay(std::optional<T> &into, const std::optional<T> &from) {
-    if (from)
-        into = from;
-}
-
-} // namespace
-
 bool isMediaOrCardType(QStringView type) {
     return type == message_types::Image || type == message_types::Video || type == message_types::Voice
         || type == message_types::Sticker || type == message_types::Card;
@@ -60,28 +50,53 @@ ImQuotedMessage buildQuoteProjection(const ImMessage &record, const ImQuotedMess
     return view;
 }
 
-ImQuotedMessage overlayProjection(const ImQuotedMessage &known, const ImQuotedMessage &candidate) {
-    ImQuotedMessage result = known;
-    result.messageId = candidate.messageId;
-    result.quoteState = candidate.quoteState;
-    overlay(result.currentVersion, candidate.currentVersion);
-    overlay(result.conversationSeq, candidate.conversationSeq);
-    overlay(result.senderParticipantId, candidate.senderParticipantId);
-    overlay(result.senderDisplayName, candidate.senderDisplayName);
-    overlay(result.messageType, candidate.messageType);
-    overlay(result.sourceDisplayStatus, candidate.sourceDisplayStatus);
-    overlay(result.contentPreview, candidate.contentPreview);
-    overlay(result.shareCardPreview, candidate.shareCardPreview);
-    overlay(result.mediaDeferred, candidate.mediaDeferred);
-    overlay(result.image, candidate.image);
-    overlay(result.video, candidate.video);
-    if (result.quoteState != QuoteState::Available) {
-        result.contentPreview.reset();
-        result.shareCardPreview.reset();
-        result.image.reset();
-        result.video.reset();
-    }
-    return result;
+namespace {
+
+// Calls visit(knownField, candidateField, isContent) for every field a
+// candidate view lays over the known one; content goes when a view is no
+// longer available.
+template<typename Known, typename Visit>
+void forEachOverlaidField(Known &known, const ImQuotedMessage &candidate, Visit &&visit) {
+    visit(known.currentVersion, candidate.currentVersion, false);
+    visit(known.conversationSeq, candidate.conversationSeq, false);
+    visit(known.senderParticipantId, candidate.senderParticipantId, false);
+    visit(known.senderDisplayName, candidate.senderDisplayName, false);
+    visit(known.messageType, candidate.messageType, false);
+    visit(known.sourceDisplayStatus, candidate.sourceDisplayStatus, false);
+    visit(known.contentPreview, candidate.contentPreview, true);
+    visit(known.shareCardPreview, candidate.shareCardPreview, true);
+    visit(known.mediaDeferred, candidate.mediaDeferred, false);
+    visit(known.image, candidate.image, true);
+    visit(known.video, candidate.video, true);
+}
+
+} // namespace
+
+bool overlayChanges(const ImQuotedMessage &known, const ImQuotedMessage &candidate) {
+    const bool clearsContent = candidate.quoteState != QuoteState::Available;
+    bool changed = known.quoteState != candidate.quoteState || known.messageId != candidate.messageId;
+    forEachOverlaidField(known, candidate, [&](const auto &into, const auto &from, bool content) {
+        if (!changed)
+            changed = content && clearsContent ? into.has_value() : from && !(into == from);
+    });
+    return changed;
+}
+
+void overlayProjectionInto(ImQuotedMessage &known, const ImQuotedMessage &candidate) {
+    const bool clearsContent = candidate.quoteState != QuoteState::Available;
+    known.messageId = candidate.messageId;
+    known.quoteState = candidate.quoteState;
+    forEachOverlaidField(known, candidate, [&](auto &into, const auto &from, bool content) {
+        if (content && clearsContent)
+            into.reset();
+        else if (from)
+            into = from;
+    });
+}
+
+ImQuotedMessage overlayProjection(ImQuotedMessage known, const ImQuotedMessage &candidate) {
+    overlayProjectionInto(known, candidate);
+    return known;
 }
 
 bool fillDeferredMedia(ImQuotedMessage &quote, const ImQuotedMessage &source) {

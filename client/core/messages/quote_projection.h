@@ -14,7 +14,11 @@ ImQuotedMessage buildQuoteProjection(const ImMessage &record, const ImQuotedMess
 
 // `known` with every field `candidate` carries laid over it; a view that is no
 // longer available keeps no content.
-ImQuotedMessage overlayProjection(const ImQuotedMessage &known, const ImQuotedMessage &candidate);
+ImQuotedMessage overlayProjection(ImQuotedMessage known, const ImQuotedMessage &candidate);
+// The same in place, and whether it would change `known` (so that a shared
+// view is copied only when it does).
+void overlayProjectionInto(ImQuotedMessage &known, const ImQuotedMessage &candidate);
+bool overlayChanges(const ImQuotedMessage &known, const ImQuotedMessage &candidate);
 
 // A quote whose media the service left out takes it from `source` when both
 // show the same available version of the same message. True when filled.

@@ -317,13 +317,12 @@ bool Reconciler::recordTarget(Slot &slot, ImQuotedMessage candidate, bool tracke
         ? largerVersion(known->currentVersion, candidate.currentVersion)
         : (candidate.currentVersion ? candidate.currentVersion : known->currentVersion);
     const bool terminal = candidateTerminal || known->terminal;
-    ImQuotedMessage projection = overlayProjection(*known->projection, candidate);
-    const bool projectionChanged = !(projection == *known->projection);
+    const bool projectionChanged = overlayChanges(*known->projection, candidate);
     if (version != known->currentVersion || terminal != known->terminal || projectionChanged) {
         known->currentVersion = version;
         known->terminal = terminal;
         if (projectionChanged)
-            known->projection.assign(std::move(projection));
+            overlayProjectionInto(known->projection.edit(), candidate);
         slot.touched = true;
     }
     return true;
@@ -502,7 +501,7 @@ void Reconciler::materialiseCache(QList<QString> &changed) {
     QSet<QString> notedQuoting;
     for (int i = 0; i < kListCount; ++i) {
         MessageList *list = all[size_t(i)];
-        if (!list)
+        if (!list || list->isEmpty())
             continue;
         for (const Slot &own : storage_) {
             if (!own.touched)
@@ -573,15 +572,20 @@ ReconcileResult Reconciler::run(QList<ImMessage> incoming, const QList<MediaUpda
             noteTracked(**entry.inner, *entry.innerSlot);
         entries.append(std::move(entry));
     }
+    // The moved-from records are freed now, while they are still in the
+    // processor cache.
+    incoming = {};
 
-    for (const Incoming &entry : std::as_const(entries)) {
-        processIncoming(entry.record, *entry.slot);
+    // The records are handed over, so that the merge holds the only copy and
+    // edits them in place.
+    for (Incoming &entry : entries) {
+        processIncoming(std::move(entry.record), *entry.slot);
         if (!entry.inner)
             continue;
         if (entry.innerIsReactionUpdate)
             applyReactions(*entry.innerSlot, (*entry.inner)->reactionVersion, (*entry.inner)->reactions);
         else
-            processIncoming(*entry.inner, *entry.innerSlot);
+            processIncoming(std::move(*entry.inner), *entry.innerSlot);
     }
     for (const ReactionUpdate &update : reactionUpdates)
         applyReactions(slot(update.messageId), update.reactionVersion, update.reactions);
