@@ -547,7 +547,8 @@ ReconcileResult Reconciler::run(QList<ImMessage> incoming, const QList<MediaUpda
     // record's and that record's quote's), a reaction update one.
     const qsizetype maxSlots = 4 * incoming.size() + 2 * mediaUpdates.size() + reactionUpdates.size();
     storage_.reserve(size_t(maxSlots));
-    slots_.reserve(maxSlots);
+    // The look-up holds pointers and may grow; most records name one id.
+    slots_.reserve(incoming.size());
     QList<Incoming> entries;
     entries.reserve(incoming.size());
     for (ImMessage &moved : incoming) {
