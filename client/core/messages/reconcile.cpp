@@ -191,9 +191,14 @@ Slot &Reconciler::slot(const QString &id) {
     Q_ASSERT(storage_.size() < storage_.capacity());
     Slot &created = storage_.emplace_back();
     entry = &created;
-    created.id = id;
-    if (const auto known = cache_.targetVersions.find(id); known != cache_.targetVersions.end())
+    // The id string the cache already keys this message by, so that the copies
+    // of a message share one string and compare without reading it.
+    if (const auto known = cache_.targetVersions.find(id); known != cache_.targetVersions.end()) {
         created.target = &*known;
+        created.id = known.key();
+    } else {
+        created.id = id;
+    }
     const auto all = lists();
     for (int i = 0; i < kListCount; ++i) {
         if (!all[size_t(i)])
@@ -553,6 +558,7 @@ ReconcileResult Reconciler::run(QList<ImMessage> incoming, const QList<MediaUpda
     entries.reserve(incoming.size());
     for (ImMessage &moved : incoming) {
         Slot &own = slot(moved.messageId);
+        moved.messageId = own.id;
         Incoming entry{std::move(moved), &own};
         const ImMessage &record = *entry.record;
         if (record.isType(message_types::SystemEvent) && record.displayPayload) {
