@@ -13,7 +13,8 @@ Rectangle {
 
     readonly property bool splitMessages: Split.split && Tabs.current === "messages"
 
-    // The start-up figure ends at the first frame that shows the tabs.
+    // The start-up figure ends at the first frame that draws the tabs: the
+    // frame visible (its fade-in begun) and no island gate over it.
     property bool shownReported: false
     function reportShown() {
         const window = Window.window
@@ -21,6 +22,8 @@ Rectangle {
             return
         shownReported = true
         const shown = () => {
+            if (!frame.visible || frame.opacity <= 0 || GroupCount.gate !== GroupCount.None)
+                return
             window.afterAnimating.disconnect(shown)
             console.info("tab frame shown")
         }

@@ -35,12 +35,18 @@ AuthStore::~AuthStore() {
 
 QCoro::Task<> AuthStore::bootstrap() {
     const QPointer<AuthStore> self(this);
-    std::optional<AuthSession> restored = co_await controller_.bootstrap();
-    if (restored && self)
-        restored = co_await controller_.refreshSession();
+    const std::optional<AuthSession> restored = co_await controller_.bootstrap();
     if (!self)
         co_return;
+    // The stored session opens the screens at once, without a round trip;
+    // what the refresh changes (new tokens, or a refused token signing out)
+    // reaches them through the controller's session listener.
     apply(controller_.getSession());
+    if (restored) {
+        co_await controller_.refreshSession();
+        if (!self)
+            co_return;
+    }
     if (status_ == Status::Authed)
         refreshSpaces();
 }

@@ -42,8 +42,9 @@ public:
     QString userNo() const { return session_ ? session_->userNo : QString(); }
     const std::optional<AuthSession> &session() const { return session_; }
 
-    // Restores the stored session and refreshes it at once, then the island
-    // list. A failure is rethrown and leaves the status at Loading.
+    // Restores the stored session (the status leaves Loading as soon as it
+    // is read), refreshes it at once, then the island list. A failure to
+    // read it is rethrown and leaves the status at Loading.
     QCoro::Task<> bootstrap();
     // The island list, single flight per user within kSpacesRefreshLimitMs.
     // True when a fresh list was applied; false when signed out, after an

@@ -10,12 +10,12 @@ using namespace Qt::StringLiterals;
 
 namespace plix::app {
 
-GroupCountStore::Gate GroupCountStore::resolveGate(AuthStore::Status auth, bool loaded, bool failed, bool onWebRoute) {
+GroupCountStore::Gate GroupCountStore::resolveGate(AuthStore::Status auth, bool known, bool failed, bool onWebRoute) {
     if (onWebRoute)
         return Gate::None;
     if (auth == AuthStore::Status::Authed && failed)
         return Gate::Failed;
-    if (auth == AuthStore::Status::Loading || (auth == AuthStore::Status::Authed && !loaded))
+    if (auth == AuthStore::Status::Loading || (auth == AuthStore::Status::Authed && !known))
         return Gate::Loading;
     return Gate::None;
 }
@@ -33,7 +33,9 @@ GroupCountStore::GroupCountStore(GroupListStore &groups, AuthStore &auth, Router
 
 GroupCountStore::Gate GroupCountStore::gate() const {
     const bool onWeb = router_.current() == u"/web"_s || router_.current().startsWith(u"/web?"_s);
-    return resolveGate(auth_.status(), loaded(), groups_.error(), onWeb);
+    // An empty copy is no evidence: it may never have been filled.
+    const bool keptWithSession = auth_.session() && !auth_.session()->spaces.isEmpty();
+    return resolveGate(auth_.status(), loaded() || keptWithSession, groups_.error(), onWeb);
 }
 
 int GroupCountStore::count() const {

@@ -1,7 +1,8 @@
 // The tab frame in the real window against a private local service: a
 // restored session opens on the Messages tab, the layout follows the window
 // width, Escape goes back, a chosen language switches the visible texts,
-// and an island list that cannot load is gated with "Couldn't load".
+// the frame does not wait for the service, and an island list that cannot
+// load is gated with "Couldn't load".
 #include "app/e2e/app_window.h"
 
 #include "app/frame/main_tabs.h"
@@ -52,7 +53,7 @@ protected:
         const bool done = waitUntil(
             [&] {
                 return app.root().groupCount().gate() == GroupCountStore::Gate::None &&
-                       app.root().lifecycles().launch().snapshot().fresh;
+                       app.root().groupCount().loaded() && app.root().lifecycles().launch().snapshot().fresh;
             },
             10'000);
         QTest::qWait(500);
@@ -137,6 +138,27 @@ TEST_F(FrameEndToEnd, ChosenLanguageSwitchesTheTexts) {
     };
     EXPECT_TRUE(waitUntil([&] { return tabTitle() == root.locale().text(u"tabs.messages"_s); }));
     EXPECT_NE(tabTitle(), u"Messages"_s);
+}
+
+// A restored session with its islands shows the tab frame while the token
+// refresh and the island list are still on their way, and takes their
+// answers when they come.
+TEST_F(FrameEndToEnd, RestoredSessionShowsTheFrameBeforeTheServiceAnswers) {
+    for (const QString &path : {u"/api/spaces"_s, u"/api/auth/refresh-access-token"_s})
+        ASSERT_TRUE(server.addFault({{u"pathPrefix"_s, path}, {u"delayMs"_s, 4000}}));
+    auto app = open();
+    auto &root = app->root();
+    ASSERT_TRUE(app->waitFor(u"tabRail"_s, 3000));
+    EXPECT_EQ(root.groupCount().gate(), GroupCountStore::Gate::None);
+    EXPECT_FALSE(root.groupCount().loaded());
+    EXPECT_FALSE(app->find(u"groupGate"_s)->isVisible());
+    const QString storedToken = root.auth().session()->accessToken;
+    EXPECT_TRUE(waitUntil([&] { return root.auth().session() && root.auth().session()->accessToken != storedToken; },
+                          10'000));
+    EXPECT_TRUE(waitUntil([&] { return root.groupCount().count() == 3; }, 10'000));
+    EXPECT_EQ(root.auth().status(), plix::app::AuthStore::Status::Authed);
+    ASSERT_TRUE(server.clearFaults());
+    EXPECT_TRUE(settled(*app));
 }
 
 // A signed-in user whose islands cannot be loaded sees "Couldn't load" with
