@@ -154,7 +154,7 @@ int runShell(int argc, char **argv) {
         window->view()->setIcon(windowIcon());
         capsDetector.start();
     });
-    window->load(assetUrl(config.mainWindow.page));
+    window->load(context.rootPage);
 
     const int status = app.exec();
     // Pages first, so no promise outlives its engine.

@@ -1,5 +1,6 @@
 #include "shell/startup_context.h"
 
+#include "shell/assets/compiled_pages.h"
 #include "shell/shell_log.h"
 
 #include <QtCore/QDir>
@@ -19,6 +20,7 @@ bool ensurePrivateDir(const QString &dir) {
 std::variant<StartupContext, QString> buildStartupContext(const AssetTable &embedded, const QString &profileDir,
                                                           const QProcessEnvironment &environment) {
     std::unique_ptr<const AssetSource> source;
+    QUrl rootPage;
     const QString sourceTree = environment.value(u"PLIX_ASSET_DIR"_s);
     if (!sourceTree.isEmpty()) {
         if (!QFileInfo(sourceTree).isDir())
@@ -28,13 +30,16 @@ std::variant<StartupContext, QString> buildStartupContext(const AssetTable &embe
             return u"PLIX_ASSET_DIR has no client root page: %1"_s.arg(sourceTree);
         qCInfo(lcShell).noquote() << "serving client files from" << sourceTree;
         source = std::move(directory);
+        rootPage = assetUrl(kRootPage.toString());
     } else {
         auto compiled = std::make_unique<EmbeddedAssetSource>(embedded);
-        if (!compiled->contains(kRootPage.toString()))
+        const auto page = compiledPageUrl(kRootPage.toString());
+        if (!compiled->contains(kRootPage.toString()) || !page)
             return u"the client files lack the root page"_s;
         source = std::move(compiled);
+        rootPage = *page;
     }
-    return StartupContext{std::make_shared<const AssetStore>(std::move(source)), profileDir};
+    return StartupContext{std::make_shared<const AssetStore>(std::move(source)), profileDir, rootPage};
 }
 
 } // namespace plix::shell

@@ -4,6 +4,7 @@
 
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 
 #include <memory>
 #include <variant>
@@ -15,10 +16,11 @@ namespace plix::shell {
 struct StartupContext {
     std::shared_ptr<const AssetStore> assets;
     QString profileDir;
+    QUrl rootPage; // the compiled-in page, or the source tree's
 };
 
 // The context, or a one-line reason it cannot be built. PLIX_ASSET_DIR (the
-// source tree) replaces the compiled-in files.
+// source tree) replaces the compiled-in files and pages.
 std::variant<StartupContext, QString> buildStartupContext(const AssetTable &embedded, const QString &profileDir,
                                                           const QProcessEnvironment &environment);
 

@@ -22,10 +22,13 @@ Rectangle {
             return
         shownReported = true
         const shown = () => {
-            if (!frame.visible || frame.opacity <= 0 || GroupCount.gate !== GroupCount.None)
+            // A frame replaced before it was drawn reports nothing.
+            const gone = !frame
+            if (!gone && (!frame.visible || frame.opacity <= 0 || GroupCount.gate !== GroupCount.None))
                 return
             window.afterAnimating.disconnect(shown)
-            console.info("tab frame shown")
+            if (!gone)
+                console.info("tab frame shown")
         }
         window.afterAnimating.connect(shown)
     }

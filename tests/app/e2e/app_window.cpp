@@ -4,6 +4,7 @@
 #include "core/storage/file_secret_store.h"
 #include "shell/app_config.h"
 #include "shell/assets/asset_entry.h"
+#include "shell/assets/compiled_pages.h"
 #include "support/await.h"
 
 #include <QtQml/QQmlEngine>
@@ -42,7 +43,8 @@ AppWindow::AppWindow(const QString &profileDir, const QUrl &apiOrigin) {
     shell::ShellBridge::registerQmlModule();
     bridge_ = std::make_unique<shell::ShellBridge>(window_->engine(), u"main"_s, dispatcher_, events_, *opener_,
                                                    shell::appConfig());
-    window_->load(shell::assetUrl(shell::kRootPage.toString()));
+    // The compiled-in pages, as the shell shows them.
+    window_->load(*shell::compiledPageUrl(shell::kRootPage.toString()));
 }
 
 AppWindow::~AppWindow() {

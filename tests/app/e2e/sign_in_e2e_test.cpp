@@ -130,12 +130,12 @@ TEST_F(SignInEndToEnd, SignInRestartAndSignOut) {
     ASSERT_TRUE(app->waitFor(u"loginScreen"_s));
     EXPECT_EQ(app->root().auth().status(), plix::app::AuthStore::Status::Anon);
     ASSERT_TRUE(waitUntil([&] { return !storedSession(); }));
-    const QFile secrets(QDir(profile.path()).filePath(u"secrets.json"_s));
-    if (secrets.exists()) {
-        QFile file(secrets.fileName());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_FALSE(file.readAll().contains("accessToken"));
-    }
+    // The record goes first, the tokens right after it.
+    const auto tokensKept = [&] {
+        QFile file(QDir(profile.path()).filePath(u"secrets.json"_s));
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("accessToken");
+    };
+    EXPECT_TRUE(waitUntil([&] { return !tokensKept(); }));
     app.reset();
 
     // And the next start is signed out.
