@@ -5,6 +5,7 @@
 #include "app/guard/launch_guard.h"
 #include "app/guard/profile_setup_form.h"
 #include "app/guard/profile_store.h"
+#include "app/guard/route_paths.h"
 #include "app/i18n/locale_store.h"
 #include "app/messages/inbox_view.h"
 #include "app/messages/messaging_services.h"
@@ -30,6 +31,7 @@
 #include "core/launch/display_locale_store.h"
 #include "core/launch/launch_store.h"
 #include "core/logging/categories.h"
+#include "core/routing/routes.h"
 #include "core/session/auth_api.h"
 #include "core/session/auth_controller.h"
 #include "core/session/auth_http_session.h"
@@ -201,7 +203,10 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
             [this] { core_->tabs->setUnreadTotal(core_->messaging->view().totalUnread()); });
 
     connect(c.signIn, &SignInFlow::signedIn, this, [this] {
-        core_->router->replace(u"/"_s);
+        // By now the guard may have moved on (home, then a pending link):
+        // only a sign-in screen still on top is replaced.
+        if (isInRouteGroup(routeSegments(core_->router->current()), u"(global)"_s))
+            core_->router->replace(u"/"_s);
         core_->signIn->reset();
     });
 }

@@ -171,3 +171,19 @@ TEST_F(GuardEndToEnd, GroupInviteOpenedSignedOutIsFollowedAfterRestartAndSignIn)
 }
 
 } // namespace
+
+// The sign-in screen's own "signed in" may come after the guard already
+// moved on (here to the friend hub): it must not replace that screen.
+TEST_F(GuardEndToEnd, LateSignedInNoticeLeavesTheGuardsRoute) {
+    namedAccount(u"late@example.com"_s);
+    ASSERT_FALSE(HasFatalFailure());
+    auto app = open();
+    auto &router = app->root().router();
+    signIn(*app, u"late@example.com"_s);
+    ASSERT_FALSE(HasFatalFailure());
+    const QStringList landed{u"/"_s, u"/add-friends?entry=landing"_s};
+    ASSERT_TRUE(waitUntil([&] { return router.stack() == landed; })) << router.stack().join(u' ').toStdString();
+    emit app->root().signIn().signedIn();
+    EXPECT_EQ(router.stack(), landed);
+    plix::test::await(app->root().guard().flushed());
+}
