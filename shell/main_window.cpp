@@ -21,6 +21,7 @@ MainWindow::MainWindow(const WindowConfig &config, QObject *parent) : QObject(pa
     // The loading view's colour, so the window never flashes white.
     view_->setColor(QColor(0xF4, 0xF1, 0xEA));
     view_->installEventFilter(this);
+    connect(view_, &QQuickView::statusChanged, this, &MainWindow::onStatusChanged);
     // Quitting (Ctrl+Q, a signal, the session ending) first asks every window
     // to close; seeing the quit request first lets ours agree.
     QCoreApplication::instance()->installEventFilter(this);
@@ -52,20 +53,20 @@ QQmlEngine *MainWindow::engine() const {
 }
 
 void MainWindow::load(const QUrl &page) {
-    connect(view_, &QQuickView::statusChanged, this, &MainWindow::onStatusChanged);
     view_->setSource(page);
     onStatusChanged();
 }
 
 void MainWindow::onStatusChanged() {
     const auto status = view_->status();
-    if (status == QQuickView::Loading || status == QQuickView::Null || shownOnce_)
+    if (status == QQuickView::Loading || status == QQuickView::Null)
         return;
     if (status == QQuickView::Error) {
         for (const auto &error : view_->errors())
             qCWarning(lcShell).noquote() << "root page:" << error.toString();
     }
-    shownOnce_ = true;
+    if (std::exchange(shownOnce_, true))
+        return;
     view_->show();
     view_->requestActivate();
 }

@@ -26,7 +26,8 @@ public:
     QQmlEngine *engine() const;
 
     // Loads `page` (asynchronously for our own scheme) and shows the window
-    // once it can draw it, or once loading failed.
+    // once it can draw it, or once loading failed. A later page replaces the
+    // one shown.
     void load(const QUrl &page);
 
     // show_main_window: show, leave the minimized state, take the focus.

@@ -120,23 +120,6 @@ int runShell(int argc, char **argv) {
     AssetNetworkFactory networkFactory(context.assets);
     CodeOriginGuard codeGuard;
 
-    // The client's core objects and stores, built once before its first page.
-    plix::app::registerAppQmlTypes();
-    plix::app::AppRoot appRoot({
-        .profileDir = launch.options.profileDir,
-        .readAsset = [assets = context.assets](const QString &path) -> std::optional<QByteArray> {
-            auto served = assets->serve(path);
-            if (!served || served->path != path)
-                return std::nullopt;
-            return std::move(served->asset.body);
-        },
-        .addresses = launch.options.addresses,
-    });
-    appRoot.start();
-    if (link)
-        appRoot.openDeepLink(*link);
-    QObject::connect(&instance, &SingleInstance::linkRequested, &appRoot, &plix::app::AppRoot::openDeepLink);
-
     auto window = std::make_unique<MainWindow>(config.mainWindow);
     window->engine()->setNetworkAccessManagerFactory(&networkFactory);
     window->engine()->addUrlInterceptor(&codeGuard);
@@ -146,20 +129,53 @@ int runShell(int argc, char **argv) {
     QObject::connect(window.get(), &MainWindow::quitRequested, &app, &QCoreApplication::quit);
     QObject::connect(&instance, &SingleInstance::showRequested, window.get(), &MainWindow::showMainWindow);
 
-    // Nothing that can wait runs before the first frame.
+    // The client's core objects and stores, built once, after the first frame
+    // and before the client's root page. Links that come meanwhile wait.
+    std::unique_ptr<plix::app::AppRoot> appRoot;
+    QStringList waitingLinks;
+    if (link)
+        waitingLinks << *link;
+    QObject::connect(&instance, &SingleInstance::linkRequested, &app, [&](const QString &requested) {
+        if (appRoot)
+            appRoot->openDeepLink(requested);
+        else
+            waitingLinks << requested;
+    });
+    const auto startClient = [&] {
+        plix::app::registerAppQmlTypes();
+        appRoot = std::make_unique<plix::app::AppRoot>(plix::app::AppRootOptions{
+            .profileDir = launch.options.profileDir,
+            .readAsset = [assets = context.assets](const QString &path) -> std::optional<QByteArray> {
+                auto served = assets->serve(path);
+                if (!served || served->path != path)
+                    return std::nullopt;
+                return std::move(served->asset.body);
+            },
+            .addresses = launch.options.addresses,
+        });
+        appRoot->start();
+        for (const QString &waiting : std::exchange(waitingLinks, {}))
+            appRoot->openDeepLink(waiting);
+        window->load(context.rootPage);
+    };
+
+    // Nothing that can wait runs before the first frame, which shows the
+    // start page: it needs nothing of the client's.
     DesktopCapsDetector capsDetector;
     QObject::connect(&capsDetector, &DesktopCapsDetector::detected, bridge.get(), &ShellBridge::setCapabilities);
     QObject::connect(window.get(), &MainWindow::firstFrameSwapped, &capsDetector, [&] {
         qCInfo(lcShell) << "first frame after" << sinceStart.elapsed() << "ms";
-        window->view()->setIcon(windowIcon());
         capsDetector.start();
+        startClient();
+        window->view()->setIcon(windowIcon());
     });
-    window->load(context.rootPage);
+    window->load(context.startPage);
 
     const int status = app.exec();
     // Pages first, so no promise outlives its engine.
     window.reset();
     bridge.reset();
+    appRoot.reset();
     qCInfo(lcShell) << "quit";
     return status;
 }

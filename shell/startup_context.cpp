@@ -7,6 +7,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace plix::shell {
@@ -20,7 +22,7 @@ bool ensurePrivateDir(const QString &dir) {
 std::variant<StartupContext, QString> buildStartupContext(const AssetTable &embedded, const QString &profileDir,
                                                           const QProcessEnvironment &environment) {
     std::unique_ptr<const AssetSource> source;
-    QUrl rootPage;
+    std::function<std::optional<QUrl>(QStringView)> page;
     const QString sourceTree = environment.value(u"PLIX_ASSET_DIR"_s);
     if (!sourceTree.isEmpty()) {
         if (!QFileInfo(sourceTree).isDir())
@@ -29,17 +31,23 @@ std::variant<StartupContext, QString> buildStartupContext(const AssetTable &embe
         if (!directory->find(kRootPage.toString()))
             return u"PLIX_ASSET_DIR has no client root page: %1"_s.arg(sourceTree);
         qCInfo(lcShell).noquote() << "serving client files from" << sourceTree;
+        const AssetSource *files = directory.get();
+        page = [files](QStringView path) -> std::optional<QUrl> {
+            return files->find(path.toString()) ? std::optional(assetUrl(path.toString())) : std::nullopt;
+        };
         source = std::move(directory);
-        rootPage = assetUrl(kRootPage.toString());
     } else {
         auto compiled = std::make_unique<EmbeddedAssetSource>(embedded);
-        const auto page = compiledPageUrl(kRootPage.toString());
-        if (!compiled->contains(kRootPage.toString()) || !page)
+        if (!compiled->contains(kRootPage.toString()))
             return u"the client files lack the root page"_s;
+        page = [](QStringView path) { return compiledPageUrl(path.toString()); };
         source = std::move(compiled);
-        rootPage = *page;
     }
-    return StartupContext{std::make_shared<const AssetStore>(std::move(source)), profileDir, rootPage};
+    const auto startPage = page(kStartPage);
+    const auto rootPage = page(kRootPage);
+    if (!startPage || !rootPage)
+        return u"the client files lack the root page"_s;
+    return StartupContext{std::make_shared<const AssetStore>(std::move(source)), profileDir, *startPage, *rootPage};
 }
 
 } // namespace plix::shell

@@ -16,7 +16,9 @@ namespace plix::shell {
 struct StartupContext {
     std::shared_ptr<const AssetStore> assets;
     QString profileDir;
-    QUrl rootPage; // the compiled-in page, or the source tree's
+    // The compiled-in pages, or the source tree's.
+    QUrl startPage; // shown first, needing nothing of the client's
+    QUrl rootPage;
 };
 
 // The context, or a one-line reason it cannot be built. PLIX_ASSET_DIR (the

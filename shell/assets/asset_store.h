@@ -10,10 +10,12 @@
 
 namespace plix::shell {
 
-// The private scheme the client's files are served under, and the root page.
+// The private scheme the client's files are served under, the root page, and
+// the page the window shows while the composition root is built.
 inline constexpr QStringView kAssetScheme = u"plix-client";
 inline constexpr QStringView kAssetHost = u"app";
 inline constexpr QStringView kRootPage = u"/index.qml";
+inline constexpr QStringView kStartPage = u"/starting.qml";
 
 // plix-client://app<path>
 QUrl assetUrl(const QString &path);
