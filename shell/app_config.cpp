@@ -21,7 +21,6 @@ const AppConfig &appConfig() {
             .market = market,
             .mainWindow = {.label = kMainWindowLabel.toString(),
                            .title = u"Plix"_s,
-                           .page = u"/index.qml"_s,
                            .size = {1000, 720},
                            .minimumSize = {480, 600}},
         };

@@ -9,7 +9,6 @@ namespace plix::shell {
 struct WindowConfig {
     QString label;
     QString title;
-    QString page; // path of the client file it shows
     QSize size;   // inner size, logical pixels
     QSize minimumSize;
 };
