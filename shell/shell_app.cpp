@@ -16,6 +16,7 @@
 #include "shell/shell_log.h"
 #include "shell/single_instance.h"
 #include "shell/startup_context.h"
+#include "shell/tls_warm_up.h"
 #include "shell/url_opener.h"
 
 #include <QtCore/QElapsedTimer>
@@ -142,6 +143,7 @@ int runShell(int argc, char **argv) {
             waitingLinks << requested;
     });
     const auto startClient = [&] {
+        warmUpTlsInBackground();
         plix::app::registerAppQmlTypes();
         appRoot = std::make_unique<plix::app::AppRoot>(plix::app::AppRootOptions{
             .profileDir = launch.options.profileDir,
