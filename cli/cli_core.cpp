@@ -1,17 +1,11 @@
 #include "cli/cli_core.h"
 
-#include "core/storage/profile_stores.h"
 #include "cli/tracking_transport.h"
-#include "core/env/base_query.h"
 #include "core/env/environment_state.h"
-#include "core/http/app_http_client.h"
-#include "core/http/group_request_context.h"
-#include "core/session/auth_api.h"
 #include "core/session/auth_controller.h"
-#include "core/session/auth_http_session.h"
-#include "core/session/session_store.h"
+#include "core/session/session_http_stack.h"
 #include "core/storage/key_value_store.h"
-#include "core/storage/secret_store.h"
+#include "core/storage/profile_stores.h"
 #include "core/time/clock.h"
 
 using namespace Qt::StringLiterals;
@@ -30,16 +24,8 @@ constexpr qint64 kFinishTimeoutMs = 5'000;
 struct CliCore::Parts {
     Clock *clock;
     ProfileStores stores;
-    std::unique_ptr<SessionStore> sessionStore;
     TrackingTransport transport;
-    AuthHttpSession httpSession; // attached to the controller once it exists
-    std::unique_ptr<GroupRequestContext> groupContext;
-    std::unique_ptr<AccountGroupContext> accountGroups;
-    AuthErrorHandler authErrors;
-    NullAnalyticsSink analytics;
-    std::unique_ptr<HttpClient> http;
-    std::unique_ptr<AuthApi> authApi;
-    std::unique_ptr<AuthController> controller;
+    std::unique_ptr<SessionHttpStack> session;
     std::vector<QCoro::Task<>> unawaited;
 
     Parts(Clock *clockToUse, const QString &profileDir)
@@ -52,37 +38,26 @@ CliCore::CliCore(CliCoreOptions options) {
     Parts &p = *parts_;
 
     environmentState().setRuntimeOverride(options.addresses);
-    p.sessionStore = createSessionStore(*p.stores.storage, *p.stores.secrets, [] { return resolveApiBaseUrl(); });
-    p.groupContext = createGroupRequestContext();
-    p.accountGroups = std::make_unique<AccountGroupContext>(*p.groupContext, [] { return resolveApiBaseUrl(); },
-                                                            p.httpSession);
-    // The service refused the session even after a refresh: sign out here too.
-    p.authErrors.onUnauthorized = [&p] {
-        if (p.controller && p.controller->getSession())
-            p.unawaited.push_back(p.controller->signOut());
-    };
-    p.http = createAppHttpClient({
+    p.session = std::make_unique<SessionHttpStack>(SessionHttpStackDeps{
+        .storage = p.stores.storage.get(),
+        .secrets = p.stores.secrets.get(),
         .transport = &p.transport,
-        .session = &p.httpSession,
-        .groups = p.accountGroups.get(),
-        .authErrorHandler = &p.authErrors,
-        .analytics = &p.analytics,
         .clock = clock,
-        .apiBaseUrl = [] { return resolveApiBaseUrl(); },
-        .baseQuery = [] { return getBaseQuery(); },
-        .displayLocale = [] { return std::optional<QString>(); },
+        // The service refused the session even after a refresh: sign out here too.
+        .onUnauthorized =
+            [&p] {
+                if (p.session && p.session->controller().getSession())
+                    p.unawaited.push_back(p.session->controller().signOut());
+            },
     });
-    p.authApi = createAuthApi(*p.http);
-    p.controller = std::make_unique<AuthController>(*p.authApi, *p.sessionStore);
-    p.httpSession.attach(*p.controller);
 }
 
 CliCore::~CliCore() = default;
 
 Clock &CliCore::clock() const { return *parts_->clock; }
 KeyValueStore &CliCore::storage() const { return *parts_->stores.storage; }
-HttpClient &CliCore::http() const { return *parts_->http; }
-AuthController &CliCore::auth() const { return *parts_->controller; }
+HttpClient &CliCore::http() const { return parts_->session->http(); }
+AuthController &CliCore::auth() const { return parts_->session->controller(); }
 
 void CliCore::keep(QCoro::Task<> task) {
     parts_->unawaited.push_back(std::move(task));

@@ -21,21 +21,16 @@
 #include "app/stores/auth_store.h"
 #include "app/stores/group_count_store.h"
 #include "app/theme/theme.h"
-#include "core/env/base_query.h"
 #include "core/env/environment_state.h"
 #include "core/env/market_region.h"
 #include "core/env/web_trust.h"
-#include "core/http/app_http_client.h"
-#include "core/http/group_request_context.h"
 #include "core/http/qt_network_transport.h"
 #include "core/launch/display_locale_store.h"
 #include "core/launch/launch_store.h"
 #include "core/logging/categories.h"
 #include "core/routing/routes.h"
-#include "core/session/auth_api.h"
 #include "core/session/auth_controller.h"
-#include "core/session/auth_http_session.h"
-#include "core/session/session_store.h"
+#include "core/session/session_http_stack.h"
 #include "core/storage/profile_stores.h"
 #include "core/time/clock.h"
 
@@ -71,16 +66,8 @@ struct AppRoot::Core {
     Clock *clock;
     std::unique_ptr<KeyValueStore> storage;
     std::shared_ptr<SecretStore> secrets;
-    std::unique_ptr<SessionStore> sessionStore;
     QtNetworkTransport transport;
-    AuthHttpSession httpSession; // attached to the controller once it exists
-    std::unique_ptr<GroupRequestContext> groupContext;
-    std::unique_ptr<AccountGroupContext> accountGroups;
-    AuthErrorHandler authErrors;
-    NullAnalyticsSink analytics;
-    std::unique_ptr<HttpClient> http;
-    std::unique_ptr<AuthApi> authApi;
-    std::unique_ptr<AuthController> controller;
+    std::unique_ptr<SessionHttpStack> session;
     OtpDeadlines deadlines;
 
     // QObjects owned by the root.
@@ -118,39 +105,29 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
     ProfileStores stores = openProfileStores(options.profileDir, *clock);
     c.storage = std::move(stores.storage);
     c.secrets = options.secrets ? options.secrets : std::move(stores.secrets);
-    c.sessionStore = createSessionStore(*c.storage, *c.secrets, [] { return resolveApiBaseUrl(); });
-
-    c.groupContext = createGroupRequestContext();
-    c.accountGroups = std::make_unique<AccountGroupContext>(*c.groupContext, [] { return resolveApiBaseUrl(); },
-                                                            c.httpSession);
-    c.authErrors.onUnauthorized = [this] {
-        if (core_ && core_->auth)
-            core_->auth->handleUnauthorized();
-    };
-    c.http = createAppHttpClient({
+    c.session = std::make_unique<SessionHttpStack>(SessionHttpStackDeps{
+        .storage = c.storage.get(),
+        .secrets = c.secrets.get(),
         .transport = &c.transport,
-        .session = &c.httpSession,
-        .groups = c.accountGroups.get(),
-        .authErrorHandler = &c.authErrors,
-        .analytics = &c.analytics,
         .clock = clock,
-        .apiBaseUrl = [] { return resolveApiBaseUrl(); },
-        .baseQuery = [] { return getBaseQuery(); },
-        .displayLocale = [this] {
-            return core_ && core_->lifecycles ? core_->lifecycles->displayLocale().requestLocale()
-                                              : std::optional<QString>();
-        },
+        .onUnauthorized =
+            [this] {
+                if (core_ && core_->auth)
+                    core_->auth->handleUnauthorized();
+            },
+        .displayLocale =
+            [this] {
+                return core_ && core_->lifecycles ? core_->lifecycles->displayLocale().requestLocale()
+                                                  : std::optional<QString>();
+            },
     });
-    c.authApi = createAuthApi(*c.http);
-    c.controller = std::make_unique<AuthController>(*c.authApi, *c.sessionStore);
-    c.httpSession.attach(*c.controller);
 
     c.locale = newLocaleStore(options.readAsset, this);
     c.theme = new Theme(this);
     c.router = new Router(u"/login"_s, this);
     c.toasts = new ToastHost(*clock, this);
     c.alerts = new AlertHost(this);
-    c.auth = new AuthStore(*c.controller, *clock, this);
+    c.auth = new AuthStore(c.session->controller(), *clock, this);
     c.signIn = new SignInFlow(*c.auth, c.deadlines, *clock, *c.locale,
                               {.apiOrigin = resolveApiBaseUrl(),
                                .startWithChoice = isOverseas(),
@@ -158,23 +135,23 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
                               this);
     const bool fontsLoaded = options.readAsset && loadAppFonts(options.readAsset);
     c.shell = new AppShell(*c.auth, *c.router, fontsLoaded, this);
-    c.messaging = std::make_unique<MessagingServices>(MessagingServicesDeps{.auth = c.controller.get(),
+    c.messaging = std::make_unique<MessagingServices>(MessagingServicesDeps{.auth = &c.session->controller(),
                                                                             .authStore = c.auth,
-                                                                            .http = c.http.get(),
+                                                                            .http = &c.session->http(),
                                                                             .storage = c.storage.get(),
                                                                             .clock = clock,
                                                                             .router = c.router,
                                                                             .toasts = c.toasts,
                                                                             .alerts = c.alerts,
                                                                             .locale = c.locale});
-    c.lifecycles = std::make_unique<AppLifecycles>(AppLifecyclesDeps{.http = c.http.get(),
+    c.lifecycles = std::make_unique<AppLifecycles>(AppLifecyclesDeps{.http = &c.session->http(),
                                                                      .storage = c.storage.get(),
                                                                      .clock = clock,
                                                                      .auth = c.auth,
                                                                      .locale = c.locale,
                                                                      .realtime = &c.messaging->realtime()});
     c.groupCount = new GroupCountStore(c.messaging->groups(), *c.auth, *c.router, this);
-    c.profile = new ProfileStore(*c.http, [auth = c.auth] { return auth->userNo(); }, this);
+    c.profile = new ProfileStore(c.session->http(), [auth = c.auth] { return auth->userNo(); }, this);
     c.guard = new LaunchGuard(
         *c.auth, *c.router, *c.profile, *c.storage, *clock,
         {
@@ -195,7 +172,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
             [this] { core_->split->setEnabled(core_->lifecycles->launch().splitLayoutEnabled()); });
     c.tabs = new MainTabs({.router = c.router,
                            .clock = clock,
-                           .analytics = &c.analytics,
+                           .analytics = &c.session->analytics(),
                            .split = c.split,
                            .dockTabShown = [] { return false; }}, // no docks in this market
                           this);
