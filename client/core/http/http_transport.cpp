@@ -3,9 +3,18 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace plix {
+namespace {
+
+bool isJsonSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+} // namespace
 
 QString methodName(HttpMethod method) {
     switch (method) {
@@ -24,11 +33,20 @@ QString methodName(HttpMethod method) {
 }
 
 QJsonValue parseJsonBody(const QByteArray &body) {
-    // Wrapped in an array so that a bare scalar body parses as well.
+    const auto invalid = [] { return Error(u"SyntaxError"_s, u"Response body is not valid JSON"_s); };
     QJsonParseError error;
+    const qsizetype start = std::find_if_not(body.cbegin(), body.cend(), isJsonSpace) - body.cbegin();
+    if (start < body.size() && (body[start] == '{' || body[start] == '[')) {
+        // Parsed in place: copying a large answer into a wrapper adds a tenth to its parse.
+        const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+        if (error.error != QJsonParseError::NoError)
+            throw invalid();
+        return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    }
+    // QJsonDocument holds only objects and arrays: a bare scalar is parsed inside one.
     const QJsonDocument document = QJsonDocument::fromJson('[' + body + ']', &error);
     if (error.error != QJsonParseError::NoError || document.array().size() != 1)
-        throw Error(u"SyntaxError"_s, u"Response body is not valid JSON"_s);
+        throw invalid();
     return document.array().first();
 }
 

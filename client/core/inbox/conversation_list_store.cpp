@@ -199,7 +199,7 @@ void ConversationListStore::applyList(QList<InboxEntry> next) {
             if (observer_)
                 observer_->beginInsertRows(i, last);
             for (int k = i; k <= last; ++k)
-                entries_.insert(k, next[k]);
+                entries_.insert(k, std::move(next[k]));
             if (observer_)
                 observer_->endInsertRows();
             touched = true;

@@ -2,11 +2,11 @@
 
 #include "core/http/http_client.h"
 #include "core/inbox/inbox_rules.h"
+#include "core/inbox/ownership_json.h"
 #include "core/session/space_cards.h"
 #include "core/schema/parse.h"
 #include "core/storage/key_value_store.h"
 
-#include <QtCore/QJsonDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -90,11 +90,8 @@ QCoro::Task<QHash<QString, QString>> GroupListStore::readOwnership(QString userN
     try {
         auto read = storage_.get(islandOwnershipKey(userNo));
         const std::optional<QString> text = co_await std::move(read);
-        const QJsonObject object = text ? QJsonDocument::fromJson(text->toUtf8()).object() : QJsonObject();
-        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-            if (it.value().isString())
-                persisted.insert(it.key(), it.value().toString());
-        }
+        if (text)
+            persisted = readOwnershipJson(*text);
     } catch (const StorageError &) {
         // The in-memory map stands in.
     }
@@ -121,9 +118,10 @@ QCoro::Task<> GroupListStore::drive(QPointer<GroupListStore> self, std::shared_p
             const QList<QJsonObject> cards =
                 data.isNull() ? QList<QJsonObject>() : schema::parse(data, readSpaceCards, "data");
             auto ownershipRead = self->readOwnership(userNo);
-            QHash<QString, QString> ownership = co_await std::move(ownershipRead);
+            const QHash<QString, QString> persisted = co_await std::move(ownershipRead);
             if (stale())
                 throw ScopeChangedError();
+            QHash<QString, QString> ownership = persisted;
             for (auto it = self->ownership_.constBegin(); it != self->ownership_.constEnd(); ++it)
                 ownership.insert(it.key(), it.value());
             QList<GroupSummary> summaries;
@@ -134,14 +132,12 @@ QCoro::Task<> GroupListStore::drive(QPointer<GroupListStore> self, std::shared_p
                     ownership.insert(g.directAi->conversationId, g.spaceNo);
             }
             self->ownership_ = ownership;
-            QJsonObject json;
-            for (auto it = ownership.constBegin(); it != ownership.constEnd(); ++it)
-                json.insert(it.key(), it.value());
-            try {
-                auto write = self->storage_.set(islandOwnershipKey(userNo),
-                                                QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
-                co_await std::move(write);
-            } catch (const StorageError &) {
+            if (ownership != persisted) {
+                try {
+                    auto write = self->storage_.set(islandOwnershipKey(userNo), ownershipJson(ownership));
+                    co_await std::move(write);
+                } catch (const StorageError &) {
+                }
             }
             last = std::move(summaries);
             lastError = nullptr;

@@ -1,7 +1,6 @@
 #include "core/inbox/inbox_list_model.h"
 
 #include "core/inbox/conversation_list_store.h"
-#include "core/inbox/message_time.h"
 #include "core/inbox/relocating_move.h"
 #include "core/messages/message_readers.h"
 #include "core/time/clock.h"
@@ -29,8 +28,9 @@ InboxListModel::InboxListModel(ConversationListStore &store, Clock &clock, Inbox
     : QAbstractListModel(parent), store_(store), clock_(clock), texts_(std::move(texts)) {
     if (!texts_.translate)
         texts_.translate = [](QStringView key) { return key.toString(); };
+    const MessageTimeFormatter times = timeFormatter();
     for (int i = 0; i < store_.entries().size(); ++i)
-        rows_.append(compose(i));
+        rows_.append(compose(i, times));
     store_.setObserver(this);
 }
 
@@ -113,17 +113,21 @@ QHash<int, QByteArray> InboxListModel::roleNames() const {
             {AvatarsRole, "avatars"}};
 }
 
-QString InboxListModel::timeLabel(const std::optional<QString> &at, qint64 now) const {
-    const qint64 ms = timestampMs(at);
-    if (!texts_.showTime || ms <= 0)
-        return {};
-    return formatMessageTime(ms, now, texts_.locale, zone_);
+MessageTimeFormatter InboxListModel::timeFormatter() const {
+    return MessageTimeFormatter(clock_.wallMs(), texts_.locale, zone_);
 }
 
-InboxListModel::Row InboxListModel::compose(int storeRow) const {
+QString InboxListModel::timeLabel(const std::optional<QString> &at, const MessageTimeFormatter &times) const {
+    if (!texts_.showTime)
+        return {};
+    const qint64 ms = timestampMs(at);
+    return ms > 0 ? times.format(ms) : QString();
+}
+
+InboxListModel::Row InboxListModel::compose(int storeRow, const MessageTimeFormatter &times) const {
     const InboxEntry &entry = store_.entries()[storeRow];
     const GroupSummary &g = entry.group;
-    const qint64 now = clock_.wallMs();
+    const qint64 now = times.nowMs();
     Row r;
     r.spaceNo = g.spaceNo;
     r.muted = isConversationMuted(g.notificationSettings, now);
@@ -131,13 +135,13 @@ InboxListModel::Row InboxListModel::compose(int storeRow) const {
     r.archived = g.isArchived();
     r.group = {g.conversationId, g.displayName,
                localizePreview(g.lastMessagePreview, texts_.translate, kNoMessagesKey),
-               timeLabel(g.lastMessageAt, now), rowBadge(g.unreadCount, r.muted)};
+               timeLabel(g.lastMessageAt, times), rowBadge(g.unreadCount, r.muted)};
     if (g.directAi) {
         r.hasDirectAi = true;
         const QString agent = g.agentName.value_or(QString());
         r.directAi = {g.directAi->conversationId, agent.isEmpty() ? texts_.translate(kPrivateChatKey) : agent,
                       localizePreview(g.directAi->lastMessagePreview, texts_.translate, kNoMessagesKey),
-                      timeLabel(g.directAi->lastMessageAt, now), rowBadge(g.directAi->unreadCount, false)};
+                      timeLabel(g.directAi->lastMessageAt, times), rowBadge(g.directAi->unreadCount, false)};
         r.directAiSubtitle = texts_.translate(kIslandOctopusKey);
     }
     for (const ImParticipantItem &member : g.members)
@@ -147,8 +151,9 @@ InboxListModel::Row InboxListModel::compose(int storeRow) const {
 
 void InboxListModel::refreshTexts() {
     zone_ = QTimeZone::systemTimeZone();
+    const MessageTimeFormatter times = timeFormatter();
     for (int i = 0; i < rows_.size(); ++i)
-        rows_[i] = compose(i);
+        rows_[i] = compose(i, times);
     if (!rows_.isEmpty())
         emit dataChanged(index(0), index(int(rows_.size()) - 1));
 }
@@ -163,8 +168,9 @@ void InboxListModel::endInsertRows() {
     // The store holds the new entries now.
     QList<Row> added;
     added.reserve(pendingLast_ - pendingFirst_ + 1);
+    const MessageTimeFormatter times = timeFormatter();
     for (int i = pendingFirst_; i <= pendingLast_; ++i)
-        added.append(compose(i));
+        added.append(compose(i, times));
     rows_.insert(pendingFirst_, added.size(), Row());
     std::move(added.begin(), added.end(), rows_.begin() + pendingFirst_);
     QAbstractListModel::endInsertRows();
@@ -191,7 +197,7 @@ void InboxListModel::endMoveRow() {
 }
 
 void InboxListModel::rowChanged(int row) {
-    rows_[row] = compose(row);
+    rows_[row] = compose(row, timeFormatter());
     emit dataChanged(index(row), index(row));
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/inbox/inbox_row_observer.h"
 #include "core/inbox/inbox_rules.h"
+#include "core/inbox/message_time.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QPointer>
@@ -102,8 +103,10 @@ public:
 private:
     using Line = InboxRowLine;
     using Row = InboxRow;
-    Row compose(int storeRow) const;
-    QString timeLabel(const std::optional<QString> &at, qint64 now) const;
+    // One formatter serves a whole batch of rows.
+    MessageTimeFormatter timeFormatter() const;
+    Row compose(int storeRow, const MessageTimeFormatter &times) const;
+    QString timeLabel(const std::optional<QString> &at, const MessageTimeFormatter &times) const;
 
     ConversationListStore &store_;
     Clock &clock_;

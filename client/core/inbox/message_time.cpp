@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 namespace plix {
 namespace {
 
-enum class Form { English, Korean, Chinese };
+using Form = MessageTimeFormatter::Form;
 
 Form formOf(QStringView locale) {
     if (locale == u"en-US")
@@ -50,25 +50,34 @@ QString yesterday(Form form) {
     return form == Form::English ? u"Yesterday"_s : form == Form::Korean ? u"어제"_s : u"昨天"_s;
 }
 
+// "HH:mm" without QDateTime::toString, which parses its format on every call.
+QString clockTime(const QTime &time) {
+    const int h = time.hour(), m = time.minute();
+    const QChar digits[] = {QChar(u'0' + h / 10), QChar(u'0' + h % 10), QChar(u':'), QChar(u'0' + m / 10),
+                            QChar(u'0' + m % 10)};
+    return QString(digits, 5);
+}
+
 } // namespace
 
-QString formatMessageTime(qint64 dateMs, qint64 nowMs, QStringView locale, const QTimeZone &zone) {
-    const QDateTime date = QDateTime::fromMSecsSinceEpoch(dateMs, zone);
-    const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, zone).date();
-    const Form form = formOf(locale);
-    const QString time = date.toString(u"HH:mm"_s);
-    const qint64 daysBefore = date.date().daysTo(today);
+MessageTimeFormatter::MessageTimeFormatter(qint64 nowMs, QStringView locale, const QTimeZone &zone)
+    : nowMs_(nowMs), form_(formOf(locale)), zone_(zone), today_(QDateTime::fromMSecsSinceEpoch(nowMs, zone).date()) {}
+
+QString MessageTimeFormatter::format(qint64 dateMs) const {
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(dateMs, zone_);
+    const QString time = clockTime(date.time());
+    const qint64 daysBefore = date.date().daysTo(today_);
     if (daysBefore == 0)
         return time;
     if (daysBefore == 1)
-        return yesterday(form) + u" "_s + time;
+        return yesterday(form_) + u" "_s + time;
     if (daysBefore >= 2 && daysBefore <= 6)
-        return weekday(form, date.date().dayOfWeek()) + u" "_s + time;
-    const QString md = monthDay(form, date.date());
-    if (date.date().year() == today.year())
+        return weekday(form_, date.date().dayOfWeek()) + u" "_s + time;
+    const QString md = monthDay(form_, date.date());
+    if (date.date().year() == today_.year())
         return md + u" "_s + time;
     const QString year = QString::number(date.date().year());
-    switch (form) {
+    switch (form_) {
     case Form::English:
         return md + u", "_s + year + u" "_s + time;
     case Form::Korean:
@@ -77,6 +86,10 @@ QString formatMessageTime(qint64 dateMs, qint64 nowMs, QStringView locale, const
         break;
     }
     return year + u"年"_s + md + u" "_s + time;
+}
+
+QString formatMessageTime(qint64 dateMs, qint64 nowMs, QStringView locale, const QTimeZone &zone) {
+    return MessageTimeFormatter(nowMs, locale, zone).format(dateMs);
 }
 
 } // namespace plix

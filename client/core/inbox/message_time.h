@@ -1,14 +1,34 @@
 #pragma once
 
+#include <QtCore/QDate>
 #include <QtCore/QString>
 #include <QtCore/QTimeZone>
 
 namespace plix {
 
-// The time label of a message ("14:05", "Yesterday 09:30", "Monday 08:00",
-// "Mar 4 10:00", "Mar 4, 2023 10:00" and the ko-KR and zh forms), comparing
-// calendar days in `zone`. Locales other than en-US and ko-KR use the zh
-// forms.
+// Time labels of messages against one moment: the day of "now" is worked out
+// once, which is what a list of labels would otherwise repeat per label.
+class MessageTimeFormatter {
+public:
+    // Locales other than en-US and ko-KR use the zh forms.
+    MessageTimeFormatter(qint64 nowMs, QStringView locale, const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+    qint64 nowMs() const { return nowMs_; }
+    // "14:05", "Yesterday 09:30", "Monday 08:00", "Mar 4 10:00",
+    // "Mar 4, 2023 10:00" and the ko-KR and zh forms, comparing calendar days
+    // in the zone.
+    QString format(qint64 dateMs) const;
+
+    enum class Form { English, Korean, Chinese };
+
+private:
+    qint64 nowMs_;
+    Form form_;
+    QTimeZone zone_;
+    QDate today_;
+};
+
+// One label; see MessageTimeFormatter::format.
 QString formatMessageTime(qint64 dateMs, qint64 nowMs, QStringView locale,
                           const QTimeZone &zone = QTimeZone::systemTimeZone());
 
