@@ -10,12 +10,13 @@ Object::Object(const QJsonValue &value) {
     if (!value.isObject())
         failType(value, "object"_L1);
     object_ = value.toObject();
+    map_ = QCborMap::fromJsonObject(object_);
 }
 
-Object::Object(QJsonObject object) noexcept : object_(std::move(object)) {}
+Object::Object(QJsonObject object) noexcept : object_(std::move(object)), map_(QCborMap::fromJsonObject(object_)) {}
 
 bool Object::has(Key key) const {
-    return object_.contains(key.view());
+    return map_.contains(key.view());
 }
 
 QJsonObject Object::unknownFields() const {
@@ -32,7 +33,11 @@ QJsonObject Object::unknownFields() const {
 
 QJsonValue Object::take(Key key) {
     asked_.append(key.view());
-    return object_.value(key.view());
+    const auto found = map_.constFind(key.view());
+    if (found == map_.constEnd())
+        return QJsonValue(QJsonValue::Undefined);
+    // Both views keep the elements in one order.
+    return (object_.constBegin() + (found - map_.constBegin())).value();
 }
 
 void Object::missing(Key key) {

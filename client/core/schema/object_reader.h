@@ -5,6 +5,7 @@
 #include "core/schema/readers.h"
 #include "core/schema/tristate.h"
 
+#include <QtCore/QCborMap>
 #include <QtCore/QJsonObject>
 #include <QtCore/QVarLengthArray>
 
@@ -107,6 +108,11 @@ private:
     }
 
     QJsonObject object_;
+    // The same elements seen as CBOR, for lookups: a QCborMap finds a key by
+    // comparing for equality, where a QJsonObject runs a binary search that
+    // decodes keys for ordering on every step, the costliest part of reading
+    // a record.
+    QCborMap map_;
     // Names asked for, kept for unknownFields(); records of the service have
     // fewer fields than this, so no allocation.
     QVarLengthArray<QLatin1StringView, 32> asked_;
