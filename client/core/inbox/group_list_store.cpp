@@ -4,6 +4,7 @@
 #include "core/inbox/inbox_rules.h"
 #include "core/inbox/ownership_json.h"
 #include "core/session/space_cards.h"
+#include "core/schema/collections.h"
 #include "core/schema/parse.h"
 #include "core/storage/key_value_store.h"
 
@@ -115,8 +116,9 @@ QCoro::Task<> GroupListStore::drive(QPointer<GroupListStore> self, std::shared_p
             const QJsonValue data = co_await std::move(call);
             if (stale())
                 throw ScopeChangedError();
-            const QList<QJsonObject> cards =
-                data.isNull() ? QList<QJsonObject>() : schema::parse(data, readSpaceCards, "data");
+            QList<IslandListCard> cards;
+            if (!data.isNull())
+                cards = schema::parse(data, schema::arrayOf(readIslandListCard), "data");
             auto ownershipRead = self->readOwnership(userNo);
             const QHash<QString, QString> persisted = co_await std::move(ownershipRead);
             if (stale())
@@ -125,7 +127,7 @@ QCoro::Task<> GroupListStore::drive(QPointer<GroupListStore> self, std::shared_p
             for (auto it = self->ownership_.constBegin(); it != self->ownership_.constEnd(); ++it)
                 ownership.insert(it.key(), it.value());
             QList<GroupSummary> summaries;
-            self->applyLoad(cards, summaries);
+            self->applyLoad(std::move(cards), summaries);
             for (const GroupSummary &g : summaries) {
                 ownership.insert(g.conversationId, g.spaceNo);
                 if (g.directAi)
@@ -159,25 +161,31 @@ QCoro::Task<> GroupListStore::drive(QPointer<GroupListStore> self, std::shared_p
         flight->result.reject(lastError ? lastError : std::make_exception_ptr(AbortError()));
 }
 
-void GroupListStore::applyLoad(const QList<QJsonObject> &cards, QList<GroupSummary> &summaries) {
+void GroupListStore::applyLoad(QList<IslandListCard> cards, QList<GroupSummary> &summaries) {
     QList<CapabilityChange> changes;
     QHash<QString, QJsonObject> snapshots;
-    for (const QJsonObject &fresh : cards) {
-        const QString spaceNo = fresh.value(u"spaceNo"_s).toString();
-        const auto known = capabilityCards_.constFind(spaceNo);
-        const QJsonObject merged = known == capabilityCards_.constEnd() ? fresh : mergeIslandCapabilities(*known, fresh);
-        if (known != capabilityCards_.constEnd()) {
-            const QJsonValue before = known->value(u"capabilitiesVersion"_s);
-            const QJsonValue after = merged.value(u"capabilitiesVersion"_s);
-            if (before != after) {
-                const auto version = [](const QJsonValue &v) {
-                    return v.isDouble() ? std::make_optional(qint64(v.toDouble())) : std::nullopt;
-                };
-                changes.append({spaceNo, version(before), version(after)});
-            }
+    snapshots.reserve(cards.size());
+    summaries.reserve(cards.size());
+    for (IslandListCard &fresh : cards) {
+        const auto known = capabilityCards_.constFind(fresh.spaceNo);
+        if (known == capabilityCards_.constEnd()) {
+            snapshots.insert(fresh.spaceNo, fresh.card);
+            if (fresh.summary)
+                summaries.append(std::move(*fresh.summary));
+            continue;
         }
-        snapshots.insert(spaceNo, merged);
-        if (auto summary = projectGroupSummary(merged))
+        const QJsonObject merged = mergeIslandCapabilities(*known, fresh.card);
+        const QJsonValue before = known->value(u"capabilitiesVersion"_s);
+        const QJsonValue after = merged.value(u"capabilitiesVersion"_s);
+        if (before != after) {
+            const auto version = [](const QJsonValue &v) {
+                return v.isDouble() ? std::make_optional(qint64(v.toDouble())) : std::nullopt;
+            };
+            changes.append({fresh.spaceNo, version(before), version(after)});
+        }
+        snapshots.insert(fresh.spaceNo, merged);
+        // Read again only when the known capabilities stood against older ones.
+        if (auto summary = merged == fresh.card ? fresh.summary : projectGroupSummary(merged))
             summaries.append(std::move(*summary));
     }
     capabilityCards_ = snapshots;

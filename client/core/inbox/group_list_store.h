@@ -79,7 +79,7 @@ private:
     static QCoro::Task<> drive(QPointer<GroupListStore> self, std::shared_ptr<Flight> flight);
     static QCoro::Task<QList<GroupSummary>> wait(std::shared_ptr<Flight> flight);
     QCoro::Task<QHash<QString, QString>> readOwnership(QString userNo);
-    void applyLoad(const QList<QJsonObject> &cards, QList<GroupSummary> &summaries);
+    void applyLoad(QList<IslandListCard> cards, QList<GroupSummary> &summaries);
     void publish(const IslandCardsUpdate &update);
 
     HttpClient &http_;

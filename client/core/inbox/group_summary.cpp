@@ -2,6 +2,7 @@
 
 #include "core/im/im_readers.h"
 #include "core/schema/schema.h"
+#include "core/session/space_cards.h"
 
 using namespace Qt::StringLiterals;
 
@@ -74,20 +75,17 @@ ImParticipantItem userItem(const QString &id, const Person &person) {
             .avatarFrame = person.avatarFrame};
 }
 
-} // namespace
-
-std::optional<GroupSummary> projectGroupSummary(const QJsonObject &card) {
-    schema::Object o(card);
+std::optional<GroupSummary> summaryOf(schema::Object &o, const SpaceCardFields &fields) {
     const auto group = maybe(o, "group", readConversationSummary);
     if (!group)
         return std::nullopt;
     GroupSummary s;
-    s.spaceNo = o.required("spaceNo", schema::nonEmptyId);
+    s.spaceNo = fields.spaceNo;
     s.collaborationGroup = maybe(o, "collaborationGroup", schema::anyObject);
-    s.capabilities = maybe(o, "capabilities", schema::arrayOf(schema::string));
-    s.capabilitiesVersion = maybe(o, "capabilitiesVersion", schema::integer);
-    s.reachable = maybe(o, "reachable", schema::boolean);
-    s.remote = maybe(o, "remote", schema::boolean).value_or(false);
+    s.capabilities = fields.capabilities;
+    s.capabilitiesVersion = fields.capabilitiesVersion;
+    s.reachable = fields.reachable;
+    s.remote = fields.remote.value_or(false);
     s.conversationId = group->conversationId;
     s.notificationSettings = group->notificationSettings;
     s.displayName = group->title.value_or(QString());
@@ -96,8 +94,8 @@ std::optional<GroupSummary> projectGroupSummary(const QJsonObject &card) {
     s.lastMessageAt = group->lastMessageAt;
     s.lastMessageSeq = group->lastMessageSeq;
     s.createdAt = maybe(o, "createdAt", schema::string);
-    s.status = maybe(o, "status", schema::string);
-    s.archived = maybe(o, "archived", schema::boolean);
+    s.status = fields.status;
+    s.archived = fields.archived;
     if (group->firstMeetStrategyArm == u"variant"_s || group->firstMeetStrategyArm == u"control"_s)
         s.firstMeetStrategyArm = group->firstMeetStrategyArm;
 
@@ -125,6 +123,21 @@ std::optional<GroupSummary> projectGroupSummary(const QJsonObject &card) {
                                      direct->lastMessagePreview, direct->lastMessageAt, direct->lastMessageSeq};
     }
     return s;
+}
+
+} // namespace
+
+std::optional<GroupSummary> projectGroupSummary(const QJsonObject &card) {
+    schema::Object o(card);
+    const SpaceCardFields fields = readSpaceCardFields(o);
+    return summaryOf(o, fields);
+}
+
+IslandListCard readIslandListCard(const QJsonValue &value) {
+    schema::Object o(value);
+    const SpaceCardFields fields = readSpaceCardFields(o);
+    std::optional<GroupSummary> summary = summaryOf(o, fields);
+    return {o.json(), fields.spaceNo, std::move(summary)};
 }
 
 } // namespace plix

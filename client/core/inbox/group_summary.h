@@ -51,9 +51,18 @@ struct GroupSummary {
     bool operator==(const GroupSummary &) const = default;
 };
 
-// The summary of a card (as readSpaceCard left it), or nullopt for a card
-// without a group conversation. Throws ValidationError when the card's
-// conversations, people or agent do not read.
+// The summary of an island card, or nullopt for a card without a group
+// conversation. Throws ValidationError when the fields readSpaceCard checks,
+// or the card's conversations, people or agent, do not read.
 std::optional<GroupSummary> projectGroupSummary(const QJsonObject &card);
+
+// A card of the island list checked as readSpaceCard checks it, with its
+// summary read in the same pass over its fields.
+struct IslandListCard {
+    QJsonObject card;
+    QString spaceNo;
+    std::optional<GroupSummary> summary;
+};
+IslandListCard readIslandListCard(const QJsonValue &value);
 
 } // namespace plix

@@ -23,15 +23,19 @@ void copyField(QJsonObject &target, const QJsonObject &source, const QString &ke
 
 } // namespace
 
+SpaceCardFields readSpaceCardFields(schema::Object &o) {
+    return {.spaceNo = o.required("spaceNo", schema::nonEmptyString),
+            .status = o.required("status", schema::string),
+            .capabilities = o.optional("capabilities", schema::arrayOf(schema::string)),
+            .capabilitiesVersion = o.optional("capabilitiesVersion", schema::integer),
+            .remote = o.optional("remote", schema::boolean),
+            .reachable = o.optional("reachable", schema::boolean),
+            .archived = o.optional("archived", schema::boolean)};
+}
+
 QJsonObject readSpaceCard(const QJsonValue &value) {
     schema::Object o(value);
-    o.required("spaceNo", schema::nonEmptyString);
-    o.required("status", schema::string);
-    o.optional("capabilities", schema::arrayOf(schema::string));
-    o.optional("capabilitiesVersion", schema::integer);
-    o.optional("remote", schema::boolean);
-    o.optional("reachable", schema::boolean);
-    o.optional("archived", schema::boolean);
+    readSpaceCardFields(o);
     return o.json();
 }
 

@@ -1,15 +1,32 @@
 #pragma once
 
+#include "core/schema/object_reader.h"
+
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QList>
+#include <QtCore/QStringList>
+
+#include <optional>
 
 namespace plix {
 
-// An island card of GET /api/spaces, kept as the service sent it once the
-// fields the session relies on have been checked: a non-empty `spaceNo`, a
-// `status`, and well-typed `capabilities`, `capabilitiesVersion`, `remote`,
+// The fields of an island card the session relies on: a non-empty `spaceNo`,
+// a `status`, and well-typed `capabilities`, `capabilitiesVersion`, `remote`,
 // `reachable` and `archived` when present. Throws ValidationError.
+struct SpaceCardFields {
+    QString spaceNo;
+    QString status;
+    std::optional<QStringList> capabilities;
+    std::optional<qint64> capabilitiesVersion;
+    std::optional<bool> remote;
+    std::optional<bool> reachable;
+    std::optional<bool> archived;
+};
+SpaceCardFields readSpaceCardFields(schema::Object &card);
+
+// An island card of GET /api/spaces, kept as the service sent it once its
+// fields (above) have been checked.
 QJsonObject readSpaceCard(const QJsonValue &value);
 // An array of cards; one bad card fails the list.
 QList<QJsonObject> readSpaceCards(const QJsonValue &value);
