@@ -1,6 +1,7 @@
 // The inbox hot paths: a 2,000-island answer to a ready list model (goal
 // under 20 ms), and one "im.outbox" event to an updated row (goal under
 // 0.2 ms), both through the same stores and model the Messages tab uses.
+#include "core/http/http_transport.h"
 #include "core/inbox/inbox_list_model.h"
 #include "core/inbox/messaging_lifecycle.h"
 #include "core/realtime/app_realtime_client.h"
@@ -61,6 +62,15 @@ void BM_IslandAnswerToReadyListModel(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_IslandAnswerToReadyListModel)->Unit(benchmark::kMillisecond);
+
+// Qt's parse of the same answer alone: the floor of the figure above.
+void BM_IslandAnswerJsonParseOnly(benchmark::State &state) {
+    const TransportResponse answer = okData(islandCards());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseJsonBody(answer.body));
+    state.SetBytesProcessed(state.iterations() * answer.body.size());
+}
+BENCHMARK(BM_IslandAnswerJsonParseOnly)->Unit(benchmark::kMillisecond);
 
 class StaticTokens final : public RealtimeTokenSource {
 public:

@@ -198,6 +198,7 @@ void ConversationListStore::applyList(QList<InboxEntry> next) {
                 ++last;
             if (observer_)
                 observer_->beginInsertRows(i, last);
+            entries_.reserve(next.size());
             for (int k = i; k <= last; ++k)
                 entries_.insert(k, std::move(next[k]));
             if (observer_)

@@ -76,7 +76,7 @@ ImParticipantItem userItem(const QString &id, const Person &person) {
 }
 
 std::optional<GroupSummary> summaryOf(schema::Object &o, const SpaceCardFields &fields) {
-    const auto group = maybe(o, "group", readConversationSummary);
+    auto group = maybe(o, "group", readConversationSummary);
     if (!group)
         return std::nullopt;
     GroupSummary s;
@@ -86,12 +86,12 @@ std::optional<GroupSummary> summaryOf(schema::Object &o, const SpaceCardFields &
     s.capabilitiesVersion = fields.capabilitiesVersion;
     s.reachable = fields.reachable;
     s.remote = fields.remote.value_or(false);
-    s.conversationId = group->conversationId;
-    s.notificationSettings = group->notificationSettings;
-    s.displayName = group->title.value_or(QString());
+    s.conversationId = std::move(group->conversationId);
+    s.notificationSettings = std::move(group->notificationSettings);
+    s.displayName = std::move(group->title).value_or(QString());
     s.unreadCount = group->unreadCount.value_or(0);
-    s.lastMessagePreview = group->lastMessagePreview;
-    s.lastMessageAt = group->lastMessageAt;
+    s.lastMessagePreview = std::move(group->lastMessagePreview);
+    s.lastMessageAt = std::move(group->lastMessageAt);
     s.lastMessageSeq = group->lastMessageSeq;
     s.createdAt = maybe(o, "createdAt", schema::string);
     s.status = fields.status;

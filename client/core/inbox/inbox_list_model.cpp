@@ -28,7 +28,7 @@ InboxListModel::InboxListModel(ConversationListStore &store, Clock &clock, Inbox
     : QAbstractListModel(parent), store_(store), clock_(clock), texts_(std::move(texts)) {
     if (!texts_.translate)
         texts_.translate = [](QStringView key) { return key.toString(); };
-    const MessageTimeFormatter times = timeFormatter();
+    MessageTimeFormatter times = timeFormatter();
     for (int i = 0; i < store_.entries().size(); ++i)
         rows_.append(compose(i, times));
     store_.setObserver(this);
@@ -117,14 +117,14 @@ MessageTimeFormatter InboxListModel::timeFormatter() const {
     return MessageTimeFormatter(clock_.wallMs(), texts_.locale, zone_);
 }
 
-QString InboxListModel::timeLabel(const std::optional<QString> &at, const MessageTimeFormatter &times) const {
+QString InboxListModel::timeLabel(const std::optional<QString> &at, MessageTimeFormatter &times) const {
     if (!texts_.showTime)
         return {};
     const qint64 ms = timestampMs(at);
     return ms > 0 ? times.format(ms) : QString();
 }
 
-InboxListModel::Row InboxListModel::compose(int storeRow, const MessageTimeFormatter &times) const {
+InboxListModel::Row InboxListModel::compose(int storeRow, MessageTimeFormatter &times) const {
     const InboxEntry &entry = store_.entries()[storeRow];
     const GroupSummary &g = entry.group;
     const qint64 now = times.nowMs();
@@ -151,7 +151,7 @@ InboxListModel::Row InboxListModel::compose(int storeRow, const MessageTimeForma
 
 void InboxListModel::refreshTexts() {
     zone_ = QTimeZone::systemTimeZone();
-    const MessageTimeFormatter times = timeFormatter();
+    MessageTimeFormatter times = timeFormatter();
     for (int i = 0; i < rows_.size(); ++i)
         rows_[i] = compose(i, times);
     if (!rows_.isEmpty())
@@ -168,7 +168,7 @@ void InboxListModel::endInsertRows() {
     // The store holds the new entries now.
     QList<Row> added;
     added.reserve(pendingLast_ - pendingFirst_ + 1);
-    const MessageTimeFormatter times = timeFormatter();
+    MessageTimeFormatter times = timeFormatter();
     for (int i = pendingFirst_; i <= pendingLast_; ++i)
         added.append(compose(i, times));
     rows_.insert(pendingFirst_, added.size(), Row());
@@ -197,7 +197,8 @@ void InboxListModel::endMoveRow() {
 }
 
 void InboxListModel::rowChanged(int row) {
-    rows_[row] = compose(row, timeFormatter());
+    MessageTimeFormatter times = timeFormatter();
+    rows_[row] = compose(row, times);
     emit dataChanged(index(row), index(row));
 }
 

@@ -105,8 +105,8 @@ private:
     using Row = InboxRow;
     // One formatter serves a whole batch of rows.
     MessageTimeFormatter timeFormatter() const;
-    Row compose(int storeRow, const MessageTimeFormatter &times) const;
-    QString timeLabel(const std::optional<QString> &at, const MessageTimeFormatter &times) const;
+    Row compose(int storeRow, MessageTimeFormatter &times) const;
+    QString timeLabel(const std::optional<QString> &at, MessageTimeFormatter &times) const;
 
     ConversationListStore &store_;
     Clock &clock_;

@@ -3,6 +3,7 @@
 #include <QtCore/QDateTime>
 
 #include <array>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -63,20 +64,44 @@ QString clockTime(const QTime &time) {
 MessageTimeFormatter::MessageTimeFormatter(qint64 nowMs, QStringView locale, const QTimeZone &zone)
     : nowMs_(nowMs), form_(formOf(locale)), zone_(zone), today_(QDateTime::fromMSecsSinceEpoch(nowMs, zone).date()) {}
 
-QString MessageTimeFormatter::format(qint64 dateMs) const {
-    const QDateTime date = QDateTime::fromMSecsSinceEpoch(dateMs, zone_);
-    const QString time = clockTime(date.time());
-    const qint64 daysBefore = date.date().daysTo(today_);
+int MessageTimeFormatter::offsetAt(qint64 ms) {
+    if (ms >= spanFrom_ && ms < spanTo_)
+        return spanOffset_;
+    constexpr qint64 kNever = std::numeric_limits<qint64>::max();
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+    spanOffset_ = zone_.offsetFromUtc(at);
+    spanFrom_ = -kNever;
+    spanTo_ = kNever;
+    if (zone_.hasTransitions()) {
+        // The last transition at or before `ms`, and the first after it.
+        const QTimeZone::OffsetData last = zone_.previousTransition(at.addMSecs(1));
+        const QTimeZone::OffsetData next = zone_.nextTransition(at);
+        if (last.atUtc.isValid())
+            spanFrom_ = last.atUtc.toMSecsSinceEpoch();
+        if (next.atUtc.isValid())
+            spanTo_ = next.atUtc.toMSecsSinceEpoch();
+    }
+    return spanOffset_;
+}
+
+QString MessageTimeFormatter::format(qint64 dateMs) {
+    constexpr qint64 kDayMs = 86'400'000;
+    constexpr qint64 kEpochJulianDay = 2440588;
+    const qint64 localMs = dateMs + qint64(offsetAt(dateMs)) * 1000;
+    const qint64 days = localMs / kDayMs - (localMs % kDayMs < 0 ? 1 : 0);
+    const QDate date = QDate::fromJulianDay(days + kEpochJulianDay);
+    const QString time = clockTime(QTime::fromMSecsSinceStartOfDay(int(localMs - days * kDayMs)));
+    const qint64 daysBefore = date.daysTo(today_);
     if (daysBefore == 0)
         return time;
     if (daysBefore == 1)
         return yesterday(form_) + u" "_s + time;
     if (daysBefore >= 2 && daysBefore <= 6)
-        return weekday(form_, date.date().dayOfWeek()) + u" "_s + time;
-    const QString md = monthDay(form_, date.date());
-    if (date.date().year() == today_.year())
+        return weekday(form_, date.dayOfWeek()) + u" "_s + time;
+    const QString md = monthDay(form_, date);
+    if (date.year() == today_.year())
         return md + u" "_s + time;
-    const QString year = QString::number(date.date().year());
+    const QString year = QString::number(date.year());
     switch (form_) {
     case Form::English:
         return md + u", "_s + year + u" "_s + time;

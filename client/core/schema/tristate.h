@@ -31,7 +31,8 @@ public:
     T &&value() && { return std::move(*value_); }
     T valueOr(T fallback) const { return value_ ? *value_ : std::move(fallback); }
     // Absent and null both become nullopt.
-    const std::optional<T> &toOptional() const noexcept { return value_; }
+    const std::optional<T> &toOptional() const & noexcept { return value_; }
+    std::optional<T> toOptional() && { return std::move(value_); }
 
     bool operator==(const Tristate &) const = default;
 

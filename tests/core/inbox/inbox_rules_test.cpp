@@ -138,6 +138,33 @@ TEST(MessageTime, FormsByDistanceAndLocale) {
     }
 }
 
+TEST(MessageTime, OneFormatterFollowsTheZoneAcrossItsTransitions) {
+    const QTimeZone zone("Europe/Berlin");
+    if (!zone.isValid())
+        GTEST_SKIP() << "no time zone data";
+    const auto utc = [](int y, int m, int d, int h, int min) {
+        return QDateTime(QDate(y, m, d), QTime(h, min), QTimeZone::utc()).toMSecsSinceEpoch();
+    };
+    // Summer time starts 2024-03-31 01:00 UTC and ends 2024-10-27 01:00 UTC.
+    for (const qint64 now : {utc(2024, 3, 31, 12, 0), utc(2024, 10, 27, 12, 0)}) {
+        QList<qint64> dates;
+        for (qint64 at = now - 14 * 3'600'000; at <= now; at += 20 * 60'000)
+            dates.append(at);
+        // Forward, then backward, then jumping across the transition.
+        QList<qint64> order = dates;
+        order.append(QList<qint64>(dates.crbegin(), dates.crend()));
+        for (int i = 0; i < dates.size(); ++i)
+            order.append(dates[i % 2 ? i : dates.size() - 1 - i]);
+        MessageTimeFormatter formatter(now, u"en-US", zone);
+        const QDate today = QDateTime::fromMSecsSinceEpoch(now, zone).date();
+        for (const qint64 at : order) {
+            const QDateTime local = QDateTime::fromMSecsSinceEpoch(at, zone);
+            const QString expected = (local.date() == today ? QString() : u"Yesterday "_s) + local.toString(u"HH:mm"_s);
+            EXPECT_EQ(formatter.format(at), expected) << at;
+        }
+    }
+}
+
 TEST(InboxTimes, TheServiceFormReadsAsTheGeneralParserReadsIt) {
     for (const QString &text : {u"2026-03-04T10:05:00.123Z"_s, u"1970-01-01T00:00:00.000Z"_s,
                                 u"2024-02-29T23:59:59.999Z"_s, u"2023-02-29T10:00:00.000Z"_s,
