@@ -8,6 +8,8 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -162,13 +164,30 @@ bool ConversationListStore::before(const InboxEntry &a, const InboxEntry &b) con
     return a.serverIndex < b.serverIndex;
 }
 
+void ConversationListStore::sortEntries(QList<InboxEntry> &entries) const {
+    // Sorted as indices, then each entry moved once: entries are large, and a
+    // sort's swaps would move each of them many times.
+    const QList<InboxEntry> &read = entries;
+    std::vector<int> order(std::size_t(read.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return before(read[a], read[b]); });
+    QList<InboxEntry> sorted;
+    sorted.reserve(read.size());
+    for (const int i : order)
+        sorted.append(std::move(entries[i]));
+    entries = std::move(sorted);
+}
+
 void ConversationListStore::applyList(QList<InboxEntry> next) {
-    std::sort(next.begin(), next.end(), [this](const InboxEntry &a, const InboxEntry &b) { return before(a, b); });
+    sortEntries(next);
     bool touched = false;
+    // A first load has nothing to remove.
     QSet<QString> wanted;
-    wanted.reserve(next.size());
-    for (const InboxEntry &e : next)
-        wanted.insert(e.group.conversationId);
+    if (!entries_.isEmpty()) {
+        wanted.reserve(next.size());
+        for (const InboxEntry &e : next)
+            wanted.insert(e.group.conversationId);
+    }
     // Removals, as runs from the end so earlier row numbers stay valid.
     for (int i = int(entries_.size()) - 1; i >= 0;) {
         if (wanted.contains(entries_[i].group.conversationId)) {

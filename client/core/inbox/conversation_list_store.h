@@ -110,6 +110,7 @@ private:
     QCoro::Task<QList<GroupSummary>> fetch(bool ensure);
     bool applyResult(quint64 generation, const QString &userNo, const QList<GroupSummary> &list);
     void setStatus(ConversationListStatus status, QString error = {});
+    void sortEntries(QList<InboxEntry> &entries) const;
     void applyList(QList<InboxEntry> next);
     void trackBaseline(const QString &conversationId, const std::optional<ConversationNotificationSettings> &before,
                        const std::optional<ConversationNotificationSettings> &after);

@@ -128,6 +128,7 @@ QCoro::Task<> GroupListStore::drive(QPointer<GroupListStore> self, std::shared_p
                 ownership.insert(it.key(), it.value());
             QList<GroupSummary> summaries;
             self->applyLoad(std::move(cards), summaries);
+            ownership.reserve(ownership.size() + 2 * summaries.size());
             for (const GroupSummary &g : summaries) {
                 ownership.insert(g.conversationId, g.spaceNo);
                 if (g.directAi)
@@ -189,6 +190,8 @@ void GroupListStore::applyLoad(QList<IslandListCard> cards, QList<GroupSummary> 
             summaries.append(std::move(*summary));
     }
     capabilityCards_ = snapshots;
+    notificationSnapshotVersions_.reserve(summaries.size());
+    notificationSettings_.reserve(summaries.size());
     int active = 0;
     for (GroupSummary &g : summaries) {
         active += g.isArchived() ? 0 : 1;

@@ -184,6 +184,30 @@ TEST(SchemaFields, NullAndAbsentRules) {
     }
 }
 
+TEST(SchemaFields, LookupsFindEveryFieldWhateverWasAskedBefore) {
+    // Names asked in a scattered order, twice each, with absent names in between.
+    for (const int size : {0, 1, 5, 40}) {
+        SCOPED_TRACE(size);
+        QJsonObject json;
+        for (int i = 0; i < size; ++i)
+            json.insert(u"f"_s + QString::number(i), i);
+        std::vector<QByteArray> names, absentNames;
+        for (int i = 0; i < size; ++i) {
+            names.push_back("f" + QByteArray::number((i * 7) % size));
+            absentNames.push_back("g" + names.back());
+        }
+        schema::Object o(json);
+        for (int round = 0; round < 2; ++round) {
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                EXPECT_EQ(o.required(QLatin1StringView(names[i]), schema::integer), names[i].mid(1).toInt());
+                EXPECT_FALSE(o.optional(QLatin1StringView(absentNames[i]), schema::integer));
+            }
+        }
+        EXPECT_FALSE(o.optional("absent", schema::integer));
+        EXPECT_TRUE(o.unknownFields().isEmpty());
+    }
+}
+
 TEST(SchemaNumbers, SafeIntegerBoundsAndIdForms) {
     using Result = std::variant<qint64, QString>; // value, or the problem
     auto outcome = [](auto read, const QJsonValue &v) -> Result {
