@@ -186,7 +186,7 @@ void GroupListStore::applyLoad(QList<IslandListCard> cards, QList<GroupSummary> 
         }
         snapshots.insert(fresh.spaceNo, merged);
         // Read again only when the known capabilities stood against older ones.
-        if (auto summary = merged == fresh.card ? fresh.summary : projectGroupSummary(merged))
+        if (auto summary = merged == fresh.card ? std::move(fresh.summary) : projectGroupSummary(merged))
             summaries.append(std::move(*summary));
     }
     capabilityCards_ = snapshots;

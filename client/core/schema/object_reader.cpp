@@ -13,7 +13,7 @@ Object::Object(const QJsonValue &value) {
     map_ = QCborMap::fromJsonObject(object_);
 }
 
-Object::Object(QJsonObject object) noexcept : object_(std::move(object)), map_(QCborMap::fromJsonObject(object_)) {}
+Object::Object(QJsonObject object) : object_(std::move(object)), map_(QCborMap::fromJsonObject(object_)) {}
 
 bool Object::has(Key key) const {
     return map_.contains(key.view());

@@ -34,7 +34,7 @@ class Object {
 public:
     // Throws ValidationError unless `value` is an object.
     explicit Object(const QJsonValue &value);
-    explicit Object(QJsonObject object) noexcept;
+    explicit Object(QJsonObject object);
 
     template<typename Read>
     ReadResult<Read> required(Key key, Read &&read) {
