@@ -25,12 +25,12 @@ QString badgeKindName(RowBadge::Kind kind) {
 } // namespace
 
 InboxListModel::InboxListModel(ConversationListStore &store, Clock &clock, InboxRowTexts texts, QObject *parent)
-    : QAbstractListModel(parent), store_(store), clock_(clock), texts_(std::move(texts)) {
+    : QAbstractListModel(parent), store_(store), clock_(clock), texts_(std::move(texts)),
+      times_(clock_.wallMs(), texts_.locale, zone_) {
     if (!texts_.translate)
         texts_.translate = [](QStringView key) { return key.toString(); };
-    MessageTimeFormatter times = timeFormatter();
     for (int i = 0; i < store_.entries().size(); ++i)
-        rows_.append(compose(i, times));
+        rows_.append(compose(i));
     store_.setObserver(this);
 }
 
@@ -113,21 +113,21 @@ QHash<int, QByteArray> InboxListModel::roleNames() const {
             {AvatarsRole, "avatars"}};
 }
 
-MessageTimeFormatter InboxListModel::timeFormatter() const {
-    return MessageTimeFormatter(clock_.wallMs(), texts_.locale, zone_);
+void InboxListModel::startComposing() {
+    times_.setNow(clock_.wallMs());
 }
 
-QString InboxListModel::timeLabel(const std::optional<QString> &at, MessageTimeFormatter &times) const {
+QString InboxListModel::timeLabel(const std::optional<QString> &at) {
     if (!texts_.showTime)
         return {};
     const qint64 ms = timestampMs(at);
-    return ms > 0 ? times.format(ms) : QString();
+    return ms > 0 ? times_.format(ms) : QString();
 }
 
-InboxListModel::Row InboxListModel::compose(int storeRow, MessageTimeFormatter &times) const {
+InboxListModel::Row InboxListModel::compose(int storeRow) {
     const InboxEntry &entry = store_.entries()[storeRow];
     const GroupSummary &g = entry.group;
-    const qint64 now = times.nowMs();
+    const qint64 now = times_.nowMs();
     Row r;
     r.spaceNo = g.spaceNo;
     r.muted = isConversationMuted(g.notificationSettings, now);
@@ -135,13 +135,13 @@ InboxListModel::Row InboxListModel::compose(int storeRow, MessageTimeFormatter &
     r.archived = g.isArchived();
     r.group = {g.conversationId, g.displayName,
                localizePreview(g.lastMessagePreview, texts_.translate, kNoMessagesKey),
-               timeLabel(g.lastMessageAt, times), rowBadge(g.unreadCount, r.muted)};
+               timeLabel(g.lastMessageAt), rowBadge(g.unreadCount, r.muted)};
     if (g.directAi) {
         r.hasDirectAi = true;
         const QString agent = g.agentName.value_or(QString());
         r.directAi = {g.directAi->conversationId, agent.isEmpty() ? texts_.translate(kPrivateChatKey) : agent,
                       localizePreview(g.directAi->lastMessagePreview, texts_.translate, kNoMessagesKey),
-                      timeLabel(g.directAi->lastMessageAt, times), rowBadge(g.directAi->unreadCount, false)};
+                      timeLabel(g.directAi->lastMessageAt), rowBadge(g.directAi->unreadCount, false)};
         r.directAiSubtitle = texts_.translate(kIslandOctopusKey);
     }
     for (const ImParticipantItem &member : g.members)
@@ -151,9 +151,9 @@ InboxListModel::Row InboxListModel::compose(int storeRow, MessageTimeFormatter &
 
 void InboxListModel::refreshTexts() {
     zone_ = QTimeZone::systemTimeZone();
-    MessageTimeFormatter times = timeFormatter();
+    times_ = MessageTimeFormatter(clock_.wallMs(), texts_.locale, zone_);
     for (int i = 0; i < rows_.size(); ++i)
-        rows_[i] = compose(i, times);
+        rows_[i] = compose(i);
     if (!rows_.isEmpty())
         emit dataChanged(index(0), index(int(rows_.size()) - 1));
 }
@@ -168,9 +168,9 @@ void InboxListModel::endInsertRows() {
     // The store holds the new entries now.
     QList<Row> added;
     added.reserve(pendingLast_ - pendingFirst_ + 1);
-    MessageTimeFormatter times = timeFormatter();
+    startComposing();
     for (int i = pendingFirst_; i <= pendingLast_; ++i)
-        added.append(compose(i, times));
+        added.append(compose(i));
     rows_.insert(pendingFirst_, added.size(), Row());
     std::move(added.begin(), added.end(), rows_.begin() + pendingFirst_);
     QAbstractListModel::endInsertRows();
@@ -197,8 +197,8 @@ void InboxListModel::endMoveRow() {
 }
 
 void InboxListModel::rowChanged(int row) {
-    MessageTimeFormatter times = timeFormatter();
-    rows_[row] = compose(row, times);
+    startComposing();
+    rows_[row] = compose(row);
     emit dataChanged(index(row), index(row));
 }
 

@@ -103,16 +103,17 @@ public:
 private:
     using Line = InboxRowLine;
     using Row = InboxRow;
-    // One formatter serves a whole batch of rows.
-    MessageTimeFormatter timeFormatter() const;
-    Row compose(int storeRow, MessageTimeFormatter &times) const;
-    QString timeLabel(const std::optional<QString> &at, MessageTimeFormatter &times) const;
+    // Rows composed together share one "now".
+    void startComposing();
+    Row compose(int storeRow);
+    QString timeLabel(const std::optional<QString> &at);
 
     ConversationListStore &store_;
     Clock &clock_;
     InboxRowTexts texts_;
     // Looked up once: asking the system for its zone per label costs more than the label.
     QTimeZone zone_ = QTimeZone::systemTimeZone();
+    MessageTimeFormatter times_;
     QList<Row> rows_;
     int pendingFirst_ = -1, pendingLast_ = -1;
 };

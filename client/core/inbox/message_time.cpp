@@ -62,7 +62,14 @@ QString clockTime(const QTime &time) {
 } // namespace
 
 MessageTimeFormatter::MessageTimeFormatter(qint64 nowMs, QStringView locale, const QTimeZone &zone)
-    : nowMs_(nowMs), form_(formOf(locale)), zone_(zone), today_(QDateTime::fromMSecsSinceEpoch(nowMs, zone).date()) {}
+    : nowMs_(nowMs), form_(formOf(locale)), zone_(zone) {
+    setNow(nowMs);
+}
+
+void MessageTimeFormatter::setNow(qint64 nowMs) {
+    nowMs_ = nowMs;
+    today_ = localDay(nowMs);
+}
 
 int MessageTimeFormatter::offsetAt(qint64 ms) {
     if (ms >= spanFrom_ && ms < spanTo_)
@@ -84,13 +91,20 @@ int MessageTimeFormatter::offsetAt(qint64 ms) {
     return spanOffset_;
 }
 
-QString MessageTimeFormatter::format(qint64 dateMs) {
+QDate MessageTimeFormatter::localDay(qint64 ms, int *msOfDay) {
     constexpr qint64 kDayMs = 86'400'000;
     constexpr qint64 kEpochJulianDay = 2440588;
-    const qint64 localMs = dateMs + qint64(offsetAt(dateMs)) * 1000;
+    const qint64 localMs = ms + qint64(offsetAt(ms)) * 1000;
     const qint64 days = localMs / kDayMs - (localMs % kDayMs < 0 ? 1 : 0);
-    const QDate date = QDate::fromJulianDay(days + kEpochJulianDay);
-    const QString time = clockTime(QTime::fromMSecsSinceStartOfDay(int(localMs - days * kDayMs)));
+    if (msOfDay)
+        *msOfDay = int(localMs - days * kDayMs);
+    return QDate::fromJulianDay(days + kEpochJulianDay);
+}
+
+QString MessageTimeFormatter::format(qint64 dateMs) {
+    int msOfDay = 0;
+    const QDate date = localDay(dateMs, &msOfDay);
+    const QString time = clockTime(QTime::fromMSecsSinceStartOfDay(msOfDay));
     const qint64 daysBefore = date.daysTo(today_);
     if (daysBefore == 0)
         return time;

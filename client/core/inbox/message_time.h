@@ -6,14 +6,16 @@
 
 namespace plix {
 
-// Time labels of messages against one moment: the day of "now" is worked out
-// once, which is what a list of labels would otherwise repeat per label.
+// Time labels of messages against a moment "now": the day of now is worked
+// out once per moment, not per label, and the zone is asked for its offset
+// once per span between two of its transitions.
 class MessageTimeFormatter {
 public:
     // Locales other than en-US and ko-KR use the zh forms.
     MessageTimeFormatter(qint64 nowMs, QStringView locale, const QTimeZone &zone = QTimeZone::systemTimeZone());
 
     qint64 nowMs() const { return nowMs_; }
+    void setNow(qint64 nowMs);
     // "14:05", "Yesterday 09:30", "Monday 08:00", "Mar 4 10:00",
     // "Mar 4, 2023 10:00" and the ko-KR and zh forms, comparing calendar days
     // in the zone.
@@ -24,14 +26,16 @@ public:
 private:
     // The zone's offset from UTC at `ms`, in seconds.
     int offsetAt(qint64 ms);
+    // The calendar day in the zone at `ms`, and the milliseconds since it began.
+    QDate localDay(qint64 ms, int *msOfDay = nullptr);
 
     qint64 nowMs_;
     Form form_;
     QTimeZone zone_;
     QDate today_;
-    // The offset holds between two transitions of the zone, and a list's
-    // messages mostly lie within one such span: asking the zone per label
-    // costs more than the label.
+    // The offset holds between two transitions of the zone, and messages
+    // mostly lie within one such span: asking the zone per label costs more
+    // than the label.
     qint64 spanFrom_ = 0, spanTo_ = 0;
     int spanOffset_ = 0;
 };
