@@ -142,13 +142,11 @@ bool ConversationListStore::applyResult(quint64 generation, const QString &userN
     return true;
 }
 
-InboxEntry ConversationListStore::makeEntry(GroupSummary group, int serverIndex) const {
-    InboxEntry entry;
-    entry.activityMs = activityTimeMs(group, localBumps_);
-    entry.pinned = !group.isArchived() && deps_.isPinned && deps_.isPinned(group.conversationId);
-    entry.serverIndex = serverIndex;
-    entry.group = std::move(group);
-    return entry;
+InboxEntry ConversationListStore::makeEntry(const GroupSummary &group, int serverIndex) const {
+    return {.group = group,
+            .activityMs = activityTimeMs(group, localBumps_),
+            .pinned = !group.isArchived() && deps_.isPinned && deps_.isPinned(group.conversationId),
+            .serverIndex = serverIndex};
 }
 
 bool ConversationListStore::before(const InboxEntry &a, const InboxEntry &b) const {
@@ -217,6 +215,13 @@ void ConversationListStore::applyList(QList<InboxEntry> next) {
                 ++last;
             if (observer_)
                 observer_->beginInsertRows(i, last);
+            if (entries_.isEmpty() && last + 1 == next.size()) {
+                entries_ = std::move(next); // a first load: every row at once
+                if (observer_)
+                    observer_->endInsertRows();
+                touched = true;
+                break;
+            }
             entries_.reserve(next.size());
             for (int k = i; k <= last; ++k)
                 entries_.insert(k, std::move(next[k]));

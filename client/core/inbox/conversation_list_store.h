@@ -116,7 +116,7 @@ private:
                        const std::optional<ConversationNotificationSettings> &after);
     void settleBaselines();
     void checkSessionSpaces();
-    InboxEntry makeEntry(GroupSummary group, int serverIndex) const;
+    InboxEntry makeEntry(const GroupSummary &group, int serverIndex) const;
     // Re-keys row `row` after a change and moves it to its place.
     void updateRow(int row, const std::function<bool(GroupSummary &)> &change);
     void reposition(int row);

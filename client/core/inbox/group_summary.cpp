@@ -75,11 +75,13 @@ ImParticipantItem userItem(const QString &id, const Person &person) {
             .avatarFrame = person.avatarFrame};
 }
 
+// Built in place: a summary is large, and each move copies all of it.
 std::optional<GroupSummary> summaryOf(schema::Object &o, const SpaceCardFields &fields) {
+    std::optional<GroupSummary> summary;
     auto group = maybe(o, "group", readConversationSummary);
     if (!group)
-        return std::nullopt;
-    GroupSummary s;
+        return summary;
+    GroupSummary &s = summary.emplace();
     s.spaceNo = fields.spaceNo;
     s.collaborationGroup = maybe(o, "collaborationGroup", schema::anyObject);
     s.capabilities = fields.capabilities;
@@ -122,7 +124,7 @@ std::optional<GroupSummary> summaryOf(schema::Object &o, const SpaceCardFields &
         s.directAi = DirectAiSummary{direct->conversationId, direct->unreadCount.value_or(0),
                                      direct->lastMessagePreview, direct->lastMessageAt, direct->lastMessageSeq};
     }
-    return s;
+    return summary;
 }
 
 } // namespace
@@ -136,8 +138,7 @@ std::optional<GroupSummary> projectGroupSummary(const QJsonObject &card) {
 IslandListCard readIslandListCard(const QJsonValue &value) {
     schema::Object o(value);
     const SpaceCardFields fields = readSpaceCardFields(o);
-    std::optional<GroupSummary> summary = summaryOf(o, fields);
-    return {o.json(), fields.spaceNo, std::move(summary)};
+    return {o.json(), fields.spaceNo, summaryOf(o, fields)};
 }
 
 } // namespace plix
