@@ -2,7 +2,7 @@
 
 #include "core/inbox/inbox_row_observer.h"
 #include "core/inbox/inbox_rules.h"
-#include "core/inbox/message_time.h"
+#include "core/messages/time_labels.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QPointer>

@@ -1,98 +1,151 @@
 #include "core/messages/time_labels.h"
 
+#include <QtCore/QDateTime>
+
+#include <array>
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace plix {
-
 namespace {
 
-enum class Style { English, Korean, Chinese };
+using Form = MessageTimeFormatter::Form;
 
-Style styleOf(QStringView locale) {
+Form formOf(QStringView locale) {
     if (locale == u"en-US")
-        return Style::English;
+        return Form::English;
     if (locale == u"ko-KR")
-        return Style::Korean;
-    return Style::Chinese;
+        return Form::Korean;
+    return Form::Chinese;
 }
 
-QString clockTime(const QTime &time) { return time.toString(u"HH:mm"_s); }
-
-QString weekday(const QDate &date, Style style) {
-    static const QStringView english[] = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday",
-                                          u"Thursday", u"Friday", u"Saturday"};
-    static const QStringView korean[] = {u"일요일", u"월요일", u"화요일", u"수요일", u"목요일", u"금요일", u"토요일"};
-    static const QStringView chinese[] = {u"星期日", u"星期一", u"星期二", u"星期三", u"星期四", u"星期五", u"星期六"};
-    const int index = date.dayOfWeek() % 7;
-    switch (style) {
-    case Style::English:
-        return english[index].toString();
-    case Style::Korean:
-        return korean[index].toString();
-    case Style::Chinese:
-        break;
-    }
-    return chinese[index].toString();
+QString weekday(Form form, int dayOfWeek) {
+    static const std::array<QString, 7> english = {u"Sunday"_s,   u"Monday"_s, u"Tuesday"_s, u"Wednesday"_s,
+                                                   u"Thursday"_s, u"Friday"_s, u"Saturday"_s};
+    static const std::array<QString, 7> korean = {u"일요일"_s, u"월요일"_s, u"화요일"_s, u"수요일"_s,
+                                                  u"목요일"_s, u"금요일"_s, u"토요일"_s};
+    static const std::array<QString, 7> chinese = {u"星期日"_s, u"星期一"_s, u"星期二"_s, u"星期三"_s,
+                                                   u"星期四"_s, u"星期五"_s, u"星期六"_s};
+    const int index = dayOfWeek % 7; // Qt counts Monday 1 .. Sunday 7
+    return form == Form::English ? english[index] : form == Form::Korean ? korean[index] : chinese[index];
 }
 
-QString monthDay(const QDate &date, Style style) {
-    static const QStringView months[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
-                                         u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
-    const QString day = QString::number(date.day());
+QString monthDay(Form form, const QDate &date) {
+    static const std::array<QString, 12> months = {u"Jan"_s, u"Feb"_s, u"Mar"_s, u"Apr"_s, u"May"_s, u"Jun"_s,
+                                                   u"Jul"_s, u"Aug"_s, u"Sep"_s, u"Oct"_s, u"Nov"_s, u"Dec"_s};
     const QString month = QString::number(date.month());
-    switch (style) {
-    case Style::English:
-        return months[date.month() - 1].toString() + u" "_s + day;
-    case Style::Korean:
+    const QString day = QString::number(date.day());
+    switch (form) {
+    case Form::English:
+        return months[date.month() - 1] + u" "_s + day;
+    case Form::Korean:
         return month + u"월 "_s + day + u"일"_s;
-    case Style::Chinese:
+    case Form::Chinese:
         break;
     }
     return month + u"月"_s + day + u"日"_s;
 }
 
+QString yesterday(Form form) {
+    return form == Form::English ? u"Yesterday"_s : form == Form::Korean ? u"어제"_s : u"昨天"_s;
+}
+
+// "HH:mm" without QDateTime::toString, which parses its format on every call.
+QString clockTime(const QTime &time) {
+    const int h = time.hour(), m = time.minute();
+    const QChar digits[] = {QChar(u'0' + h / 10), QChar(u'0' + h % 10), QChar(u':'), QChar(u'0' + m / 10),
+                            QChar(u'0' + m % 10)};
+    return QString(digits, 5);
+}
+
 // The month-day form, with the year when it is not the current one.
-QString dateForm(const QDate &date, const QDate &today, Style style) {
+QString dateForm(Form form, const QDate &date, const QDate &today) {
+    const QString md = monthDay(form, date);
     if (date.year() == today.year())
-        return monthDay(date, style);
+        return md;
     const QString year = QString::number(date.year());
-    switch (style) {
-    case Style::English:
-        return monthDay(date, style) + u", "_s + year;
-    case Style::Korean:
-        return year + u"년 "_s + monthDay(date, style);
-    case Style::Chinese:
+    switch (form) {
+    case Form::English:
+        return md + u", "_s + year;
+    case Form::Korean:
+        return year + u"년 "_s + md;
+    case Form::Chinese:
         break;
     }
-    return year + u"年"_s + monthDay(date, style);
+    return year + u"年"_s + md;
 }
 
 } // namespace
 
-QString formatMessageTime(const QDateTime &date, const QDateTime &now, QStringView locale) {
-    const Style style = styleOf(locale);
-    const QDateTime local = date.toLocalTime();
-    const QDate today = now.toLocalTime().date();
-    const qint64 daysAgo = local.date().daysTo(today);
-    const QString time = clockTime(local.time());
-    if (daysAgo == 0)
-        return time;
-    if (daysAgo == 1) {
-        const QString yesterday =
-            style == Style::English ? u"Yesterday"_s : (style == Style::Korean ? u"어제"_s : u"昨天"_s);
-        return yesterday + u" "_s + time;
+MessageTimeFormatter::MessageTimeFormatter(qint64 nowMs, QStringView locale, const QTimeZone &zone)
+    : nowMs_(nowMs), form_(formOf(locale)), zone_(zone) {
+    setNow(nowMs);
+}
+
+void MessageTimeFormatter::setNow(qint64 nowMs) {
+    nowMs_ = nowMs;
+    today_ = localDay(nowMs);
+}
+
+int MessageTimeFormatter::offsetAt(qint64 ms) {
+    if (ms >= spanFrom_ && ms < spanTo_)
+        return spanOffset_;
+    constexpr qint64 kNever = std::numeric_limits<qint64>::max();
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+    spanOffset_ = zone_.offsetFromUtc(at);
+    spanFrom_ = -kNever;
+    spanTo_ = kNever;
+    if (zone_.hasTransitions()) {
+        // The last transition at or before `ms`, and the first after it.
+        const QTimeZone::OffsetData last = zone_.previousTransition(at.addMSecs(1));
+        const QTimeZone::OffsetData next = zone_.nextTransition(at);
+        if (last.atUtc.isValid())
+            spanFrom_ = last.atUtc.toMSecsSinceEpoch();
+        if (next.atUtc.isValid())
+            spanTo_ = next.atUtc.toMSecsSinceEpoch();
     }
-    if (daysAgo >= 2 && daysAgo <= 6)
-        return weekday(local.date(), style) + u" "_s + time;
-    return dateForm(local.date(), today, style) + u" "_s + time;
+    return spanOffset_;
+}
+
+QDate MessageTimeFormatter::localDay(qint64 ms, int *msOfDay) {
+    constexpr qint64 kDayMs = 86'400'000;
+    constexpr qint64 kEpochJulianDay = 2440588;
+    const qint64 localMs = ms + qint64(offsetAt(ms)) * 1000;
+    const qint64 days = localMs / kDayMs - (localMs % kDayMs < 0 ? 1 : 0);
+    if (msOfDay)
+        *msOfDay = int(localMs - days * kDayMs);
+    return QDate::fromJulianDay(days + kEpochJulianDay);
+}
+
+QString MessageTimeFormatter::format(qint64 dateMs) {
+    int msOfDay = 0;
+    const QDate date = localDay(dateMs, &msOfDay);
+    const QString time = clockTime(QTime::fromMSecsSinceStartOfDay(msOfDay));
+    const qint64 daysBefore = date.daysTo(today_);
+    if (daysBefore == 0)
+        return time;
+    if (daysBefore == 1)
+        return yesterday(form_) + u" "_s + time;
+    if (daysBefore >= 2 && daysBefore <= 6)
+        return weekday(form_, date.dayOfWeek()) + u" "_s + time;
+    return dateForm(form_, date, today_) + u" "_s + time;
+}
+
+QString formatMessageTime(qint64 dateMs, qint64 nowMs, QStringView locale, const QTimeZone &zone) {
+    return MessageTimeFormatter(nowMs, locale, zone).format(dateMs);
+}
+
+QString formatMessageTime(const QDateTime &date, const QDateTime &now, QStringView locale) {
+    return formatMessageTime(date.toMSecsSinceEpoch(), now.toMSecsSinceEpoch(), locale);
 }
 
 QString formatDayLabel(const QDateTime &date, const QDateTime &now, QStringView locale) {
-    const Style style = styleOf(locale);
+    const Form form = formOf(locale);
     const QDate day = date.toLocalTime().date();
-    if (style == Style::Chinese)
+    if (form == Form::Chinese)
         return day.toString(u"yyyy-MM-dd"_s);
-    return dateForm(day, now.toLocalTime().date(), style);
+    return dateForm(form, day, now.toLocalTime().date());
 }
 
 QString formatAbsoluteDateTime(const QDateTime &date, const QDateTime &now, QStringView locale) {

@@ -1,6 +1,6 @@
 #include "core/inbox/group_summary.h"
 #include "core/inbox/inbox_rules.h"
-#include "core/inbox/message_time.h"
+#include "core/messages/time_labels.h"
 #include "core/env/server_timestamp.h"
 #include "inbox_test_support.h"
 
