@@ -3,7 +3,6 @@
 #include "core/schema/schema.h"
 #include "core/text/trim.h"
 
-#include <algorithm>
 #include <initializer_list>
 
 using namespace Qt::StringLiterals;
@@ -11,15 +10,6 @@ using namespace Qt::StringLiterals;
 namespace plix {
 
 namespace {
-
-auto oneOf(std::initializer_list<QStringView> allowed) {
-    return [values = QList<QStringView>(allowed)](const QJsonValue &value) {
-        QString text = schema::string(value);
-        if (!values.contains(text))
-            schema::fail(u"unknown value"_s);
-        return text;
-    };
-}
 
 int versionOne(const QJsonValue &value) { return int(schema::integerIn(1, 1)(value)); }
 
@@ -108,7 +98,7 @@ void checkCollaborationFirstMeet(schema::Object &o) {
                    s.optional("skills", arrayAtMost(11, schema::string));
                })));
     o.optional("presets", arrayAtMost(12, validObject([](schema::Object &p) {
-                   p.required("skill", oneOf({u"notebook", u"reminder", u"photos"}));
+                   p.required("skill", schema::oneOf({u"notebook", u"reminder", u"photos"}));
                    p.optional("title", schema::stringLength(0, 120));
                    p.optional("description", schema::stringLength(0, 2000));
                    p.optional("message", schema::stringLength(0, 2400));
@@ -119,7 +109,7 @@ void checkCollaborationFirstMeet(schema::Object &o) {
 
 void checkMaterialFirstMeet(schema::Object &o) {
     o.required("version", versionOne);
-    o.required("playKey", oneOf({u"gomoku", u"draw", u"puzzle", u"farm", u"notebook", u"reminder", u"tarot"}));
+    o.required("playKey", schema::oneOf({u"gomoku", u"draw", u"puzzle", u"farm", u"notebook", u"reminder", u"tarot"}));
     o.required("primaryItemId", schema::nonEmptyString);
     o.required("cta", schema::trimmedStringLength(1, 40));
 }
@@ -138,7 +128,7 @@ ChoiceListCard readChoiceList(const QJsonValue &value) {
     card.items = o.lenient("items", schema::arrayOf(readItem));
     card.action = o.lenient("action", readAction);
     card.injectPresetEntries = o.lenient("injectPresetEntries", schema::boolean);
-    card.firstMeetStrategyArm = o.lenient("firstMeetStrategyArm", oneOf({u"control", u"variant"}));
+    card.firstMeetStrategyArm = o.lenient("firstMeetStrategyArm", schema::oneOf({u"control", u"variant"}));
     card.ticket = o.lenient("ticket", validObject(checkTicket));
     card.origin = o.lenient("origin", validObject(checkOrigin));
     card.reminderModule = o.lenient("reminderModule", validObject(checkModule));
@@ -164,7 +154,7 @@ GroupInviteCard readGroupInvite(const QJsonValue &value) {
 FeatureEntryCard readFeatureEntry(const QJsonValue &value) {
     schema::Object o(value);
     FeatureEntryCard card;
-    card.feature = o.required("feature", oneOf({u"notebook", u"divination"}));
+    card.feature = o.required("feature", schema::oneOf({u"notebook", u"divination"}));
     card.title = o.required("title", schema::nonEmptyString);
     card.subtitle = o.optional("subtitle", schema::string);
     card.body = o.optional("body", schema::string);

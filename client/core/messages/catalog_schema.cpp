@@ -2,25 +2,12 @@
 
 #include "core/schema/schema.h"
 
-#include <initializer_list>
-
-using namespace Qt::StringLiterals;
-
 namespace plix {
 
 namespace {
 
-auto oneOf(std::initializer_list<QStringView> allowed) {
-    return [values = QList<QStringView>(allowed)](const QJsonValue &value) {
-        QString text = schema::string(value);
-        if (!values.contains(text))
-            schema::fail(u"unknown value"_s);
-        return text;
-    };
-}
-
-const auto readMediaKind = oneOf({u"STATIC_IMAGE", u"MOTION"});
-const auto readMediaType = oneOf({u"image/webp", u"image/gif"});
+const auto readMediaKind = schema::oneOf({u"STATIC_IMAGE", u"MOTION"});
+const auto readMediaType = schema::oneOf({u"image/webp", u"image/gif"});
 
 qint64 positiveInteger(const QJsonValue &value) { return schema::integerIn(1, schema::kMaxSafeInteger)(value); }
 

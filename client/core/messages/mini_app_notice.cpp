@@ -19,13 +19,6 @@ bool anyCharacter(QStringView text, Pred pred) {
 bool isHangulSyllable(char16_t c) { return c >= 0xAC00 && c <= 0xD7AF; }
 bool isCjkIdeograph(char16_t c) { return c >= 0x4E00 && c <= 0x9FFF; }
 
-QString oneOf(const QJsonValue &value, std::initializer_list<QStringView> allowed) {
-    QString text = schema::string(value);
-    if (std::find(allowed.begin(), allowed.end(), QStringView(text)) == allowed.end())
-        schema::fail(u"unknown value"_s);
-    return text;
-}
-
 MiniAppNoticeSegment readSegment(const QJsonValue &value) {
     schema::Object o(value);
     return {o.required("t", schema::string), o.required("v", schema::string)};
@@ -37,7 +30,7 @@ ImMiniAppNotice readNotice(const QJsonValue &value) {
         o.required("schema", schema::literal("miniapp.notice.v1"));
     ImMiniAppNotice notice;
     notice.text = o.required("text", schema::nonEmptyString);
-    notice.kind = o.required("kind", [](const QJsonValue &v) { return oneOf(v, {u"data", u"pin"}); });
+    notice.kind = o.required("kind", schema::oneOf({u"data", u"pin"}));
     notice.appKey = o.required("appKey", schema::nonEmptyString);
     notice.appName = o.lenient("appName", schema::mapOf(schema::string));
     notice.iconUrl = o.lenient("iconUrl", schema::string);
@@ -46,7 +39,7 @@ ImMiniAppNotice readNotice(const QJsonValue &value) {
     notice.count = o.lenient("count", schema::number);
     notice.record = o.lenient("record", schema::anyObject);
     notice.pinAction =
-        o.lenient("pinAction", [](const QJsonValue &v) { return oneOf(v, {u"pinned", u"unpinned"}); });
+        o.lenient("pinAction", schema::oneOf({u"pinned", u"unpinned"}));
     notice.segments = o.lenient("segments", schema::arrayOf(readSegment));
     return notice;
 }

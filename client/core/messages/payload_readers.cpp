@@ -7,24 +7,11 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 
-#include <algorithm>
-#include <initializer_list>
-
 using namespace Qt::StringLiterals;
 
 namespace plix {
 
 namespace {
-
-// Reader of a string that must be one of `allowed`.
-auto oneOf(std::initializer_list<QStringView> allowed) {
-    return [values = QList<QStringView>(allowed)](const QJsonValue &value) {
-        QString text = schema::string(value);
-        if (!values.contains(text))
-            schema::fail(u"unknown value"_s);
-        return text;
-    };
-}
 
 qint64 positiveInteger(const QJsonValue &value) { return schema::integerIn(1, schema::kMaxSafeInteger)(value); }
 
@@ -56,11 +43,11 @@ std::optional<QString> trimmedOrNull(const std::optional<QString> &text) {
 ImSticker readSticker(const QJsonValue &value) {
     schema::Object o(value);
     ImSticker sticker;
-    sticker.source = o.required("source", oneOf({u"PRESET", u"CUSTOM", u"RANDOM"}));
-    const auto mediaKind = oneOf({u"STATIC_IMAGE", u"MOTION"});
-    const auto mediaType = oneOf({u"image/webp", u"image/gif"});
+    sticker.source = o.required("source", schema::oneOf({u"PRESET", u"CUSTOM", u"RANDOM"}));
+    const auto mediaKind = schema::oneOf({u"STATIC_IMAGE", u"MOTION"});
+    const auto mediaType = schema::oneOf({u"image/webp", u"image/gif"});
     if (sticker.source == u"RANDOM") {
-        sticker.kind = o.required("kind", oneOf({u"rps", u"dice", u"food"}));
+        sticker.kind = o.required("kind", schema::oneOf({u"rps", u"dice", u"food"}));
         sticker.result = o.required("result", schema::nonEmptyString);
         sticker.label = trimmedOrNull(o.optional("label", schema::string));
         sticker.variant = o.required("variant", schema::nonEmptyString);
@@ -151,13 +138,13 @@ ImOysterNotice readOysterNotice(const QJsonValue &value) {
     static const QRegularExpression spaceNoPattern(u"^[A-Za-z0-9_-]{1,64}$"_s);
     schema::Object o(value);
     ImOysterNotice notice;
-    notice.kind = o.required("kind", oneOf({u"MATURE", u"HARVEST", u"STOLEN", u"FURNITURE"}));
+    notice.kind = o.required("kind", schema::oneOf({u"MATURE", u"HARVEST", u"STOLEN", u"FURNITURE"}));
     notice.spaceNo = o.required("spaceNo", schema::where(schema::string, [](const QString &text) {
         return spaceNoPattern.match(text).hasMatch();
     }, "invalid space number"));
     notice.count = o.required("count", positiveInteger);
     notice.rewardId = o.optional("rewardId", schema::stringLength(1, 64));
-    notice.category = o.optional("category", oneOf({u"R", u"SR", u"SSR", u"FURNITURE"}));
+    notice.category = o.optional("category", schema::oneOf({u"R", u"SR", u"SSR", u"FURNITURE"}));
     notice.visitClaimId = o.optional("visitClaimId", schema::stringLength(1, 128));
     return notice;
 }

@@ -9,6 +9,7 @@
 #include <QtCore/QString>
 
 #include <functional>
+#include <initializer_list>
 #include <type_traits>
 #include <utility>
 
@@ -49,6 +50,17 @@ QString nonEmptyId(const QJsonValue &value);
 QJsonValue anyValue(const QJsonValue &value);
 QJsonObject anyObject(const QJsonValue &value);
 QJsonArray anyArray(const QJsonValue &value);
+
+// Reader of a string that must be one of `allowed` (literals, which outlive
+// the reader).
+inline auto oneOf(std::initializer_list<QStringView> allowed) {
+    return [values = QList<QStringView>(allowed)](const QJsonValue &value) {
+        QString text = string(value);
+        if (!values.contains(text))
+            fail(QStringLiteral("unknown value"));
+        return text;
+    };
+}
 
 // Reader of an integer within [min, max].
 inline auto integerIn(qint64 min, qint64 max) {
