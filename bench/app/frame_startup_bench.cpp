@@ -8,47 +8,19 @@
 #include "core/storage/sqlite_key_value_store.h"
 #include "support/await.h"
 #include "support/devserver_fixture.h"
+#include "support/process_start.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
-#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Milliseconds from exec to the line `marker` on standard error.
-std::optional<double> timeTo(const QString &program, const QStringList &arguments, const QByteArray &marker) {
-    QTemporaryDir runtime;
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
-    process.setProcessEnvironment(environment);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, arguments);
-    QByteArray log;
-    while (!log.contains(marker)) {
-        if (clock.elapsed() > 30000 || process.state() == QProcess::NotRunning) {
-            std::fprintf(stderr, "%s: no \"%s\": %s\n", qPrintable(program), marker.constData(), log.constData());
-            return std::nullopt;
-        }
-        process.waitForReadyRead(20);
-        log += process.readAllStandardError();
-    }
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-    process.terminate();
-    process.waitForFinished(10000);
-    return ms;
-}
 
 // A profile as a previous run leaves it: the signed-in session and the
 // launch configuration of that user.
@@ -75,12 +47,6 @@ bool prepareProfile(plix::test::DevServerFixture &server, const QString &dir) {
     return true;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void BM_SignedInFrameAgainstFloor(benchmark::State &state) {
     plix::test::DevServerFixture server{{.seedDemo = true}};
     if (!server.start()) {
@@ -94,8 +60,8 @@ void BM_SignedInFrameAgainstFloor(benchmark::State &state) {
             state.SkipWithError("could not sign in to the local service");
             return;
         }
-        const auto f = timeTo(QStringLiteral(FLOOR_BINARY), {}, "first frame");
-        const auto p = timeTo(QStringLiteral(PLIX_BINARY),
+        const auto f = plix::bench::StartedProcess().startAndWaitFor(QStringLiteral(FLOOR_BINARY), {}, "first frame");
+        const auto p = plix::bench::StartedProcess().startAndWaitFor(QStringLiteral(PLIX_BINARY),
                               {u"--profile"_s, profile.path(), u"--api-origin"_s,
                                server.origin().toString(QUrl::StripTrailingSlash)},
                               "tab frame shown");
@@ -106,9 +72,9 @@ void BM_SignedInFrameAgainstFloor(benchmark::State &state) {
         floorMs.push_back(*f);
         frameMs.push_back(*p);
     }
-    state.counters["floor_frame_ms"] = median(floorMs);
-    state.counters["tab_frame_ms"] = median(frameMs);
-    state.counters["frame_ratio"] = median(frameMs) / median(floorMs);
+    state.counters["floor_frame_ms"] = plix::bench::median(floorMs);
+    state.counters["tab_frame_ms"] = plix::bench::median(frameMs);
+    state.counters["frame_ratio"] = plix::bench::median(frameMs) / plix::bench::median(floorMs);
 }
 BENCHMARK(BM_SignedInFrameAgainstFloor)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,15 +1,13 @@
 // Start-up time (exec to the first swapped frame of the main window) and
 // proportional set size a few seconds later, for plix and for the floor
 // program, in the same run. Goal: plix within 1.3x the floor on both.
-#include <QtCore/QElapsedTimer>
+#include "support/process_start.h"
+
 #include <QtCore/QFile>
-#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -38,42 +36,17 @@ std::optional<double> pssKib(qint64 pid) {
 }
 
 std::optional<Sample> measure(const QString &program, const QStringList &arguments) {
-    QTemporaryDir runtime;
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
-    process.setProcessEnvironment(environment);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, arguments);
-    QByteArray log;
-    Sample sample;
-    while (!log.contains("first frame")) {
-        if (clock.elapsed() > 30000 || process.state() == QProcess::NotRunning) {
-            std::fprintf(stderr, "%s: no first frame: %s\n", qPrintable(program), log.constData());
-            return std::nullopt;
-        }
-        process.waitForReadyRead(50);
-        log += process.readAllStandardError();
-    }
-    sample.firstFrameMs = double(clock.nsecsElapsed()) / 1e6;
+    plix::bench::StartedProcess process;
+    const auto firstFrameMs = process.startAndWaitFor(program, arguments, "first frame");
+    if (!firstFrameMs)
+        return std::nullopt;
     QThread::msleep(kSettleMs);
     const auto pss = pssKib(process.processId());
-    process.terminate();
-    process.waitForFinished(10000);
     if (!pss)
         return std::nullopt;
-    sample.pssKib = *pss;
-    return sample;
+    return Sample{.firstFrameMs = *firstFrameMs, .pssKib = *pss};
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// Medians over the iterations: start-up times on a busy machine have a long tail.
 void BM_ShellStartupAgainstFloor(benchmark::State &state) {
     std::vector<double> floorMs, plixMs, floorPss, plixPss;
     for (auto _ : state) {
@@ -89,12 +62,12 @@ void BM_ShellStartupAgainstFloor(benchmark::State &state) {
         plixMs.push_back(p->firstFrameMs);
         plixPss.push_back(p->pssKib);
     }
-    state.counters["floor_frame_ms"] = median(floorMs);
-    state.counters["plix_frame_ms"] = median(plixMs);
-    state.counters["frame_ratio"] = median(plixMs) / median(floorMs);
-    state.counters["floor_pss_kib"] = median(floorPss);
-    state.counters["plix_pss_kib"] = median(plixPss);
-    state.counters["pss_ratio"] = median(plixPss) / median(floorPss);
+    state.counters["floor_frame_ms"] = plix::bench::median(floorMs);
+    state.counters["plix_frame_ms"] = plix::bench::median(plixMs);
+    state.counters["frame_ratio"] = plix::bench::median(plixMs) / plix::bench::median(floorMs);
+    state.counters["floor_pss_kib"] = plix::bench::median(floorPss);
+    state.counters["plix_pss_kib"] = plix::bench::median(plixPss);
+    state.counters["pss_ratio"] = plix::bench::median(plixPss) / plix::bench::median(floorPss);
 }
 BENCHMARK(BM_ShellStartupAgainstFloor)->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
