@@ -46,7 +46,7 @@ std::variant<StartupContext, QString> buildStartupContext(const AssetTable &embe
     const auto startPage = page(kStartPage);
     const auto rootPage = page(kRootPage);
     if (!startPage || !rootPage)
-        return u"the client files lack the root page"_s;
+        return u"the client files lack the page %1"_s.arg((startPage ? kRootPage : kStartPage).toString());
     return StartupContext{std::make_shared<const AssetStore>(std::move(source)), profileDir, *startPage, *rootPage};
 }
 

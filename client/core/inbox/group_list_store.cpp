@@ -3,11 +3,10 @@
 #include "core/http/http_client.h"
 #include "core/inbox/inbox_rules.h"
 #include "core/inbox/ownership_json.h"
-#include "core/session/space_cards.h"
 #include "core/schema/collections.h"
 #include "core/schema/parse.h"
+#include "core/session/space_cards.h"
 #include "core/storage/key_value_store.h"
-
 
 using namespace Qt::StringLiterals;
 

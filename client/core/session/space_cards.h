@@ -1,13 +1,15 @@
 #pragma once
 
-#include "core/schema/object_reader.h"
-
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QList>
 #include <QtCore/QStringList>
 
 #include <optional>
+
+namespace plix::schema {
+class Object;
+}
 
 namespace plix {
 
