@@ -16,6 +16,7 @@
 #include "app/root/app_fonts.h"
 #include "app/root/app_lifecycles.h"
 #include "app/root/app_shell.h"
+#include "app/settings/notification_settings_view.h"
 #include "app/signin/otp_deadlines.h"
 #include "app/signin/sign_in_flow.h"
 #include "app/stores/auth_store.h"
@@ -25,6 +26,7 @@
 #include "core/env/market_region.h"
 #include "core/env/web_trust.h"
 #include "core/http/qt_network_transport.h"
+#include "core/inbox/notification_preferences.h"
 #include "core/launch/display_locale_store.h"
 #include "core/launch/launch_store.h"
 #include "core/logging/categories.h"
@@ -89,6 +91,8 @@ struct AppRoot::Core {
     LaunchGuard *guard = nullptr;
     ProfileSetupForm *profileSetup = nullptr;
     PrivateModeView *privateMode = nullptr;
+    NotificationPreferencesStore *notificationPreferences = nullptr;
+    NotificationSettingsView *notificationSettings = nullptr;
     bool started = false;
 
     explicit Core(Clock *clockToUse) : clock(clockToUse), deadlines(*clockToUse) {}
@@ -167,6 +171,11 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
     connect(c.groupCount, &GroupCountStore::changed, c.guard, &LaunchGuard::evaluate);
     c.profileSetup = new ProfileSetupForm(*c.profile, *c.router, *c.locale, this);
     c.privateMode = new PrivateModeView(c.lifecycles->privateMode(), *c.locale, !isOverseas(), this);
+    // Whether the system's notification permission is off is not known here.
+    c.notificationPreferences =
+        new NotificationPreferencesStore(c.session->http(), *clock, [] { return false; }, this);
+    c.notificationSettings = new NotificationSettingsView(*c.notificationPreferences, *c.locale, *c.alerts, *c.toasts,
+                                                          /*withDocks=*/false, this); // no docks in this market
     c.split = new SplitLayout(*clock, this);
     connect(&c.lifecycles->launch(), &LaunchStore::changed, c.split,
             [this] { core_->split->setEnabled(core_->lifecycles->launch().splitLayoutEnabled()); });
@@ -229,6 +238,8 @@ ProfileSetupForm &AppRoot::profileSetup() const { return *core_->profileSetup; }
 PrivateModeView &AppRoot::privateModeView() const { return *core_->privateMode; }
 QObject *AppRoot::profileSetupObject() const { return core_->profileSetup; }
 QObject *AppRoot::privateModeObject() const { return core_->privateMode; }
+
+QObject *AppRoot::notificationSettingsObject() const { return core_->notificationSettings; }
 
 void AppRoot::openDeepLink(const QString &link) {
     core_->guard->openLink(link);

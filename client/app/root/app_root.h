@@ -28,6 +28,7 @@ class LocaleStore;
 class MainTabs;
 class MessagingServices;
 class ProfileSetupForm;
+class NotificationSettingsView;
 class PrivateModeView;
 class ProfileStore;
 class Router;
@@ -54,6 +55,7 @@ class AppRoot : public QObject {
     // View-models of single screens, reached as App.profileSetup and so on.
     Q_PROPERTY(QObject *profileSetup READ profileSetupObject CONSTANT)
     Q_PROPERTY(QObject *privateMode READ privateModeObject CONSTANT)
+    Q_PROPERTY(QObject *notificationSettings READ notificationSettingsObject CONSTANT)
 public:
     explicit AppRoot(AppRootOptions options, QObject *parent = nullptr);
     ~AppRoot() override;
@@ -94,6 +96,7 @@ public:
 private:
     QObject *profileSetupObject() const;
     QObject *privateModeObject() const;
+    QObject *notificationSettingsObject() const;
     QCoro::Task<> runConfirmSignOut();
 
     struct Core;

@@ -174,6 +174,26 @@ TEST_F(FrameEndToEnd, IslandListFailureIsGatedWithRetry) {
     EXPECT_TRUE(app->waitFor(u"homeScreen"_s));
 }
 
+// The account's notification switches load from the service, and a click
+// saves the other state there.
+TEST_F(FrameEndToEnd, NotificationSettingsLoadAndSave) {
+    auto app = openSignedIn();
+    const QString token = app->root().auth().session()->accessToken;
+    const auto onService = [&] {
+        return server.get(u"/api/me/notification-settings"_s, token).data().toObject().value(u"imMessageEnabled"_s);
+    };
+    const QJsonValue before = onService();
+    ASSERT_TRUE(before.isBool());
+    app->root().router().push(u"/settings/notifications"_s);
+    QQuickItem *messages = app->waitFor(u"notifyMessages"_s);
+    ASSERT_TRUE(messages);
+    ASSERT_TRUE(waitUntil([&] { return messages->isVisible() && messages->isEnabled(); }, 10'000));
+    EXPECT_EQ(messages->property("checked").toBool(), before.toBool());
+    app->click(messages);
+    EXPECT_TRUE(waitUntil([&] { return onService() != before; }, 10'000));
+    EXPECT_NE(messages->property("checked").toBool(), before.toBool());
+}
+
 // The frame in both layouts, light and dark, when PLIX_SHOTS_DIR names a folder.
 TEST_F(FrameEndToEnd, Screenshots) {
     const QString dir = qEnvironmentVariable("PLIX_SHOTS_DIR");
@@ -195,5 +215,9 @@ TEST_F(FrameEndToEnd, Screenshots) {
         app->root().router().push(u"/reminders/c1"_s);
         QTest::qWait(400);
         EXPECT_TRUE(app->grab(u"%1/frame-placeholder-%2.png"_s.arg(dir, appearance)));
+        app->root().router().push(u"/settings/notifications"_s);
+        app->waitFor(u"notifyMessages"_s);
+        QTest::qWait(400);
+        EXPECT_TRUE(app->grab(u"%1/settings-notifications-%2.png"_s.arg(dir, appearance)));
     }
 }

@@ -1,0 +1,125 @@
+// "/settings/notifications": the account's notification switches. Every
+// change goes through App.notificationSettings, which holds the rules.
+import QtQuick
+import Plix.App
+import "../.."
+import "../../components"
+
+Rectangle {
+    id: screen
+    objectName: "notificationsScreen"
+    color: Theme.background
+    readonly property var view: App.notificationSettings
+
+    Component.onCompleted: view.refresh()
+
+    Column {
+        anchors.top: parent.top
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.topMargin: 32
+        width: Math.min(560, parent.width - 48)
+        spacing: 20
+
+        Row {
+            spacing: 10
+            PlixButton {
+                variant: "ghost"
+                compact: true
+                implicitWidth: 36
+                text: "←"
+                fontSize: 18
+                Accessible.name: I18n.text("common.back")
+                onClicked: Nav.back()
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: I18n.text("notify.title")
+                textFormat: Text.PlainText
+                color: Theme.text
+                font.family: Theme.pixelFont
+                font.pixelSize: 20
+            }
+        }
+
+        LoadingDots {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: view.loading && !view.ready
+        }
+
+        Card {
+            width: parent.width
+            height: rows.implicitHeight + 24
+            visible: view.ready
+
+            Column {
+                id: rows
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 12
+                anchors.leftMargin: 20
+                anchors.rightMargin: 20
+                enabled: view.switchesEnabled
+
+                ToggleRow {
+                    objectName: "notifyMessages"
+                    width: parent.width
+                    title: I18n.text("notify.messages")
+                    hint: I18n.text("notify.messagesHint")
+                    checked: view.messages
+                    onToggled: (on) => view.set("messages", on)
+                }
+                Rectangle { width: parent.width; height: 1; color: Theme.border }
+                ToggleRow {
+                    objectName: "notifyFriends"
+                    width: parent.width
+                    title: I18n.text("notify.friends")
+                    hint: I18n.text("notify.friendsHint")
+                    checked: view.friends
+                    onToggled: (on) => view.set("friends", on)
+                }
+                Rectangle { width: parent.width; height: 1; color: Theme.border; visible: view.withDocks }
+                ToggleRow {
+                    width: parent.width
+                    visible: view.withDocks
+                    title: I18n.text("notify.docks")
+                    hint: I18n.text("notify.docksHint")
+                    checked: view.docks
+                    onToggled: (on) => view.set("docks", on)
+                }
+            }
+        }
+
+        Repeater {
+            model: view.ready ? ["notify.contentNote", "notify.remindersNote"] : []
+            Text {
+                required property string modelData
+                width: parent.width
+                text: I18n.text(modelData)
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.textMuted
+                font.family: Theme.monoFont
+                font.pixelSize: 12
+            }
+        }
+
+        Text {
+            objectName: "notifyLoadFailed"
+            width: parent.width
+            visible: view.loadFailed && !view.ready
+            text: I18n.text("notify.loadFailed")
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Theme.danger
+            font.family: Theme.monoFont
+            font.pixelSize: 12
+        }
+        PlixButton {
+            visible: view.loadFailed && !view.ready && !view.loading
+            variant: "secondary"
+            text: I18n.text("common.retry")
+            onClicked: view.refresh()
+        }
+    }
+}
