@@ -174,6 +174,10 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
     // Whether the system's notification permission is off is not known here.
     c.notificationPreferences =
         new NotificationPreferencesStore(c.session->http(), *clock, [] { return false; }, this);
+    c.auth->registerAccountCleanup([prefs = QPointer(c.notificationPreferences)](const QString &) {
+        if (prefs)
+            prefs->clear();
+    });
     c.notificationSettings = new NotificationSettingsView(*c.notificationPreferences, *c.locale, *c.alerts, *c.toasts,
                                                           /*withDocks=*/false, this); // no docks in this market
     c.split = new SplitLayout(*clock, this);

@@ -69,6 +69,13 @@ QCoro::Task<> NotificationPreferencesStore::load() {
     return runLoad(QPointer(this));
 }
 
+void NotificationPreferencesStore::clear() {
+    preferences_.reset();
+    loadFailed_ = false;
+    notice_ = Notice::None;
+    emit changed();
+}
+
 QCoro::Task<> NotificationPreferencesStore::set(NotificationPreference which, bool value) {
     return runSet(QPointer(this), which, value);
 }

@@ -58,6 +58,10 @@ public:
     const std::optional<NotificationPreferences> &preferences() const { return preferences_; }
 
     QCoro::Task<> load();
+    // Another account signed in: forget what was loaded, so none of it shows
+    // before the next load. Answers still in flight belong to the old
+    // account's scope, which the HTTP client refuses.
+    void clear();
     // Ignored while another change is in flight or before a load.
     QCoro::Task<> set(NotificationPreference which, bool value);
 

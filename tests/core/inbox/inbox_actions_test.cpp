@@ -271,6 +271,11 @@ TEST_F(NotificationPreferencesTest, AChangeShowsAtOnceSendsOnlyItsKeyAndComesBac
     await(store.set(NotificationPreference::Dock, false));
     EXPECT_TRUE(store.preferences()->dockEnabled);
     EXPECT_EQ(store.notice(), NotificationPreferencesStore::Notice::SaveFailed);
+
+    // Another account: nothing of this one's stays to be shown.
+    store.clear();
+    EXPECT_FALSE(store.preferences());
+    EXPECT_EQ(store.notice(), NotificationPreferencesStore::Notice::None);
 }
 
 } // namespace
