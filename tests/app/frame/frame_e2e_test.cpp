@@ -219,5 +219,9 @@ TEST_F(FrameEndToEnd, Screenshots) {
         app->waitFor(u"notifyMessages"_s);
         QTest::qWait(400);
         EXPECT_TRUE(app->grab(u"%1/settings-notifications-%2.png"_s.arg(dir, appearance)));
+        app->root().router().push(u"/settings/private-mode"_s);
+        app->waitFor(u"privateModeMaster"_s);
+        QTest::qWait(400);
+        EXPECT_TRUE(app->grab(u"%1/settings-private-mode-%2.png"_s.arg(dir, appearance)));
     }
 }

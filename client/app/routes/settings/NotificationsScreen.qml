@@ -20,25 +20,8 @@ Rectangle {
         width: Math.min(560, parent.width - 48)
         spacing: 20
 
-        Row {
-            spacing: 10
-            PlixButton {
-                variant: "ghost"
-                compact: true
-                implicitWidth: 36
-                text: "←"
-                fontSize: 18
-                Accessible.name: I18n.text("common.back")
-                onClicked: Nav.back()
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: I18n.text("notify.title")
-                textFormat: Text.PlainText
-                color: Theme.text
-                font.family: Theme.pixelFont
-                font.pixelSize: 20
-            }
+        SettingsTitle {
+            title: I18n.text("notify.title")
         }
 
         LoadingDots {
