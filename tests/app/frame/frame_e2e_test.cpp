@@ -174,8 +174,8 @@ TEST_F(FrameEndToEnd, IslandListFailureIsGatedWithRetry) {
     EXPECT_TRUE(app->waitFor(u"homeScreen"_s));
 }
 
-// The account's notification switches load from the service, and a click
-// saves the other state there.
+// The account's notification switches, reached from the Me tab, load from
+// the service, and a click saves the other state there.
 TEST_F(FrameEndToEnd, NotificationSettingsLoadAndSave) {
     auto app = openSignedIn();
     const QString token = app->root().auth().session()->accessToken;
@@ -184,7 +184,9 @@ TEST_F(FrameEndToEnd, NotificationSettingsLoadAndSave) {
     };
     const QJsonValue before = onService();
     ASSERT_TRUE(before.isBool());
-    app->root().router().push(u"/settings/notifications"_s);
+    // Reached from the Me tab.
+    app->click(app->waitFor(u"tab-me"_s));
+    app->click(app->waitFor(u"meLink-/settings/notifications"_s));
     QQuickItem *messages = app->waitFor(u"notifyMessages"_s);
     ASSERT_TRUE(messages);
     ASSERT_TRUE(waitUntil([&] { return messages->isVisible() && messages->isEnabled(); }, 10'000));

@@ -1,4 +1,4 @@
-// The Me tab: the account and signing out.
+// The Me tab: the account, signing out, and the settings screens.
 import QtQuick
 import Plix.App
 import "../../components"
@@ -9,6 +9,7 @@ Item {
     PaneTitle { id: title; text: I18n.text("tabs.me") }
 
     Card {
+        id: account
         anchors.top: title.bottom
         anchors.topMargin: 24
         anchors.left: parent.left
@@ -56,6 +57,34 @@ Item {
                 variant: "secondary"
                 text: I18n.text("home.signOut")
                 onClicked: App.confirmSignOut()
+            }
+        }
+    }
+
+    Card {
+        anchors.top: account.bottom
+        anchors.topMargin: 16
+        anchors.left: account.left
+        width: account.width
+        height: settings.implicitHeight + 16
+
+        Column {
+            id: settings
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.topMargin: 8
+
+            Repeater {
+                model: [{ key: "notify.title", path: "/settings/notifications" },
+                        { key: "privateMode.title", path: "/settings/private-mode" }]
+                ListRow {
+                    required property var modelData
+                    objectName: "meLink-" + modelData.path
+                    width: parent.width
+                    title: I18n.text(modelData.key)
+                    onClicked: Nav.push(modelData.path)
+                }
             }
         }
     }
