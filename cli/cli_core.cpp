@@ -8,6 +8,8 @@
 #include "core/storage/profile_stores.h"
 #include "core/time/clock.h"
 
+#include <QtCore/QThreadPool>
+
 using namespace Qt::StringLiterals;
 
 namespace plix::cli {
@@ -49,6 +51,7 @@ CliCore::CliCore(CliCoreOptions options) {
                 if (p.session && p.session->controller().getSession())
                     p.unawaited.push_back(p.session->controller().signOut());
             },
+        .workPool = QThreadPool::globalInstance(),
     });
 }
 

@@ -12,6 +12,8 @@
 #include "core/inbox/inbox_test_support.h"
 #include "support/await.h"
 
+#include <QtCore/QThreadPool>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -41,12 +43,12 @@ InboxRowTexts texts() {
     return {.translate = [](QStringView key) { return key.toString(); }};
 }
 
-void BM_IslandAnswerToReadyListModel(benchmark::State &state) {
+void islandAnswerToReadyListModel(benchmark::State &state, QThreadPool *workPool) {
     // The answer arrives as bytes; building them is the service's work.
     const TransportResponse answer = okData(islandCards());
     for (auto _ : state) {
         state.PauseTiming();
-        auto harness = std::make_unique<InboxHarness>();
+        auto harness = std::make_unique<InboxHarness>(workPool);
         harness->transport.respond = [&answer](const TransportRequest &) { return answer; };
         InboxListModel model(*harness->list, harness->clock, texts());
         harness->list->setObserver(&model);
@@ -61,9 +63,20 @@ void BM_IslandAnswerToReadyListModel(benchmark::State &state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_IslandAnswerToReadyListModel)->Unit(benchmark::kMillisecond);
 
-// Qt's parse of the same answer alone: the floor of the figure above.
+// As the application runs it: the answer parsed and read in parts on the pool.
+void BM_IslandAnswerToReadyListModel(benchmark::State &state) {
+    islandAnswerToReadyListModel(state, QThreadPool::globalInstance());
+}
+BENCHMARK(BM_IslandAnswerToReadyListModel)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Everything on the caller's thread, for comparison.
+void BM_IslandAnswerToReadyListModelOnOneThread(benchmark::State &state) {
+    islandAnswerToReadyListModel(state, nullptr);
+}
+BENCHMARK(BM_IslandAnswerToReadyListModelOnOneThread)->Unit(benchmark::kMillisecond);
+
+// Qt's parse of the same answer alone, on one thread.
 void BM_IslandAnswerJsonParseOnly(benchmark::State &state) {
     const TransportResponse answer = okData(islandCards());
     for (auto _ : state)
@@ -71,6 +84,15 @@ void BM_IslandAnswerJsonParseOnly(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * answer.body.size());
 }
 BENCHMARK(BM_IslandAnswerJsonParseOnly)->Unit(benchmark::kMillisecond);
+
+// The same parse in parts on the pool, as the application's HTTP client runs it.
+void BM_IslandAnswerJsonParseInParts(benchmark::State &state) {
+    const TransportResponse answer = okData(islandCards());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseJsonBody(answer.body, QThreadPool::globalInstance()));
+    state.SetBytesProcessed(state.iterations() * answer.body.size());
+}
+BENCHMARK(BM_IslandAnswerJsonParseInParts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 class StaticTokens final : public RealtimeTokenSource {
 public:

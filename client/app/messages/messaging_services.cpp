@@ -95,7 +95,7 @@ struct MessagingServices::Parts {
           pins(*pinsApi, *d.storage,
                [auth = d.auth] { return PinsContext{.apiOrigin = resolveApiBaseUrl(), .userNo = currentUserNo(*auth)}; }),
           pinsSync(pins, {.realtime = &realtime}), im(createImApi(*d.http)),
-          groups(*d.http, *d.storage, [auth = d.auth] { return currentUserNo(*auth); }),
+          groups(*d.http, *d.storage, [auth = d.auth] { return currentUserNo(*auth); }, {}, d.workPool),
           list({.groups = &groups,
                 .clock = d.clock,
                 .currentUserNo = [auth = d.auth] { return currentUserNo(*auth); },

@@ -2,6 +2,10 @@
 
 #include <QtCore/QObject>
 
+QT_BEGIN_NAMESPACE
+class QThreadPool;
+QT_END_NAMESPACE
+
 #include <functional>
 #include <memory>
 
@@ -43,6 +47,7 @@ struct MessagingServicesDeps {
     ToastHost *toasts = nullptr;     // required
     AlertHost *alerts = nullptr;     // required
     LocaleStore *locale = nullptr;   // required
+    QThreadPool *workPool = nullptr; // large island lists are read in parts on it
 };
 
 // The realtime line and everything the Messages tab stands on, built once:

@@ -37,6 +37,7 @@
 #include "core/time/clock.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QThreadPool>
 
 using namespace Qt::StringLiterals;
 
@@ -124,6 +125,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
                 return core_ && core_->lifecycles ? core_->lifecycles->displayLocale().requestLocale()
                                                   : std::optional<QString>();
             },
+        .workPool = QThreadPool::globalInstance(),
     });
 
     c.locale = newLocaleStore(options.readAsset, this);
@@ -147,7 +149,8 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
                                                                             .router = c.router,
                                                                             .toasts = c.toasts,
                                                                             .alerts = c.alerts,
-                                                                            .locale = c.locale});
+                                                                            .locale = c.locale,
+                                                                            .workPool = QThreadPool::globalInstance()});
     c.lifecycles = std::make_unique<AppLifecycles>(AppLifecyclesDeps{.http = &c.session->http(),
                                                                      .storage = c.storage.get(),
                                                                      .clock = clock,

@@ -21,6 +21,7 @@ std::unique_ptr<HttpClient> createAppHttpClient(AppHttpClientDeps deps) {
     config.clock = deps.clock;
     config.getBaseQuery = deps.baseQuery;
     config.defaultTimeoutMs = deps.defaultTimeoutMs;
+    config.parsePool = deps.parsePool;
     config.getContext = [session = deps.session, locale = deps.displayLocale] {
         return RequestContext{session->accessToken(), locale ? locale() : std::nullopt};
     };

@@ -23,6 +23,7 @@ struct AppHttpClientDeps {
     std::function<QueryParams()> baseQuery;                // getBaseQuery
     std::function<std::optional<QString>()> displayLocale; // set only when the account enabled it
     qint64 defaultTimeoutMs = 60'000;
+    QThreadPool *parsePool = nullptr; // large answers are parsed in parts on it
 };
 
 // The island list and everything under /api/auth/ get the capability flags.

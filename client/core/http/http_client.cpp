@@ -152,7 +152,7 @@ QCoro::Task<QJsonValue> attempt(std::shared_ptr<const ClientState> state, HttpMe
         ok = response.ok;
         if (options.onHttpStatus)
             options.onHttpStatus(response.status);
-        const QJsonValue json = parseJsonBody(response.body);
+        const QJsonValue json = parseJsonBody(response.body, config.parsePool);
         state->checkScope(options);
         QJsonValue data = unwrapBaseResponse(json, response.status);
         if (!options.sensitiveResponse && config.onResponse)

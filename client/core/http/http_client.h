@@ -65,6 +65,8 @@ struct HttpClientConfig {
     std::function<void(const SettledRequest &)> onRequestSettled;
     // Deadline for requests that set none; 0 for none.
     qint64 defaultTimeoutMs = 0;
+    // Large answers are parsed in parts on it; without one, on the caller's thread.
+    QThreadPool *parsePool = nullptr;
 };
 
 // The REST client: resolves with the envelope's data (possibly null) or

@@ -1,5 +1,7 @@
 #include "core/http/http_transport.h"
 
+#include "core/http/json_parts.h"
+
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
@@ -32,7 +34,11 @@ QString methodName(HttpMethod method) {
     return {};
 }
 
-QJsonValue parseJsonBody(const QByteArray &body) {
+QJsonValue parseJsonBody(const QByteArray &body, QThreadPool *pool) {
+    if (pool) {
+        if (std::optional<QJsonValue> value = parseJsonInParts(body, pool))
+            return *std::move(value);
+    }
     const auto invalid = [] { return Error(u"SyntaxError"_s, u"Response body is not valid JSON"_s); };
     QJsonParseError error;
     const qsizetype start = std::find_if_not(body.cbegin(), body.cend(), isJsonSpace) - body.cbegin();

@@ -11,6 +11,10 @@
 
 #include <optional>
 
+QT_BEGIN_NAMESPACE
+class QThreadPool;
+QT_END_NAMESPACE
+
 namespace plix {
 
 enum class HttpMethod { Get, Post, Put, Patch, Delete };
@@ -33,8 +37,8 @@ struct TransportResponse {
 };
 
 // Parses a response body as one JSON value; throws Error "SyntaxError" when
-// it is not JSON.
-QJsonValue parseJsonBody(const QByteArray &body);
+// it is not JSON. With a pool, a large body is parsed in parts on it.
+QJsonValue parseJsonBody(const QByteArray &body, QThreadPool *pool = nullptr);
 
 // No response arrived (connection, TLS or protocol failure). The message
 // never holds the URL.

@@ -3,7 +3,7 @@
 #include "core/http/http_client.h"
 #include "core/inbox/inbox_rules.h"
 #include "core/inbox/ownership_json.h"
-#include "core/schema/collections.h"
+#include "core/schema/array_in_parts.h"
 #include "core/schema/parse.h"
 #include "core/session/space_cards.h"
 #include "core/storage/key_value_store.h"
@@ -26,9 +26,9 @@ QString islandOwnershipKey(const QString &userNo) {
 }
 
 GroupListStore::GroupListStore(HttpClient &http, KeyValueStore &storage, std::function<QString()> currentUserNo,
-                               std::function<bool()> includeArchived, QObject *parent)
+                               std::function<bool()> includeArchived, QThreadPool *readPool, QObject *parent)
     : QObject(parent), http_(http), storage_(storage), currentUserNo_(std::move(currentUserNo)),
-      includeArchived_(std::move(includeArchived)) {}
+      includeArchived_(std::move(includeArchived)), readPool_(readPool) {}
 
 GroupListStore::~GroupListStore() {
     if (flight_)
@@ -117,7 +117,12 @@ QCoro::Task<> GroupListStore::drive(QPointer<GroupListStore> self, std::shared_p
                 throw ScopeChangedError();
             QList<IslandListCard> cards;
             if (!data.isNull())
-                cards = schema::parse(data, schema::arrayOf(readIslandListCard), "data");
+                cards = schema::parse(
+                    data,
+                    [pool = self->readPool_](const QJsonValue &array) {
+                        return schema::readArrayInParts(pool, array, readIslandListCard);
+                    },
+                    "data");
             auto ownershipRead = self->readOwnership(userNo);
             const QHash<QString, QString> persisted = co_await std::move(ownershipRead);
             if (stale())

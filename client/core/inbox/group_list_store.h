@@ -14,6 +14,10 @@
 #include <optional>
 #include <vector>
 
+QT_BEGIN_NAMESPACE
+class QThreadPool;
+QT_END_NAMESPACE
+
 namespace plix {
 
 class HttpClient;
@@ -39,8 +43,10 @@ struct IslandCardsUpdate {
 class GroupListStore final : public QObject {
     Q_OBJECT
 public:
+    // With `readPool`, a large list is read in parts on it.
     GroupListStore(HttpClient &http, KeyValueStore &storage, std::function<QString()> currentUserNo,
-                   std::function<bool()> includeArchived = {}, QObject *parent = nullptr);
+                   std::function<bool()> includeArchived = {}, QThreadPool *readPool = nullptr,
+                   QObject *parent = nullptr);
     ~GroupListStore() override;
 
     const std::optional<QList<GroupSummary>> &groups() const { return groups_; }
@@ -86,6 +92,7 @@ private:
     KeyValueStore &storage_;
     std::function<QString()> currentUserNo_;
     std::function<bool()> includeArchived_;
+    QThreadPool *readPool_;
 
     std::optional<QList<GroupSummary>> groups_;
     int groupCount_ = 0;

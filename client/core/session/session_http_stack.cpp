@@ -27,6 +27,7 @@ SessionHttpStack::SessionHttpStack(SessionHttpStackDeps deps) {
         .baseQuery = [] { return getBaseQuery(); },
         .displayLocale = deps.displayLocale ? std::move(deps.displayLocale)
                                             : [] { return std::optional<QString>(); },
+        .parsePool = deps.workPool,
     });
     authApi_ = createAuthApi(*http_);
     controller_ = std::make_unique<AuthController>(*authApi_, *sessionStore_);

@@ -7,6 +7,10 @@
 #include <memory>
 #include <optional>
 
+QT_BEGIN_NAMESPACE
+class QThreadPool;
+QT_END_NAMESPACE
+
 namespace plix {
 
 class AccountGroupContext;
@@ -30,6 +34,8 @@ struct SessionHttpStackDeps {
     std::function<void()> onUnauthorized;
     // Empty: requests name no display language.
     std::function<std::optional<QString>()> displayLocale;
+    // Large answers are parsed in parts on it; none: on the caller's thread.
+    QThreadPool *workPool = nullptr;
 };
 
 // The signed-in HTTP stack every front end builds the same way: the session

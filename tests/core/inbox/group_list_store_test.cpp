@@ -3,6 +3,8 @@
 #include "inbox_test_support.h"
 #include "support/await.h"
 
+#include <QtCore/QThreadPool>
+
 #include <gtest/gtest.h>
 
 using namespace plix;
@@ -72,6 +74,31 @@ TEST(GroupListStoreLoad, ACardTheSessionWouldRefuseFailsTheLoadNamingTheField) {
             EXPECT_EQ(error.path(), c.path);
         }
         EXPECT_FALSE(h.groups->groups().has_value());
+    }
+}
+
+// The application parses and reads a long list in parts on its pool: the
+// same summaries, and a bad card still names itself.
+TEST(GroupListStoreLoad, ALongListReadsTheSameInParts) {
+    QThreadPool pool;
+    pool.setMaxThreadCount(3);
+    QJsonArray cards;
+    for (int i = 0; i < 1'500; ++i)
+        cards.append(islandCard({.spaceNo = QString::number(i), .unread = i % 5}));
+    InboxHarness onOneThread;
+    InboxHarness inParts(&pool);
+    onOneThread.cards = inParts.cards = cards;
+    EXPECT_EQ(await(inParts.groups->refreshGroups()), await(onOneThread.groups->refreshGroups()));
+
+    QJsonObject bad = islandCard({.spaceNo = u"bad"_s});
+    bad.remove(u"status"_s);
+    cards[1'200] = bad;
+    inParts.cards = cards;
+    try {
+        await(inParts.groups->refreshGroups());
+        ADD_FAILURE() << "the load read";
+    } catch (const ValidationError &error) {
+        EXPECT_EQ(error.path(), u"data[1200].status"_s);
     }
 }
 

@@ -105,7 +105,8 @@ inline TransportResponse failData(int status, int code) {
 }
 
 // The inbox stores on a fake service that answers at once from `cards` and
-// `routes` (path to answer).
+// `routes` (path to answer). With `workPool`, large answers are parsed and
+// read in parts on it, as in the application.
 class InboxHarness {
 public:
     ManualClock clock;
@@ -122,7 +123,7 @@ public:
     MemoryConversationCache cache;
     std::unique_ptr<ConversationWarmer> warmer;
 
-    InboxHarness() {
+    explicit InboxHarness(QThreadPool *workPool = nullptr) {
         transport.respond = [this](const TransportRequest &request) {
             if (QUrl(request.url).path() == QStringLiteral("/api/spaces"))
                 return okData(cards);
@@ -133,9 +134,10 @@ public:
         config.transport = &transport;
         config.clock = &clock;
         config.getContext = [] { return RequestContext{QStringLiteral("token"), {}}; };
+        config.parsePool = workPool;
         http = createHttpClient(std::move(config));
         api = createImApi(*http);
-        groups = std::make_unique<GroupListStore>(*http, storage, [this] { return userNo; });
+        groups = std::make_unique<GroupListStore>(*http, storage, [this] { return userNo; }, nullptr, workPool);
         list = std::make_unique<ConversationListStore>(ConversationListDeps{
             .groups = groups.get(),
             .clock = &clock,
