@@ -38,7 +38,17 @@ Rectangle {
         source: active ? Qt.resolvedUrl(Tabs.framed ? "screens/MainFrame.qml" : Nav.pageFor(Nav.current)) : ""
         focus: true
         Keys.onEscapePressed: Nav.back()
-        onLoaded: { item.opacity = 0; fadeIn.restart() }
+        // The first screen replaces the start-up view at once: a fade would
+        // only hold back what the app was opened for. Later screens fade in.
+        property bool firstShown: false
+        onLoaded: {
+            if (!firstShown) {
+                firstShown = true
+                return
+            }
+            item.opacity = 0
+            fadeIn.restart()
+        }
         NumberAnimation { id: fadeIn; target: screen.item; property: "opacity"; to: 1; duration: 160 }
     }
 
