@@ -14,6 +14,9 @@ std::optional<double> StartedProcess::startAndWaitFor(const QString &program, co
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"XDG_RUNTIME_DIR"_s, runtime_.path());
     process_.setProcessEnvironment(environment);
+    // The marker comes on standard error: waiting on standard output would
+    // only wake at each time-out, rounding every figure up to the next 20 ms.
+    process_.setReadChannel(QProcess::StandardError);
     QElapsedTimer clock;
     clock.start();
     process_.start(program, arguments);
