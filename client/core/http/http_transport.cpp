@@ -10,13 +10,6 @@
 using namespace Qt::StringLiterals;
 
 namespace plix {
-namespace {
-
-bool isJsonSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-} // namespace
 
 QString methodName(HttpMethod method) {
     switch (method) {

@@ -21,8 +21,6 @@ constexpr qsizetype kMinPartBytes = 128 * 1024;
 // parser's nesting limit is left to the whole parse, which reports it.
 constexpr int kMaxDepth = 512;
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 struct Range {
     qsizetype begin = 0;
     qsizetype end = 0;
@@ -67,7 +65,7 @@ std::optional<JsonArrayCuts> findJsonArrayCuts(const QByteArray &json, qsizetype
     const char *text = json.constData();
     const qsizetype size = json.size();
     qsizetype i = 0;
-    while (i < size && isSpace(text[i]))
+    while (i < size && isJsonSpace(text[i]))
         ++i;
     if (i == size || (text[i] != '{' && text[i] != '['))
         return std::nullopt;
@@ -80,9 +78,13 @@ std::optional<JsonArrayCuts> findJsonArrayCuts(const QByteArray &json, qsizetype
     QList<Range> keys;
     bool anyKeyEscaped = false;
     std::vector<qsizetype> commas;
-    Range current;
-    Range currentKey;
-    std::optional<Range> best, bestKey;
+    // An array of the candidate level and the member name it stands under.
+    struct Candidate {
+        Range array;
+        Range key;
+    };
+    Candidate current;
+    std::optional<Candidate> best;
     std::vector<qsizetype> bestCommas;
 
     for (; i < size; ++i) {
@@ -110,8 +112,7 @@ std::optional<JsonArrayCuts> findJsonArrayCuts(const QByteArray &json, qsizetype
             if (open.size() > kMaxDepth)
                 return std::nullopt;
             if (c == '[' && open.size() == arrayLevel) {
-                current = {i, i};
-                currentKey = key;
+                current = {{i, i}, key};
                 commas.clear();
             }
             break;
@@ -120,17 +121,17 @@ std::optional<JsonArrayCuts> findJsonArrayCuts(const QByteArray &json, qsizetype
             if (open.isEmpty() || open.last() != (c == ']' ? '[' : '{'))
                 return std::nullopt;
             if (c == ']' && open.size() == arrayLevel) {
-                current.end = i + 1;
-                if (!best || current.end - current.begin > best->end - best->begin) {
+                current.array.end = i + 1;
+                const auto length = [](const Candidate &c) { return c.array.end - c.array.begin; };
+                if (!best || length(current) > length(*best)) {
                     best = current;
-                    bestKey = currentKey;
                     bestCommas.swap(commas);
                 }
             }
             open.removeLast();
             if (open.isEmpty()) {
                 for (++i; i < size; ++i) {
-                    if (!isSpace(text[i]))
+                    if (!isJsonSpace(text[i]))
                         return std::nullopt;
                 }
             }
@@ -148,14 +149,14 @@ std::optional<JsonArrayCuts> findJsonArrayCuts(const QByteArray &json, qsizetype
         return std::nullopt;
 
     JsonArrayCuts cuts;
-    cuts.arrayBegin = best->begin;
-    cuts.arrayEnd = best->end;
-    cuts.commas = pickCuts(bestCommas, *best, parts);
+    cuts.arrayBegin = best->array.begin;
+    cuts.arrayEnd = best->array.end;
+    cuts.commas = pickCuts(bestCommas, best->array, parts);
     if (cuts.commas.isEmpty())
         return std::nullopt;
     if (inObject) {
         // The member is put back by its name, which must be plain and once.
-        const QByteArrayView name = bestKey->in(json);
+        const QByteArrayView name = best->key.in(json);
         if (anyKeyEscaped
             || std::count_if(keys.cbegin(), keys.cend(), [&](Range k) { return k.in(json) == name; }) != 1)
             return std::nullopt;

@@ -16,6 +16,11 @@ QT_END_NAMESPACE
 
 namespace plix {
 
+// The four characters JSON allows between tokens.
+constexpr bool isJsonSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 // Where `json` can be cut: its largest array directly under the top level,
 // and the commas between that array's elements nearest to `parts - 1` even
 // cuts. Nothing when the text is not an object or array with such an array,

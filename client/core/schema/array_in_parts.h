@@ -25,17 +25,7 @@ QList<ReadResult<Read>> readArrayInParts(QThreadPool *pool, const QJsonValue &va
         return readArray(value, read);
     std::vector<QList<ReadResult<Read>>> lists(static_cast<size_t>(parts));
     forkJoin(pool, parts, [&](qsizetype part) {
-        const qsizetype from = size * part / parts;
-        const qsizetype to = size * (part + 1) / parts;
-        QList<ReadResult<Read>> &items = lists[size_t(part)];
-        items.reserve(to - from);
-        for (qsizetype i = from; i < to; ++i) {
-            try {
-                items.append(std::invoke(read, array.at(i)));
-            } catch (const ValidationError &error) {
-                detail::rethrowAtIndex(i, error);
-            }
-        }
+        lists[size_t(part)] = detail::readElements(array, size * part / parts, size * (part + 1) / parts, read);
     });
     QList<ReadResult<Read>> items = std::move(lists.front());
     items.reserve(size);

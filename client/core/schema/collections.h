@@ -19,22 +19,33 @@ struct LenientList {
     bool operator==(const LenientList &) const = default;
 };
 
+namespace detail {
+
+// Elements `from` to `to` (not included) read with `read`; the first bad one
+// fails with its index in the path.
+template<typename Read>
+QList<ReadResult<Read>> readElements(const QJsonArray &array, qsizetype from, qsizetype to, Read &read) {
+    QList<ReadResult<Read>> items;
+    items.reserve(to - from);
+    for (qsizetype i = from; i < to; ++i) {
+        try {
+            items.append(std::invoke(read, array.at(i)));
+        } catch (const ValidationError &error) {
+            rethrowAtIndex(i, error);
+        }
+    }
+    return items;
+}
+
+} // namespace detail
+
 // Reads every element with `read`; one bad element fails the whole array.
 template<typename Read>
 QList<ReadResult<Read>> readArray(const QJsonValue &value, Read &&read) {
     if (!value.isArray())
         failType(value, QLatin1StringView("array"));
     const QJsonArray array = value.toArray();
-    QList<ReadResult<Read>> items;
-    items.reserve(array.size());
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        try {
-            items.append(std::invoke(read, array.at(i)));
-        } catch (const ValidationError &error) {
-            detail::rethrowAtIndex(i, error);
-        }
-    }
-    return items;
+    return detail::readElements(array, 0, array.size(), read);
 }
 
 // Reads every element with `read`, skipping (and counting) the bad ones. The
