@@ -12,15 +12,16 @@
 #include "shell/desktop_caps.h"
 #include "shell/launch_options.h"
 #include "shell/main_window.h"
+#include "shell/page_warm_up.h"
 #include "shell/quit_signals.h"
 #include "shell/shell_log.h"
 #include "shell/single_instance.h"
 #include "shell/startup_context.h"
 #include "shell/tls_warm_up.h"
 #include "shell/url_opener.h"
+#include "shell/window_icon.h"
 
 #include <QtCore/QElapsedTimer>
-#include <QtGui/QIcon>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickView>
 #include <QtGui/QGuiApplication>
@@ -44,11 +45,11 @@ int failStartup(const QString &reason) {
     return kContextFailureStatus;
 }
 
-QIcon windowIcon() {
-    QIcon icon;
+QStringList windowIconFiles() {
+    QStringList files;
     for (const auto &name : {u"32x32"_s, u"128x128"_s, u"256x256"_s})
-        icon.addFile(u":/plix/icons/%1.png"_s.arg(name));
-    return icon;
+        files << u":/plix/icons/%1.png"_s.arg(name);
+    return files;
 }
 
 } // namespace
@@ -144,7 +145,6 @@ int runShell(int argc, char **argv) {
     });
     const auto startClient = [&] {
         warmUpTlsInBackground();
-        plix::app::registerAppQmlTypes();
         appRoot = std::make_unique<plix::app::AppRoot>(plix::app::AppRootOptions{
             .profileDir = launch.options.profileDir,
             .readAsset = [assets = context.assets](const QString &path) -> std::optional<QByteArray> {
@@ -169,9 +169,13 @@ int runShell(int argc, char **argv) {
         qCInfo(lcShell) << "first frame after" << sinceStart.elapsed() << "ms";
         capsDetector.start();
         startClient();
-        window->view()->setIcon(windowIcon());
+        setWindowIconInBackground(window->view(), windowIconFiles());
     });
     window->load(context.startPage);
+    // The client's types are known from here on; its pages compile while
+    // the first frame is drawn.
+    plix::app::registerAppQmlTypes();
+    warmUpPages(window->engine(), context.warmPages);
 
     const int status = app.exec();
     // Pages first, so no promise outlives its engine.

@@ -1,5 +1,6 @@
 #include "shell/startup_context.h"
 
+#include "app/routes/route_table.h"
 #include "shell/assets/compiled_pages.h"
 #include "shell/shell_log.h"
 
@@ -47,7 +48,11 @@ std::variant<StartupContext, QString> buildStartupContext(const AssetTable &embe
     const auto rootPage = page(kRootPage);
     if (!startPage || !rootPage)
         return u"the client files lack the page %1"_s.arg((startPage ? kRootPage : kStartPage).toString());
-    return StartupContext{std::make_shared<const AssetStore>(std::move(source)), profileDir, *startPage, *rootPage};
+    QList<QUrl> warmPages{*rootPage};
+    if (const auto frame = page(u"/"_s + app::kTabFramePage.toString()))
+        warmPages << *frame;
+    return StartupContext{std::make_shared<const AssetStore>(std::move(source)), profileDir, *startPage, *rootPage,
+                          std::move(warmPages)};
 }
 
 } // namespace plix::shell

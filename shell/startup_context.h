@@ -19,6 +19,8 @@ struct StartupContext {
     // The compiled-in pages, or the source tree's.
     QUrl startPage; // shown first, needing nothing of the client's
     QUrl rootPage;
+    // Compiled while the start page shows: the root page and the tab frame.
+    QList<QUrl> warmPages;
 };
 
 // The context, or a one-line reason it cannot be built. PLIX_ASSET_DIR (the

@@ -20,24 +20,26 @@ Rectangle {
         visible: GroupCount.gate === GroupCount.Loading
     }
 
-    Column {
+    Loader {
         anchors.centerIn: parent
-        visible: GroupCount.gate === GroupCount.Failed
-        spacing: 16
-        Text {
-            objectName: "groupGateFailed"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: I18n.text("common.loadFailed")
-            textFormat: Text.PlainText
-            color: Theme.text
-            font.family: Theme.monoMediumFont
-            font.pixelSize: 16
-        }
-        PlixButton {
-            objectName: "groupGateRetry"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: I18n.text("common.retry")
-            onClicked: GroupCount.retry()
+        active: GroupCount.gate === GroupCount.Failed
+        sourceComponent: Column {
+            spacing: 16
+            Text {
+                objectName: "groupGateFailed"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: I18n.text("common.loadFailed")
+                textFormat: Text.PlainText
+                color: Theme.text
+                font.family: Theme.monoMediumFont
+                font.pixelSize: 16
+            }
+            PlixButton {
+                objectName: "groupGateRetry"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: I18n.text("common.retry")
+                onClicked: GroupCount.retry()
+            }
         }
     }
 }

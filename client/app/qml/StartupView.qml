@@ -20,22 +20,25 @@ Rectangle {
             visible: !AppShell.startupFailed
         }
 
-        Column {
+        // Built only when start-up fails: hidden text still lays itself out.
+        Loader {
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: AppShell.startupFailed
-            spacing: 16
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: I18n.text("common.loadFailed")
-                textFormat: Text.PlainText
-                color: Theme.text
-                font.family: Theme.monoMediumFont
-                font.pixelSize: 16
-            }
-            PlixButton {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: I18n.text("common.retry")
-                onClicked: AppShell.retry()
+            active: AppShell.startupFailed
+            sourceComponent: Column {
+                spacing: 16
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: I18n.text("common.loadFailed")
+                    textFormat: Text.PlainText
+                    color: Theme.text
+                    font.family: Theme.monoMediumFont
+                    font.pixelSize: 16
+                }
+                PlixButton {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: I18n.text("common.retry")
+                    onClicked: AppShell.retry()
+                }
             }
         }
     }

@@ -52,16 +52,25 @@ Rectangle {
         NumberAnimation { id: fadeIn; target: screen.item; property: "opacity"; to: 1; duration: 160 }
     }
 
-    StartupView {
+    // What is not on screen is not built: each hidden text would still lay
+    // itself out, and the first text in each font is the costliest step of
+    // a screen.
+    Loader {
         anchors.fill: parent
-        visible: AppShell.phase !== AppShell.Ready
+        active: AppShell.phase !== AppShell.Ready
+        sourceComponent: StartupView {}
     }
 
-    GroupGate {
+    Loader {
         anchors.fill: parent
-        visible: AppShell.phase === AppShell.Ready && GroupCount.gate !== GroupCount.None
+        active: AppShell.phase === AppShell.Ready && GroupCount.gate !== GroupCount.None
+        sourceComponent: GroupGate {}
     }
 
-    AlertLayer {}
+    Loader {
+        anchors.fill: parent
+        active: Alerts.showing
+        sourceComponent: AlertLayer {}
+    }
     ToastLayer {}
 }

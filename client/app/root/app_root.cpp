@@ -139,7 +139,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
                                .startWithChoice = isOverseas(),
                                .googleAvailable = options.googleSignInAvailable},
                               this);
-    const bool fontsLoaded = options.readAsset && loadAppFonts(options.readAsset);
+    const bool fontsLoaded = options.readAsset && loadAppFonts(options.readAsset, c.theme->monoFont());
     c.shell = new AppShell(*c.auth, *c.router, fontsLoaded, this);
     c.messaging = std::make_unique<MessagingServices>(MessagingServicesDeps{.auth = &c.session->controller(),
                                                                             .authStore = c.auth,

@@ -50,17 +50,20 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: frame.splitMessages ? Split.listPaneWidth : frame.width - rail.width
 
-        MessagesPane {
+        KeptLoader {
             anchors.fill: parent
-            visible: Tabs.current === "messages"
+            wanted: Tabs.current === "messages"
+            sourceComponent: MessagesPane {}
         }
-        MissionsPane {
+        KeptLoader {
             anchors.fill: parent
-            visible: Tabs.current === "missions"
+            wanted: Tabs.current === "missions"
+            sourceComponent: MissionsPane {}
         }
-        MePane {
+        KeptLoader {
             anchors.fill: parent
-            visible: Tabs.current === "me"
+            wanted: Tabs.current === "me"
+            sourceComponent: MePane {}
         }
 
         Rectangle {
@@ -93,13 +96,15 @@ Rectangle {
             }
         }
 
-        Notice {
-            objectName: "noConversation"
-            visible: !paneScreen.active
+        Loader {
             anchors.centerIn: parent
-            glyph: "message-circle"
-            title: I18n.text("frame.noConversation")
-            body: I18n.text("frame.noConversationBody")
+            active: frame.splitMessages && !paneScreen.active
+            sourceComponent: Notice {
+                objectName: "noConversation"
+                glyph: "message-circle"
+                title: I18n.text("frame.noConversation")
+                body: I18n.text("frame.noConversationBody")
+            }
         }
     }
 }

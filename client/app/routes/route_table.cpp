@@ -13,7 +13,7 @@ namespace plix::app {
 namespace {
 
 const auto kTable = std::to_array<RouteEntry>({
-        {u"/"_s, RouteKind::Tab, u"tabs.messages"_s, u"screens/MainFrame.qml"_s},
+        {u"/"_s, RouteKind::Tab, u"tabs.messages"_s, kTabFramePage.toString()},
         {u"/+not-found"_s, RouteKind::Screen, u"screens.notFound"_s, u"routes/NotFoundScreen.qml"_s},
         {u"/add-friends"_s, RouteKind::Placeholder, u"screens.addFriends"_s},
         {u"/add-friends/requests"_s, RouteKind::Placeholder, u"screens.friendRequests"_s},
@@ -46,7 +46,7 @@ const auto kTable = std::to_array<RouteEntry>({
         {u"/divination/qian"_s, RouteKind::PhoneApp, u"screens.divination"_s},
         {u"/divination/tarot"_s, RouteKind::PhoneApp, u"screens.divination"_s},
         {u"/dm/[conversationId]"_s, RouteKind::Placeholder, u"screens.chatSettings"_s},
-        {u"/dock"_s, RouteKind::Tab, u"tabs.dock"_s, u"screens/MainFrame.qml"_s},
+        {u"/dock"_s, RouteKind::Tab, u"tabs.dock"_s, kTabFramePage.toString()},
         {u"/dock/[id]"_s, RouteKind::Placeholder, u"tabs.dock"_s},
         {u"/dock/[id]/compose"_s, RouteKind::Placeholder, u"tabs.dock"_s},
         {u"/dock/categories"_s, RouteKind::Placeholder, u"tabs.dock"_s},
@@ -75,8 +75,8 @@ const auto kTable = std::to_array<RouteEntry>({
         {u"/invite/[code]"_s, RouteKind::Placeholder, u"screens.invite"_s},
         {u"/link-webview"_s, RouteKind::Placeholder, u"screens.web"_s},
         {u"/login"_s, RouteKind::Screen, u"screens.signIn"_s, u"routes/LoginScreen.qml"_s},
-        {u"/me"_s, RouteKind::Tab, u"tabs.me"_s, u"screens/MainFrame.qml"_s},
-        {u"/missions"_s, RouteKind::Tab, u"tabs.missions"_s, u"screens/MainFrame.qml"_s},
+        {u"/me"_s, RouteKind::Tab, u"tabs.me"_s, kTabFramePage.toString()},
+        {u"/missions"_s, RouteKind::Tab, u"tabs.missions"_s, kTabFramePage.toString()},
         {u"/missions/daily"_s, RouteKind::Placeholder, u"tabs.missions"_s},
         {u"/missions/newbie"_s, RouteKind::Placeholder, u"tabs.missions"_s},
         {u"/my-qr"_s, RouteKind::Placeholder, u"screens.addFriends"_s},

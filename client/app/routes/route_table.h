@@ -31,6 +31,9 @@ struct RouteMatch {
     QVariantMap params;
 };
 
+// The page of the four tabs: the signed-in frame.
+inline constexpr QStringView kTabFramePage = u"screens/MainFrame.qml";
+
 // Every screen path of the client, sorted by pattern.
 std::span<const RouteEntry> routeTable();
 

@@ -151,7 +151,8 @@ TEST_F(FrameEndToEnd, RestoredSessionShowsTheFrameBeforeTheServiceAnswers) {
     ASSERT_TRUE(app->waitFor(u"tabRail"_s, 3000));
     EXPECT_EQ(root.groupCount().gate(), GroupCountStore::Gate::None);
     EXPECT_FALSE(root.groupCount().loaded());
-    EXPECT_FALSE(app->find(u"groupGate"_s)->isVisible());
+    const QQuickItem *gate = app->find(u"groupGate"_s);
+    EXPECT_TRUE(!gate || !gate->isVisible());
     const QString storedToken = root.auth().session()->accessToken;
     EXPECT_TRUE(waitUntil([&] { return root.auth().session() && root.auth().session()->accessToken != storedToken; },
                           10'000));

@@ -117,7 +117,7 @@ FocusScope {
         // The tab steps through private lines too: the keys go to it.
         keyNavigationEnabled: false
         boundsBehavior: Flickable.StopAtBounds
-        bottomMargin: undoBar.visible ? undoBar.height + 24 : 8
+        bottomMargin: undoBar.item ? undoBar.item.height + 24 : 8
         highlightFollowsCurrentItem: false
         Accessible.role: Accessible.List
         Accessible.name: I18n.text("tabs.messages")
@@ -208,92 +208,99 @@ FocusScope {
         visible: Inbox.state === Inbox.Loading
     }
 
-    Column {
-        objectName: "inboxEmpty"
+    // The states below are built only while they show.
+    Loader {
         anchors.centerIn: parent
-        width: Math.min(360, parent.width - 48)
-        spacing: 10
-        visible: Inbox.state === Inbox.Empty
-        Text {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: I18n.text("inbox.emptyTitle")
-            textFormat: Text.PlainText
-            color: Theme.text
-            font.family: Theme.pixelFont
-            font.pixelSize: 18
-        }
-        Text {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: I18n.text("inbox.emptyBody")
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: Theme.textMuted
-            font.family: Theme.monoFont
-            font.pixelSize: 13
+        active: Inbox.state === Inbox.Empty
+        sourceComponent: Column {
+            objectName: "inboxEmpty"
+            width: Math.min(360, tab.width - 48)
+            spacing: 10
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: I18n.text("inbox.emptyTitle")
+                textFormat: Text.PlainText
+                color: Theme.text
+                font.family: Theme.pixelFont
+                font.pixelSize: 18
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: I18n.text("inbox.emptyBody")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.textMuted
+                font.family: Theme.monoFont
+                font.pixelSize: 13
+            }
         }
     }
 
-    Column {
-        objectName: "inboxError"
+    Loader {
         anchors.centerIn: parent
-        width: Math.min(320, parent.width - 48)
-        spacing: 16
-        visible: Inbox.state === Inbox.Error
-        Text {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: I18n.text("common.loadFailed")
-            textFormat: Text.PlainText
-            color: Theme.text
-            font.family: Theme.pixelFont
-            font.pixelSize: 18
-        }
-        PlixButton {
-            objectName: "inboxRetry"
-            anchors.horizontalCenter: parent.horizontalCenter
-            variant: "secondary"
-            text: I18n.text("common.retry")
-            onClicked: Inbox.retry()
+        active: Inbox.state === Inbox.Error
+        sourceComponent: Column {
+            objectName: "inboxError"
+            width: Math.min(320, tab.width - 48)
+            spacing: 16
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: I18n.text("common.loadFailed")
+                textFormat: Text.PlainText
+                color: Theme.text
+                font.family: Theme.pixelFont
+                font.pixelSize: 18
+            }
+            PlixButton {
+                objectName: "inboxRetry"
+                anchors.horizontalCenter: parent.horizontalCenter
+                variant: "secondary"
+                text: I18n.text("common.retry")
+                onClicked: Inbox.retry()
+            }
         }
     }
 
     // "Chat hidden" with its way back, for a few seconds.
-    Rectangle {
+    Loader {
         id: undoBar
-        objectName: "undoHide"
-        visible: Inbox.undoHideShown
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 20
-        width: undoRow.implicitWidth + 32
-        height: 44
-        radius: 22
-        color: Theme.text
-        Row {
-            id: undoRow
-            anchors.centerIn: parent
-            spacing: 16
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: I18n.text("inbox.chatHidden")
-                textFormat: Text.PlainText
-                color: Theme.background
-                font.family: Theme.monoFont
-                font.pixelSize: 13
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: I18n.text("inbox.undo")
-                textFormat: Text.PlainText
-                color: Theme.sun
-                font.family: Theme.monoMediumFont
-                font.pixelSize: 13
-                MouseArea {
-                    anchors.fill: parent
-                    anchors.margins: -8
-                    onClicked: Inbox.undoHide()
+        active: Inbox.undoHideShown
+        sourceComponent: Rectangle {
+            objectName: "undoHide"
+            width: undoRow.implicitWidth + 32
+            height: 44
+            radius: 22
+            color: Theme.text
+            Row {
+                id: undoRow
+                anchors.centerIn: parent
+                spacing: 16
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: I18n.text("inbox.chatHidden")
+                    textFormat: Text.PlainText
+                    color: Theme.background
+                    font.family: Theme.monoFont
+                    font.pixelSize: 13
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: I18n.text("inbox.undo")
+                    textFormat: Text.PlainText
+                    color: Theme.sun
+                    font.family: Theme.monoMediumFont
+                    font.pixelSize: 13
+                    MouseArea {
+                        anchors.fill: parent
+                        anchors.margins: -8
+                        onClicked: Inbox.undoHide()
+                    }
                 }
             }
         }

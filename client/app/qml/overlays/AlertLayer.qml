@@ -1,14 +1,13 @@
-// The alert dialog host: one dialog at a time over a scrim. Escape dismisses.
+// The alert dialog: one at a time over a scrim, built while it shows.
+// Escape dismisses.
 import QtQuick
 import Plix.App
 import "../components"
 
 Rectangle {
     id: layer
-    anchors.fill: parent
-    visible: Alerts.showing
     color: Theme.scrim
-    onVisibleChanged: if (visible) dialog.forceActiveFocus()
+    Component.onCompleted: dialog.forceActiveFocus()
 
     MouseArea { anchors.fill: parent } // modal
 
