@@ -10,6 +10,7 @@
 #include "shell/bridge/shell_events.h"
 #include "shell/commands/shell_commands.h"
 #include "shell/desktop_caps.h"
+#include "shell/font_warm_up.h"
 #include "shell/launch_options.h"
 #include "shell/main_window.h"
 #include "shell/page_warm_up.h"
@@ -172,10 +173,11 @@ int runShell(int argc, char **argv) {
         setWindowIconInBackground(window->view(), windowIconFiles());
     });
     window->load(context.startPage);
-    // The client's types are known from here on; its pages compile while
-    // the first frame is drawn.
+    // The client's types are known from here on; its pages compile and the
+    // font database fills while the first frame is drawn.
     plix::app::registerAppQmlTypes();
     warmUpPages(window->engine(), context.warmPages);
+    warmUpFontsInBackground();
 
     const int status = app.exec();
     // Pages first, so no promise outlives its engine.

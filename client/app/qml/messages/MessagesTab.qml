@@ -87,18 +87,20 @@ FocusScope {
             font.family: Theme.pixelFont
             font.pixelSize: 24
         }
-        PlixButton {
-            objectName: "markAllRead"
+        Loader {
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            visible: Inbox.state === Inbox.Ready
-            enabled: Inbox.totalUnread > 0
-            opacity: enabled ? 1 : 0.4
-            variant: "ghost"
-            compact: true
-            text: I18n.text("inbox.markAllRead")
-            onClicked: Inbox.markAllRead()
+            active: Inbox.state === Inbox.Ready
+            sourceComponent: PlixButton {
+                objectName: "markAllRead"
+                enabled: Inbox.totalUnread > 0
+                opacity: enabled ? 1 : 0.4
+                variant: "ghost"
+                compact: true
+                text: I18n.text("inbox.markAllRead")
+                onClicked: Inbox.markAllRead()
+            }
         }
     }
 
