@@ -2,7 +2,6 @@
 
 #include "core/logging/categories.h"
 
-#include <QtGui/QFont>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
 
@@ -10,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace plix::app {
 
-bool loadAppFonts(const AssetReader &readAsset, const QString &bodyFamily) {
+bool loadAppFonts(const AssetReader &readAsset, const QFont &applicationFont) {
     bool all = true;
     for (const QString &face : {u"Silkscreen-Regular"_s, u"Silkscreen-Bold"_s, u"DMMono-Regular"_s, u"DMMono-Medium"_s}) {
         const auto bytes = readAsset(u"/assets/fonts/%1.ttf"_s.arg(face));
@@ -19,13 +18,8 @@ bool loadAppFonts(const AssetReader &readAsset, const QString &bodyFamily) {
             all = false;
         }
     }
-    if (all) {
-        // Otherwise such text asks for the system's sans-serif alias, a
-        // lookup and a face of its own.
-        QFont body(bodyFamily);
-        body.setPixelSize(14);
-        QGuiApplication::setFont(body);
-    }
+    if (all)
+        QGuiApplication::setFont(applicationFont);
     return all;
 }
 

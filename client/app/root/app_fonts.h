@@ -2,13 +2,13 @@
 
 #include "app/root/asset_reader.h"
 
-#include <QtCore/QString>
+#include <QtGui/QFont>
 
 namespace plix::app {
 
 // Registers the four faces the screens use: Silkscreen and Silkscreen Bold,
 // DM Mono and DM Mono Medium. When all four loaded (and only then: true),
-// `bodyFamily` becomes the default for text that names no face.
-bool loadAppFonts(const AssetReader &readAsset, const QString &bodyFamily);
+// `applicationFont` becomes the application's font.
+bool loadAppFonts(const AssetReader &readAsset, const QFont &applicationFont);
 
 } // namespace plix::app

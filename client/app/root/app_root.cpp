@@ -139,7 +139,13 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
                                .startWithChoice = isOverseas(),
                                .googleAvailable = options.googleSignInAvailable},
                               this);
-    const bool fontsLoaded = options.readAsset && loadAppFonts(options.readAsset, c.theme->monoFont());
+    // Text that names no face would otherwise ask for the system's sans-serif
+    // alias, and laying out the first text queries the application font even
+    // when no text uses it: a font engine of its own, the costliest step of a
+    // first screen. The tab labels' face and size are needed anyway.
+    QFont applicationFont(c.theme->monoMediumFont());
+    applicationFont.setPixelSize(11);
+    const bool fontsLoaded = options.readAsset && loadAppFonts(options.readAsset, applicationFont);
     c.shell = new AppShell(*c.auth, *c.router, fontsLoaded, this);
     c.messaging = std::make_unique<MessagingServices>(MessagingServicesDeps{.auth = &c.session->controller(),
                                                                             .authStore = c.auth,

@@ -97,13 +97,17 @@ Rectangle {
         }
 
         Loader {
-            anchors.centerIn: parent
+            anchors.fill: parent
             active: frame.splitMessages && !paneScreen.active
-            sourceComponent: Notice {
-                objectName: "noConversation"
-                glyph: "message-circle"
-                title: I18n.text("frame.noConversation")
-                body: I18n.text("frame.noConversationBody")
+            // The notice sizes itself from the pane, not from the loader.
+            sourceComponent: Item {
+                Notice {
+                    objectName: "noConversation"
+                    anchors.centerIn: parent
+                    glyph: "message-circle"
+                    title: I18n.text("frame.noConversation")
+                    body: I18n.text("frame.noConversationBody")
+                }
             }
         }
     }

@@ -77,17 +77,23 @@ FocusScope {
         anchors.top: parent.top
         height: 72
 
+        // The narrowest list pane leaves the title beside the button too
+        // little room at full size.
         Text {
             anchors.left: parent.left
             anchors.leftMargin: 24
+            anchors.right: markAll.left
+            anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             text: I18n.text("tabs.messages")
             textFormat: Text.PlainText
+            elide: Text.ElideRight
             color: Theme.text
             font.family: Theme.pixelFont
-            font.pixelSize: 24
+            font.pixelSize: header.width < 360 ? 18 : 24
         }
         Loader {
+            id: markAll
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
