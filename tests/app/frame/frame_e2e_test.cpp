@@ -85,7 +85,12 @@ TEST_F(FrameEndToEnd, TabsSplitLayoutAndEscape) {
     EXPECT_EQ(root.router().stack(), QStringList{u"/"_s});
     EXPECT_TRUE(root.splitLayout().split());
     EXPECT_EQ(root.splitLayout().listPaneWidth(), 430);
-    ASSERT_TRUE(app->waitFor(u"noConversation"_s));
+    // The invitation to open a conversation fits the pane, with margins.
+    const QQuickItem *notice = app->waitFor(u"noConversation"_s);
+    ASSERT_TRUE(notice);
+    const QQuickItem *chatPane = app->find(u"chatPane"_s);
+    EXPECT_GT(notice->width(), 0);
+    EXPECT_LT(notice->width(), chatPane->width());
 
     // A conversation opens beside the list, and Escape closes it.
     root.router().push(u"/chat/group/c1"_s);
