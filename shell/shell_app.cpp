@@ -169,15 +169,15 @@ int runShell(int argc, char **argv) {
     QObject::connect(window.get(), &MainWindow::firstFrameSwapped, &capsDetector, [&] {
         qCInfo(lcShell) << "first frame after" << sinceStart.elapsed() << "ms";
         capsDetector.start();
+        // The client's pages compile on the loader thread and the font
+        // database fills on the pool while the composition root is built.
+        plix::app::registerAppQmlTypes();
+        warmUpPages(window->engine(), context.warmPages);
+        warmUpFontsInBackground();
         startClient();
         setWindowIconInBackground(window->view(), windowIconFiles());
     });
     window->load(context.startPage);
-    // The client's types are known from here on; its pages compile and the
-    // font database fills while the first frame is drawn.
-    plix::app::registerAppQmlTypes();
-    warmUpPages(window->engine(), context.warmPages);
-    warmUpFontsInBackground();
 
     const int status = app.exec();
     // Pages first, so no promise outlives its engine.
