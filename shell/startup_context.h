@@ -19,7 +19,8 @@ struct StartupContext {
     // The compiled-in pages, or the source tree's.
     QUrl startPage; // shown first, needing nothing of the client's
     QUrl rootPage;
-    // Compiled while the start page shows: the root page and the tab frame.
+    // Compiled while the composition root is built: the root page and the
+    // tab frame.
     QList<QUrl> warmPages;
 };
 
