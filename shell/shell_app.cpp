@@ -3,6 +3,7 @@
 #include "app/root/app_root.h"
 #include "app/root/qml_types.h"
 #include "core/env/web_trust.h"
+#include "core/http/tls_backend.h"
 #include "core/routing/deep_link.h"
 #include "shell/app_config.h"
 #include "shell/assets/asset_network.h"
@@ -18,11 +19,11 @@
 #include "shell/shell_log.h"
 #include "shell/single_instance.h"
 #include "shell/startup_context.h"
-#include "shell/tls_warm_up.h"
 #include "shell/url_opener.h"
 #include "shell/window_icon.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QThreadPool>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickView>
 #include <QtGui/QGuiApplication>
@@ -145,7 +146,6 @@ int runShell(int argc, char **argv) {
             waitingLinks << requested;
     });
     const auto startClient = [&] {
-        warmUpTlsInBackground();
         appRoot = std::make_unique<plix::app::AppRoot>(plix::app::AppRootOptions{
             .profileDir = launch.options.profileDir,
             .readAsset = [assets = context.assets](const QString &path) -> std::optional<QByteArray> {
@@ -176,6 +176,9 @@ int runShell(int argc, char **argv) {
         warmUpFontsInBackground();
         startClient();
         setWindowIconInBackground(window->view(), windowIconFiles());
+        // Last: its library loading holds the loader's lock, which a new
+        // pool thread needs too.
+        plix::TlsBackend::instance().loadInBackground(*QThreadPool::globalInstance());
     });
     window->load(context.startPage);
 

@@ -145,8 +145,12 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
     // first screen. The tab labels' face and size are needed anyway.
     QFont applicationFont(c.theme->monoMediumFont());
     applicationFont.setPixelSize(11);
-    const bool fontsLoaded = options.readAsset && loadAppFonts(options.readAsset, applicationFont);
-    c.shell = new AppShell(*c.auth, *c.router, fontsLoaded, this);
+    c.shell = new AppShell(
+        *c.auth, *c.router,
+        [readAsset = options.readAsset, applicationFont] {
+            return readAsset && loadAppFonts(readAsset, applicationFont);
+        },
+        this);
     c.messaging = std::make_unique<MessagingServices>(MessagingServicesDeps{.auth = &c.session->controller(),
                                                                             .authStore = c.auth,
                                                                             .http = &c.session->http(),

@@ -17,9 +17,11 @@ AppShell::Phase AppShell::resolvePhase(ConsentStatus consent, bool fontsLoaded, 
     return Phase::Ready;
 }
 
-AppShell::AppShell(AuthStore &auth, Router &router, bool fontsLoaded, QObject *parent)
-    : QObject(parent), auth_(auth), router_(router), fontsLoaded_(fontsLoaded) {
+AppShell::AppShell(AuthStore &auth, Router &router, FontLoader loadFonts, QObject *parent)
+    : QObject(parent), auth_(auth), router_(router), loadFonts_(std::move(loadFonts)) {
     connect(&auth_, &AuthStore::changed, this, [this] {
+        if (auth_.status() != AuthStore::Status::Loading)
+            loadFontsOnce();
         routeForStatus();
         emit changed();
     });
@@ -53,10 +55,18 @@ QCoro::Task<> AppShell::runStart() {
     }
     if (!self)
         co_return;
+    loadFontsOnce();
     starting_ = false;
     startupFailed_ = failed;
     routeForStatus();
     emit changed();
+}
+
+void AppShell::loadFontsOnce() {
+    // Registering the faces waits for the system's font configuration, which
+    // is read on the pool meanwhile: it comes when the first screen needs it.
+    if (!std::exchange(fontsTried_, true))
+        fontsLoaded_ = loadFonts_();
 }
 
 void AppShell::routeForStatus() {

@@ -5,6 +5,8 @@
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
 
+#include <functional>
+
 namespace plix::app {
 
 class Router;
@@ -23,14 +25,18 @@ public:
 
     static Phase resolvePhase(ConsentStatus consent, bool fontsLoaded, AuthStore::Status auth);
 
+    // Registers the screens' faces; true when all of them loaded.
+    using FontLoader = std::function<bool()>;
+
     // The store and router must outlive the shell.
-    AppShell(AuthStore &auth, Router &router, bool fontsLoaded, QObject *parent = nullptr);
+    AppShell(AuthStore &auth, Router &router, FontLoader loadFonts, QObject *parent = nullptr);
 
     Phase phase() const;
     bool startupFailed() const { return startupFailed_; }
 
-    // Restores the session, then routes: "/" when signed in, "/login" when
-    // not. A later sign-out (or an unrecoverable 401) routes to "/login".
+    // Restores the session, registers the faces, then routes: "/" when
+    // signed in, "/login" when not. A later sign-out (or an unrecoverable
+    // 401) routes to "/login".
     void start();
     // After a failed start: try again.
     Q_INVOKABLE void retry();
@@ -40,11 +46,14 @@ signals:
 
 private:
     QCoro::Task<> runStart();
+    void loadFontsOnce();
     void routeForStatus();
 
     AuthStore &auth_;
     Router &router_;
-    bool fontsLoaded_;
+    FontLoader loadFonts_;
+    bool fontsTried_ = false;
+    bool fontsLoaded_ = false;
     // The desktop has no consent step.
     ConsentStatus consent_ = ConsentStatus::Granted;
     bool starting_ = false;

@@ -1,9 +1,11 @@
 #include "core/realtime/qt_realtime_socket.h"
 
+#include "core/http/tls_backend.h"
 #include "core/realtime/realtime_log.h"
 #include "core/time/clock.h"
 
 #include <QtNetwork/QNetworkRequest>
+#include <QtWebSockets/QWebSocket>
 #include <QtWebSockets/QWebSocketHandshakeOptions>
 
 using namespace Qt::StringLiterals;
@@ -11,28 +13,9 @@ using namespace Qt::StringLiterals;
 namespace plix {
 
 QtRealtimeSocket::QtRealtimeSocket(QUrl url, QStringList protocols, Clock &clock)
-    : url_(std::move(url)), protocols_(std::move(protocols)), socket_(QString(), QWebSocketProtocol::VersionLatest),
-      lingerTimer_(clock.createTimer(this)) {
-    socket_.setMaxAllowedIncomingMessageSize(kMaxIncomingMessageBytes);
-    socket_.setMaxAllowedIncomingFrameSize(kMaxIncomingFrameBytes);
-
-    QObject::connect(&socket_, &QWebSocket::connected, this, [this] {
-        opened_ = true;
-        if (!finished_)
-            emit opened();
-    });
-    QObject::connect(&socket_, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
-        if (!finished_)
-            emit messageReceived(text);
-    });
-    QObject::connect(&socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) { onError(); });
-    QObject::connect(&socket_, &QWebSocket::disconnected, this, [this] { finish(); });
-    QObject::connect(&socket_, &QWebSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
-        if (state == QAbstractSocket::UnconnectedState)
-            finish();
-    });
+    : url_(std::move(url)), protocols_(std::move(protocols)), lingerTimer_(clock.createTimer(this)) {
     QObject::connect(lingerTimer_.get(), &Timer::timeout, this, [this] {
-        socket_.abort();
+        socket_->abort();
         dispose();
     });
 }
@@ -40,37 +23,66 @@ QtRealtimeSocket::QtRealtimeSocket(QUrl url, QStringList protocols, Clock &clock
 QtRealtimeSocket::~QtRealtimeSocket() {
     // Going away with the socket: nothing may reach users from here on.
     finished_ = true;
-    QObject::disconnect(&socket_, nullptr, this, nullptr);
+    if (socket_)
+        QObject::disconnect(socket_.get(), nullptr, this, nullptr);
 }
 
 void QtRealtimeSocket::open() {
+    TlsBackend::instance().whenLoaded(this, [this] {
+        if (!finished_)
+            openSocket();
+    });
+}
+
+void QtRealtimeSocket::openSocket() {
+    socket_ = std::make_unique<QWebSocket>(QString(), QWebSocketProtocol::VersionLatest);
+    QWebSocket *socket = socket_.get();
+    socket->setMaxAllowedIncomingMessageSize(kMaxIncomingMessageBytes);
+    socket->setMaxAllowedIncomingFrameSize(kMaxIncomingFrameBytes);
+
+    QObject::connect(socket, &QWebSocket::connected, this, [this] {
+        opened_ = true;
+        if (!finished_)
+            emit opened();
+    });
+    QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
+        if (!finished_)
+            emit messageReceived(text);
+    });
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) { onError(); });
+    QObject::connect(socket, &QWebSocket::disconnected, this, [this] { finish(); });
+    QObject::connect(socket, &QWebSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::UnconnectedState)
+            finish();
+    });
+
     QWebSocketHandshakeOptions options;
     options.setSubprotocols(protocols_);
-    socket_.open(QNetworkRequest(url_), options);
+    socket->open(QNetworkRequest(url_), options);
 }
 
 bool QtRealtimeSocket::send(const QString &text) {
-    if (finished_ || socket_.state() != QAbstractSocket::ConnectedState)
+    if (finished_ || !socket_ || socket_->state() != QAbstractSocket::ConnectedState)
         return false;
-    return socket_.sendTextMessage(text) > 0 || text.isEmpty();
+    return socket_->sendTextMessage(text) > 0 || text.isEmpty();
 }
 
 void QtRealtimeSocket::close(int code, const QString &reason) {
     if (disposing_)
         return;
     finished_ = true;
-    if (socket_.state() == QAbstractSocket::UnconnectedState) {
+    if (!socket_ || socket_->state() == QAbstractSocket::UnconnectedState) {
         dispose();
         return;
     }
     // Wait for the peer's answer to finish the handshake, but not forever.
-    QObject::disconnect(&socket_, nullptr, this, nullptr);
-    QObject::connect(&socket_, &QWebSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+    QObject::disconnect(socket_.get(), nullptr, this, nullptr);
+    QObject::connect(socket_.get(), &QWebSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
         if (state == QAbstractSocket::UnconnectedState)
             dispose();
     });
     lingerTimer_->start(kCloseLingerMs);
-    socket_.close(QWebSocketProtocol::CloseCode(code), reason);
+    socket_->close(QWebSocketProtocol::CloseCode(code), reason);
 }
 
 void QtRealtimeSocket::onError() {
@@ -79,7 +91,7 @@ void QtRealtimeSocket::onError() {
     if (!errorReported_) {
         errorReported_ = true;
         // errorString() may carry the URL, and with it the query: not logged.
-        qCInfo(lcRealtime, "realtime socket error %d", int(socket_.error()));
+        qCInfo(lcRealtime, "realtime socket error %d", int(socket_->error()));
         emit errorOccurred(u"websocket error"_s);
     }
     // A failed opening may end here without a disconnected signal; look
@@ -88,7 +100,7 @@ void QtRealtimeSocket::onError() {
 }
 
 void QtRealtimeSocket::finishIfUnconnected() {
-    if (socket_.state() == QAbstractSocket::UnconnectedState)
+    if (socket_->state() == QAbstractSocket::UnconnectedState)
         finish();
 }
 
@@ -99,10 +111,10 @@ void QtRealtimeSocket::finish() {
     // A line that never opened, or broke without a close frame, reports the
     // abnormal-closure code rather than Qt's default "normal".
     const bool closeFrameSeen =
-        !socket_.closeReason().isEmpty() || socket_.closeCode() != QWebSocketProtocol::CloseCodeNormal;
+        !socket_->closeReason().isEmpty() || socket_->closeCode() != QWebSocketProtocol::CloseCodeNormal;
     const bool abnormal = !opened_ || (errorReported_ && !closeFrameSeen);
-    const int code = abnormal ? int(QWebSocketProtocol::CloseCodeAbnormalDisconnection) : int(socket_.closeCode());
-    const QString reason = socket_.closeReason();
+    const int code = abnormal ? int(QWebSocketProtocol::CloseCodeAbnormalDisconnection) : int(socket_->closeCode());
+    const QString reason = socket_->closeReason();
     dispose();
     emit closed(code, reason);
 }

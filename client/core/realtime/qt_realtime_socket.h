@@ -2,9 +2,9 @@
 
 #include "core/realtime/realtime_socket.h"
 
-#include <QtWebSockets/QWebSocket>
-
 #include <memory>
+
+class QWebSocket;
 
 namespace plix {
 
@@ -15,7 +15,8 @@ class Timer;
 // `disconnected` may come before `error`, `error` may fire twice, and a
 // failed opening may end with either or both; users see one errorOccurred at
 // most and exactly one closed. Incoming messages and frames are bounded, and
-// binary messages are dropped.
+// binary messages are dropped. The QWebSocket is made once the TLS backend
+// has loaded, so that opening never blocks the UI thread on it.
 class QtRealtimeSocket final : public RealtimeSocket {
 public:
     static constexpr quint64 kMaxIncomingMessageBytes = 1024 * 1024;
@@ -31,6 +32,7 @@ public:
     void close(int code, const QString &reason) override;
 
 private:
+    void openSocket();
     void onError();
     void finishIfUnconnected();
     void finish();
@@ -38,7 +40,7 @@ private:
 
     QUrl url_;
     QStringList protocols_;
-    QWebSocket socket_;
+    std::unique_ptr<QWebSocket> socket_; // from open() on
     std::unique_ptr<Timer> lingerTimer_;
     bool opened_ = false;
     bool errorReported_ = false;

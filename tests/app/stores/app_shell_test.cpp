@@ -67,7 +67,7 @@ TEST(AppShellStart, RoutesAndRetries) {
     plix::ManualClock clock;
     AuthStore auth(controller, clock);
     Router router(u"/login"_s);
-    AppShell shell(auth, router, true);
+    AppShell shell(auth, router, [] { return true; });
 
     shell.start();
     ASSERT_TRUE(waitUntil([&] { return shell.startupFailed(); }, 2000));

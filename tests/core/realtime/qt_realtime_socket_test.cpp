@@ -6,6 +6,7 @@
 #include <QtCore/QPointer>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
+#include <QtWebSockets/QWebSocket>
 #include <QtWebSockets/QWebSocketServer>
 
 #include <gtest/gtest.h>
@@ -151,4 +152,15 @@ TEST_F(QtRealtimeSocketTest, AClientCloseIsSilentAndReachesThePeer) {
     EXPECT_TRUE(socket.isNull());
     EXPECT_EQ(seen.closes, 0);
     EXPECT_EQ(seen.errors, 0);
+}
+
+TEST_F(QtRealtimeSocketTest, ACloseRightAfterOpeningIsSilent) {
+    // The line may not even be made yet: the TLS backend can still be loading.
+    Observed seen;
+    QPointer<RealtimeSocket> socket = openObserved(url(), seen, &context);
+    socket->close(1000, u"client closed"_s);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(socket.isNull());
+    EXPECT_EQ(seen.opened + seen.closes + seen.errors, 0);
 }
