@@ -75,12 +75,14 @@ std::optional<schema::ReadResult<Read>> parseStored(const std::optional<QString>
     }
 }
 
-// Held by every running operation, so one that resumes after the store was
-// destroyed still finds its collaborators.
+// Held by every running operation. Once the store is gone its owner may
+// destroy the storage and secret store next, so an operation that resumes
+// after that takes no further step.
 struct StoreState {
     KeyValueStore &storage;
     SecretStore &secrets;
     std::function<QString()> secretService;
+    bool closed = false;
 };
 
 QCoro::Task<> saveIn(std::shared_ptr<const StoreState> state, AuthSession session) {
@@ -90,6 +92,8 @@ QCoro::Task<> saveIn(std::shared_ptr<const StoreState> state, AuthSession sessio
     const QString record = jsonText(recordJson(session));
     // Tokens first: a record is never stored without the tokens it needs.
     co_await state->secrets.write(service, kSessionTokensSecretName, tokens);
+    if (state->closed)
+        co_return;
     co_await state->storage.set(kSessionStorageKey, record);
 }
 
@@ -99,9 +103,11 @@ QCoro::Task<std::optional<AuthSession>> loadIn(std::shared_ptr<const StoreState>
     } catch (const StorageError &) {
         qCDebug(lcSession, "could not delete the old session entry");
     }
+    if (state->closed)
+        co_return std::nullopt;
     const std::optional<QString> recordText = co_await state->storage.get(kSessionStorageKey);
     const std::optional<StoredRecord> record = parseStored(recordText, readRecord);
-    if (!record)
+    if (!record || state->closed)
         co_return std::nullopt;
     const QString service = state->secretService();
     const std::optional<QString> tokensText = co_await state->secrets.read(service, kSessionTokensSecretName);
@@ -132,6 +138,8 @@ QCoro::Task<> clearIn(std::shared_ptr<const StoreState> state) {
     } catch (...) {
         failure = std::current_exception();
     }
+    if (state->closed)
+        co_return;
     const QString service = state->secretService();
     try {
         co_await state->secrets.remove(service, kSessionTokensSecretName);
@@ -147,7 +155,8 @@ QCoro::Task<> clearIn(std::shared_ptr<const StoreState> state) {
 // time: a clear that overtook a save half-way would leave a record behind.
 class SessionStoreImpl final : public SessionStore {
 public:
-    explicit SessionStoreImpl(std::shared_ptr<const StoreState> state) : state_(std::move(state)) {}
+    explicit SessionStoreImpl(std::shared_ptr<StoreState> state) : state_(std::move(state)) {}
+    ~SessionStoreImpl() override { state_->closed = true; }
 
     QCoro::Task<> save(AuthSession session) override {
         return queue_.enqueue([state = state_, session = std::move(session)] { return saveIn(state, session); });
@@ -160,7 +169,7 @@ public:
     }
 
 private:
-    std::shared_ptr<const StoreState> state_;
+    std::shared_ptr<StoreState> state_;
     SerialQueue queue_;
 };
 
@@ -169,7 +178,7 @@ private:
 std::unique_ptr<SessionStore> createSessionStore(KeyValueStore &storage, SecretStore &secrets,
                                                  std::function<QString()> secretService) {
     return std::make_unique<SessionStoreImpl>(
-        std::make_shared<const StoreState>(StoreState{storage, secrets, std::move(secretService)}));
+        std::make_shared<StoreState>(StoreState{storage, secrets, std::move(secretService)}));
 }
 
 } // namespace plix

@@ -148,5 +148,19 @@ TEST(SessionStoreOrder, AClearStartedDuringASaveRunsAfterIt) {
     EXPECT_EQ(await(store->load()), std::nullopt);
 }
 
+// Quitting destroys the store and then its storage while a save may still be
+// waiting for the secret store; the save must not come back to either.
+TEST(SessionStoreOrder, ASaveThatResumesAfterItsStoreIsGoneTouchesNothing) {
+    auto storage = std::make_unique<MemoryKeyValueStore>();
+    HeldSecretStore secrets;
+    auto store = createSessionStore(*storage, secrets, [] { return u"https://api.test"_s; });
+    auto saving = store->save({.userNo = u"42"_s, .accessToken = tokenFor(u"42"_s), .refreshToken = u"r"_s});
+
+    store.reset();
+    storage.reset();
+    secrets.release.resolve();
+    test::drainEvents();
+}
+
 } // namespace
 } // namespace plix
