@@ -63,7 +63,8 @@ void BM_SignedInFrameAgainstFloor(benchmark::State &state) {
         const auto f = plix::bench::StartedProcess().startAndWaitFor(QStringLiteral(FLOOR_BINARY), {}, "first frame");
         const auto p = plix::bench::StartedProcess().startAndWaitFor(QStringLiteral(PLIX_BINARY),
                               {u"--profile"_s, profile.path(), u"--api-origin"_s,
-                               server.origin().toString(QUrl::StripTrailingSlash)},
+                               server.origin().toString(QUrl::StripTrailingSlash), u"--ws-url"_s,
+                               u"ws://127.0.0.1:%1/ws"_s.arg(server.port())},
                               "tab frame shown");
         if (!f || !p) {
             state.SkipWithError("a program did not show its frame");
