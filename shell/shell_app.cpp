@@ -1,16 +1,19 @@
 #include "shell/shell_app.h"
 
 #include "app/root/app_root.h"
+#include "app/root/app_shell.h"
 #include "app/root/qml_types.h"
 #include "core/env/web_trust.h"
 #include "core/http/tls_backend.h"
 #include "core/routing/deep_link.h"
+#include "core/time/clock.h"
 #include "shell/app_config.h"
 #include "shell/assets/asset_network.h"
 #include "shell/bridge/shell_bridge.h"
 #include "shell/bridge/shell_events.h"
 #include "shell/commands/shell_commands.h"
 #include "shell/desktop_caps.h"
+#include "shell/first_screen_watch.h"
 #include "shell/font_warm_up.h"
 #include "shell/launch_options.h"
 #include "shell/main_window.h"
@@ -37,6 +40,9 @@ namespace plix::shell {
 namespace {
 
 constexpr int kContextFailureStatus = 101;
+// A window that is never exposed draws no first screen; the realtime line
+// still opens, this much later.
+constexpr qint64 kFirstScreenFallbackMs = 2'000;
 
 void print(FILE *stream, const QString &text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
@@ -145,6 +151,16 @@ int runShell(int argc, char **argv) {
         else
             waitingLinks << requested;
     });
+    // The TLS backend loads once the client's first screen is drawn: its
+    // library loading holds the dynamic loader's lock, which every thread
+    // started meanwhile waits for, and that screen starts several (the HTTP
+    // thread, the pool's). The realtime socket waits for it.
+    plix::TlsBackend::instance().setLoadOnDemand(false);
+    auto *firstScreen =
+        new FirstScreenWatch(*window->view(), plix::SystemClock::instance(), kFirstScreenFallbackMs, window.get());
+    QObject::connect(firstScreen, &FirstScreenWatch::shown, &app,
+                     [] { plix::TlsBackend::instance().loadInBackground(*QThreadPool::globalInstance()); });
+
     const auto startClient = [&] {
         appRoot = std::make_unique<plix::app::AppRoot>(plix::app::AppRootOptions{
             .profileDir = launch.options.profileDir,
@@ -155,6 +171,10 @@ int runShell(int argc, char **argv) {
                 return std::move(served->asset.body);
             },
             .addresses = launch.options.addresses,
+        });
+        QObject::connect(&appRoot->shell(), &plix::app::AppShell::changed, firstScreen, [&] {
+            if (appRoot->shell().phase() == plix::app::AppShell::Phase::Ready)
+                firstScreen->markReady();
         });
         appRoot->start();
         for (const QString &waiting : std::exchange(waitingLinks, {}))
@@ -176,9 +196,6 @@ int runShell(int argc, char **argv) {
         warmUpFontsInBackground();
         startClient();
         setWindowIconInBackground(window->view(), windowIconFiles());
-        // Last: its library loading holds the loader's lock, which a new
-        // pool thread needs too.
-        plix::TlsBackend::instance().loadInBackground(*QThreadPool::globalInstance());
     });
     window->load(context.startPage);
 

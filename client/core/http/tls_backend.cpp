@@ -40,7 +40,8 @@ void TlsBackend::whenLoaded(QObject *context, std::function<void()> then) {
         return;
     }
     connect(this, &TlsBackend::loaded, context, std::move(then), Qt::SingleShotConnection);
-    loadInBackground(*QThreadPool::globalInstance());
+    if (onDemand_)
+        loadInBackground(*QThreadPool::globalInstance());
 }
 
 } // namespace plix

@@ -28,14 +28,18 @@ public:
     bool isLoaded() const { return loaded_; }
     // Runs `then` on this object's thread once the backend has loaded: at
     // once when it has, never when `context` is gone first. Starts the load
-    // on the global pool if nothing has.
+    // on the global pool if nothing has, unless the load is not on demand.
     void whenLoaded(QObject *context, std::function<void()> then);
+    // Off: whenLoaded() waits for loadInBackground(), so that its owner can
+    // choose the moment.
+    void setLoadOnDemand(bool onDemand) { onDemand_ = onDemand; }
 
 signals:
     void loaded();
 
 private:
     std::function<void()> load_;
+    bool onDemand_ = true;
     bool started_ = false;
     bool loaded_ = false;
 };

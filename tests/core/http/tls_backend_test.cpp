@@ -49,3 +49,22 @@ TEST(TlsBackend, WorkWaitsForTheLoadAndDiesWithItsContext) {
     pool.waitForDone();
     EXPECT_EQ(loads, 1);
 }
+
+// Not on demand, waiting work does not start the load: its owner does.
+TEST(TlsBackend, NotOnDemandTheOwnerStartsTheLoad) {
+    QThreadPool pool;
+    std::atomic<int> loads = 0;
+    TlsBackend backend([&] { ++loads; });
+    backend.setLoadOnDemand(false);
+    QObject context;
+    bool ran = false;
+    backend.whenLoaded(&context, [&] { ran = true; });
+    QThreadPool::globalInstance()->waitForDone();
+    drainEvents();
+    EXPECT_EQ(loads, 0);
+    EXPECT_FALSE(ran);
+
+    backend.loadInBackground(pool);
+    EXPECT_TRUE(waitUntil([&] { return ran; }));
+    EXPECT_EQ(loads, 1);
+}
