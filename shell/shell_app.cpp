@@ -186,14 +186,17 @@ int runShell(int argc, char **argv) {
     // start page: it needs nothing of the client's.
     DesktopCapsDetector capsDetector;
     QObject::connect(&capsDetector, &DesktopCapsDetector::detected, bridge.get(), &ShellBridge::setCapabilities);
+    // Asking the desktop takes a connection to the session bus: after the
+    // first screen too.
+    QObject::connect(firstScreen, &FirstScreenWatch::shown, &capsDetector, &DesktopCapsDetector::start);
     QObject::connect(window.get(), &MainWindow::firstFrameSwapped, &capsDetector, [&] {
         qCInfo(lcShell) << "first frame after" << sinceStart.elapsed() << "ms";
-        capsDetector.start();
-        // The client's pages compile on the loader thread and the font
-        // database fills on the pool while the composition root is built.
+        // The font database fills on the pool (the longest of these, first)
+        // and the client's pages compile on the loader thread while the
+        // composition root is built.
+        warmUpFontsInBackground();
         plix::app::registerAppQmlTypes();
         warmUpPages(window->engine(), context.warmPages);
-        warmUpFontsInBackground();
         startClient();
         setWindowIconInBackground(window->view(), windowIconFiles());
     });
