@@ -23,23 +23,10 @@ Rectangle {
     Loader {
         anchors.centerIn: parent
         active: GroupCount.gate === GroupCount.Failed
-        sourceComponent: Column {
-            spacing: 16
-            Text {
-                objectName: "groupGateFailed"
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: I18n.text("common.loadFailed")
-                textFormat: Text.PlainText
-                color: Theme.text
-                font.family: Theme.monoMediumFont
-                font.pixelSize: 16
-            }
-            PlixButton {
-                objectName: "groupGateRetry"
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: I18n.text("common.retry")
-                onClicked: GroupCount.retry()
-            }
+        sourceComponent: RetryNotice {
+            messageObjectName: "groupGateFailed"
+            retryObjectName: "groupGateRetry"
+            onRetry: GroupCount.retry()
         }
     }
 }

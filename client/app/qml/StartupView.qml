@@ -24,21 +24,8 @@ Rectangle {
         Loader {
             anchors.horizontalCenter: parent.horizontalCenter
             active: AppShell.startupFailed
-            sourceComponent: Column {
-                spacing: 16
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: I18n.text("common.loadFailed")
-                    textFormat: Text.PlainText
-                    color: Theme.text
-                    font.family: Theme.monoMediumFont
-                    font.pixelSize: 16
-                }
-                PlixButton {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: I18n.text("common.retry")
-                    onClicked: AppShell.retry()
-                }
+            sourceComponent: RetryNotice {
+                onRetry: AppShell.retry()
             }
         }
     }
