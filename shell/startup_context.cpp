@@ -1,6 +1,6 @@
 #include "shell/startup_context.h"
 
-#include "app/routes/route_table.h"
+#include "app/nav/route_table.h"
 #include "shell/assets/compiled_pages.h"
 #include "shell/shell_log.h"
 

@@ -105,7 +105,7 @@ std::map<std::string, Entry> collect(const Options &options) {
             if (!item.is_regular_file())
                 continue;
             const fs::path relative = fs::relative(item.path(), root);
-            if (isHidden(relative))
+            if (isHidden(relative) || plix::shell::isBuildSource(relative.filename().string()))
                 continue;
             const std::string url = joinUrl(mount.prefix, relative.generic_string());
             if (!entries.emplace(url, Entry{readFile(item.path())}).second)

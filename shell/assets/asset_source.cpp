@@ -91,7 +91,7 @@ std::optional<QString> DirectoryAssetSource::filePath(const QString &path) const
 
 std::optional<StoredAsset> DirectoryAssetSource::find(const QString &path) const {
     const auto file = filePath(path);
-    if (!file)
+    if (!file || isBuildSource(QFileInfo(*file).fileName().toStdString()))
         return std::nullopt;
     const QByteArray type = toBytes(contentTypeForPath(std::string_view(path.toUtf8().constData())));
     QFile in(*file);

@@ -12,6 +12,12 @@
 
 namespace plix::shell {
 
+// Feature folders keep their C++ beside their screens; that code is built,
+// never served.
+inline bool isBuildSource(std::string_view fileName) {
+    return fileName.ends_with(".h") || fileName.ends_with(".cpp") || fileName == "CMakeLists.txt";
+}
+
 // The qmldir text for a folder holding `fileNames`; empty when the folder
 // has no components.
 inline std::string generatedQmldir(std::vector<std::string> fileNames) {

@@ -1,6 +1,6 @@
 #include "app/nav/router.h"
 
-#include "app/routes/route_table.h"
+#include "app/nav/route_table.h"
 
 using namespace Qt::StringLiterals;
 

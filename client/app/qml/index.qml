@@ -35,7 +35,7 @@ Rectangle {
         objectName: "screen"
         anchors.fill: parent
         active: AppShell.phase === AppShell.Ready && !relabelling
-        source: active ? Qt.resolvedUrl(Tabs.framed ? "screens/MainFrame.qml" : Nav.pageFor(Nav.current)) : ""
+        source: active ? Qt.resolvedUrl(Tabs.framed ? "features/frame/MainFrame.qml" : Nav.pageFor(Nav.current)) : ""
         focus: true
         Keys.onEscapePressed: Nav.back()
         // The first screen replaces the start-up view at once: a fade would

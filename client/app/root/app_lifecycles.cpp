@@ -2,7 +2,7 @@
 
 #include "app/i18n/locale_store.h"
 #include "app/root/window_activity.h"
-#include "app/stores/auth_store.h"
+#include "app/features/session/auth_store.h"
 #include "core/build_config.h"
 #include "core/env/debug_access.h"
 #include "core/env/environment_state.h"

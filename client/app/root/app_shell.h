@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/stores/auth_store.h"
+#include "app/features/session/auth_store.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>

@@ -3,18 +3,18 @@
 // What QML sees of the composition root: each store as a singleton of module
 // Plix.App, the existing C++ object with C++ ownership.
 
-#include "app/frame/main_tabs.h"
-#include "app/frame/split_layout.h"
+#include "app/features/frame/main_tabs.h"
+#include "app/features/frame/split_layout.h"
 #include "app/i18n/locale_store.h"
-#include "app/messages/inbox_view.h"
+#include "app/features/inbox/inbox_view.h"
 #include "app/nav/router.h"
 #include "app/overlays/alert_host.h"
 #include "app/overlays/toast_host.h"
 #include "app/root/app_root.h"
 #include "app/root/app_shell.h"
-#include "app/signin/sign_in_flow.h"
-#include "app/stores/auth_store.h"
-#include "app/stores/group_count_store.h"
+#include "app/features/session/sign_in_flow.h"
+#include "app/features/session/auth_store.h"
+#include "app/features/frame/group_count_store.h"
 #include "app/theme/theme.h"
 
 #include <QtQml/QJSEngine>

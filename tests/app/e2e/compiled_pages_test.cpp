@@ -29,7 +29,7 @@ TEST(CompiledPages, MirrorThePackedPages) {
         EXPECT_EQ(compiled.readAll(), packed.find(path)->body) << path.toStdString();
     }
     EXPECT_TRUE(packedPages.contains(u"/index.qml"_s));
-    EXPECT_TRUE(packedPages.contains(u"/screens/MainFrame.qml"_s));
+    EXPECT_TRUE(packedPages.contains(u"/features/frame/MainFrame.qml"_s));
 
     const QString root = u':' + plix::shell::kCompiledPagesRoot.toString();
     QDirIterator it(root, {u"*.qml"_s}, QDir::Files, QDirIterator::Subdirectories);

@@ -4,12 +4,12 @@
 // also across a restart.
 #include "app_window.h"
 
-#include "app/guard/launch_guard.h"
-#include "app/guard/profile_setup_form.h"
-#include "app/guard/profile_store.h"
+#include "app/features/onboarding/launch_guard.h"
+#include "app/features/onboarding/profile_setup_form.h"
+#include "app/features/onboarding/profile_store.h"
 #include "app/nav/router.h"
-#include "app/signin/sign_in_flow.h"
-#include "app/stores/auth_store.h"
+#include "app/features/session/sign_in_flow.h"
+#include "app/features/session/auth_store.h"
 #include "app/theme/theme.h"
 #include "support/await.h"
 #include "support/devserver_fixture.h"

@@ -2,10 +2,10 @@
 // service: request a code, type it, land on "/", restart signed in, sign out.
 #include "app_window.h"
 
-#include "app/guard/profile_setup_form.h"
+#include "app/features/onboarding/profile_setup_form.h"
 #include "app/nav/router.h"
-#include "app/signin/sign_in_flow.h"
-#include "app/stores/auth_store.h"
+#include "app/features/session/sign_in_flow.h"
+#include "app/features/session/auth_store.h"
 #include "app/theme/theme.h"
 #include "core/session/session_store.h"
 #include "core/storage/file_secret_store.h"

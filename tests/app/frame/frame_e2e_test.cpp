@@ -5,13 +5,13 @@
 // load is gated with "Couldn't load".
 #include "app/e2e/app_window.h"
 
-#include "app/frame/main_tabs.h"
-#include "app/frame/split_layout.h"
+#include "app/features/frame/main_tabs.h"
+#include "app/features/frame/split_layout.h"
 #include "app/i18n/locale_store.h"
 #include "app/nav/router.h"
 #include "app/root/app_lifecycles.h"
-#include "app/stores/auth_store.h"
-#include "app/stores/group_count_store.h"
+#include "app/features/session/auth_store.h"
+#include "app/features/frame/group_count_store.h"
 #include "app/theme/theme.h"
 #include "core/launch/display_locale_store.h"
 #include "core/launch/launch_store.h"

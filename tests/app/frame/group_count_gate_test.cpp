@@ -1,4 +1,4 @@
-#include "app/stores/group_count_store.h"
+#include "app/features/frame/group_count_store.h"
 
 #include <gtest/gtest.h>
 

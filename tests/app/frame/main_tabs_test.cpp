@@ -1,5 +1,5 @@
-#include "app/frame/main_tabs.h"
-#include "app/frame/split_layout.h"
+#include "app/features/frame/main_tabs.h"
+#include "app/features/frame/split_layout.h"
 #include "app/nav/router.h"
 #include "core/http/http_session.h"
 #include "core/time/manual_clock.h"

@@ -1,5 +1,5 @@
 #include "app/nav/router.h"
-#include "app/routes/route_table.h"
+#include "app/nav/route_table.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
@@ -72,11 +72,11 @@ TEST(RouteTable, ParametersAndPrecedence) {
 
 TEST(RouteTable, RouterServesPagesByKind) {
     Router router(u"/login"_s);
-    EXPECT_EQ(router.pageFor(u"/login"_s), u"routes/LoginScreen.qml"_s);
-    EXPECT_EQ(router.pageFor(u"/me"_s), u"screens/MainFrame.qml"_s);
+    EXPECT_EQ(router.pageFor(u"/login"_s), u"features/session/LoginScreen.qml"_s);
+    EXPECT_EQ(router.pageFor(u"/me"_s), u"features/frame/MainFrame.qml"_s);
     EXPECT_EQ(router.routeOf(u"/chat/group/g1"_s).value(u"kind"_s), u"placeholder"_s);
     EXPECT_EQ(router.routeOf(u"/divination/tarot"_s).value(u"kind"_s), u"phoneApp"_s);
-    EXPECT_EQ(router.pageFor(u"/divination/tarot"_s), u"screens/PhoneAppScreen.qml"_s);
+    EXPECT_EQ(router.pageFor(u"/divination/tarot"_s), u"nav/PhoneAppScreen.qml"_s);
     // Debug screens are closed until debug tools are enabled.
     router.push(u"/debug"_s);
     EXPECT_EQ(router.current(), Router::kNotFound);

@@ -1,4 +1,4 @@
-#include "app/frame/split_layout.h"
+#include "app/features/frame/split_layout.h"
 #include "core/time/manual_clock.h"
 
 #include <QtTest/QSignalSpy>

@@ -1,5 +1,5 @@
-#include "app/guard/profile_setup_form.h"
-#include "app/guard/route_paths.h"
+#include "app/features/onboarding/profile_setup_form.h"
+#include "app/features/onboarding/route_paths.h"
 
 #include <gtest/gtest.h>
 

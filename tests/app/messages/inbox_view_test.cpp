@@ -1,6 +1,6 @@
 // The Messages tab's view-model over the real inbox stores on a fake service.
 #include "app/i18n/locale_store.h"
-#include "app/messages/inbox_view.h"
+#include "app/features/inbox/inbox_view.h"
 #include "app/overlays/alert_host.h"
 #include "app/overlays/toast_host.h"
 #include "core/inbox/inbox_list_model.h"

@@ -2,13 +2,13 @@
 // the demo islands: a message from another member moves its island to the
 // top with its preview and grows the tab badge; mark-all-read clears the
 // counts on the service too.
-#include "app/messages/inbox_view.h"
-#include "app/messages/messaging_services.h"
+#include "app/features/inbox/inbox_view.h"
+#include "app/features/inbox/messaging_services.h"
 #include "app/nav/router.h"
 #include "app/overlays/toast_host.h"
 #include "app/root/app_root.h"
-#include "app/signin/sign_in_flow.h"
-#include "app/stores/auth_store.h"
+#include "app/features/session/sign_in_flow.h"
+#include "app/features/session/auth_store.h"
 #include "app/theme/theme.h"
 #include "core/env/environment_state.h"
 #include "core/inbox/conversation_list_store.h"

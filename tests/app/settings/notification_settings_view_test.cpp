@@ -1,4 +1,4 @@
-#include "app/settings/notification_settings_view.h"
+#include "app/features/settings/notification_settings_view.h"
 
 #include "app/i18n/locale_store.h"
 #include "app/overlays/alert_host.h"

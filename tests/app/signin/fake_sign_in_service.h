@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/signin/sign_in_service.h"
+#include "app/features/session/sign_in_service.h"
 #include "core/async/deferred.h"
 
 #include <QtCore/QStringList>

@@ -1,4 +1,4 @@
-#include "app/signin/otp_deadlines.h"
+#include "app/features/session/otp_deadlines.h"
 #include "core/env/api_response.h"
 #include "core/time/manual_clock.h"
 

@@ -1,5 +1,5 @@
-#include "app/signin/email_rules.h"
-#include "app/signin/phone_rules.h"
+#include "app/features/session/email_rules.h"
+#include "app/features/session/phone_rules.h"
 #include "core/session/sign_in_rules.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "app/i18n/locale_store.h"
-#include "app/signin/otp_deadlines.h"
-#include "app/signin/sign_in_flow.h"
+#include "app/features/session/otp_deadlines.h"
+#include "app/features/session/sign_in_flow.h"
 #include "core/env/api_response.h"
 #include "core/time/manual_clock.h"
 #include "fake_sign_in_service.h"

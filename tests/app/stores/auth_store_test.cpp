@@ -1,4 +1,4 @@
-#include "app/stores/auth_store.h"
+#include "app/features/session/auth_store.h"
 #include "core/env/api_response.h"
 #include "core/session/auth_controller.h"
 #include "core/session/session_store.h"

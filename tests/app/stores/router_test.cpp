@@ -26,8 +26,8 @@ TEST(Router, StackOperations) {
 
 TEST(Router, PagesForPaths) {
     const Router router(u"/login"_s);
-    EXPECT_EQ(router.pageFor(u"/login"_s), u"routes/LoginScreen.qml"_s);
-    EXPECT_EQ(router.pageFor(u"/"_s), u"screens/MainFrame.qml"_s);
-    EXPECT_EQ(router.pageFor(u"/chat/dm/1"_s), u"screens/PlaceholderScreen.qml"_s);
-    EXPECT_EQ(router.pageFor(u"/chat/dm"_s), u"routes/NotFoundScreen.qml"_s);
+    EXPECT_EQ(router.pageFor(u"/login"_s), u"features/session/LoginScreen.qml"_s);
+    EXPECT_EQ(router.pageFor(u"/"_s), u"features/frame/MainFrame.qml"_s);
+    EXPECT_EQ(router.pageFor(u"/chat/dm/1"_s), u"nav/PlaceholderScreen.qml"_s);
+    EXPECT_EQ(router.pageFor(u"/chat/dm"_s), u"nav/NotFoundScreen.qml"_s);
 }

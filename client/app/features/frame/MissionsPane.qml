@@ -1,0 +1,17 @@
+// The Missions tab's screen, until the missions land.
+import QtQuick
+import Plix.App
+import "../../components"
+
+Item {
+    objectName: "missionsPane"
+
+    PaneTitle { text: I18n.text("tabs.missions") }
+
+    Notice {
+        anchors.centerIn: parent
+        glyph: "shell"
+        title: I18n.text("tabs.missions")
+        body: I18n.text("frame.missionsBody")
+    }
+}

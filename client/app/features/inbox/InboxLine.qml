@@ -1,0 +1,206 @@
+// One line of an island row: the avatar, the title with its tags, the
+// preview, and on the right the time and the unread badge.
+import QtQuick
+import Plix.App
+import "../../components"
+
+Item {
+    id: line
+    property string title
+    property string subtitle
+    property string preview
+    property string timeLabel
+    property string badgeKind: "none" // "none", "dot" or "count"
+    property string badgeText
+    property string avatarName
+    property bool privateChat: false
+    property bool pinned: false
+    property bool muted: false
+    property bool current: false
+    signal activated()
+    signal menuRequested(real x, real y)
+
+    implicitHeight: privateChat ? 58 : 72
+    Accessible.role: Accessible.ListItem
+    Accessible.name: title
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        radius: 12
+        color: mouse.pressed ? Theme.border
+             : line.current ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.10)
+             : mouse.containsMouse ? Theme.surfaceRaised : "transparent"
+    }
+
+    // The private chat hangs under its island, a step in.
+    Item {
+        id: lead
+        x: line.privateChat ? 40 : 16
+        width: line.privateChat ? 32 : 44
+        height: parent.height
+
+        Avatar {
+            visible: !line.privateChat
+            anchors.verticalCenter: parent.verticalCenter
+            name: line.avatarName
+            size: 44
+        }
+        Rectangle {
+            visible: line.privateChat
+            anchors.verticalCenter: parent.verticalCenter
+            width: 32
+            height: 32
+            radius: 16
+            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16)
+            Text {
+                anchors.centerIn: parent
+                text: "◉"
+                color: Theme.accent
+                font.pixelSize: 15
+            }
+        }
+    }
+
+    Column {
+        anchors.left: lead.right
+        anchors.leftMargin: 12
+        anchors.right: side.left
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 3
+
+        Row {
+            width: parent.width
+            spacing: 6
+            Text {
+                id: titleText
+                width: Math.min(implicitWidth, parent.width - (pinTag.visible ? pinTag.width + 6 : 0)
+                                                  - (muteMark.visible ? muteMark.width + 6 : 0))
+                text: line.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: Theme.text
+                font.family: Theme.monoMediumFont
+                font.pixelSize: line.privateChat ? 13 : 15
+            }
+            Rectangle {
+                id: pinTag
+                objectName: "pinnedTag"
+                visible: line.pinned
+                anchors.verticalCenter: titleText.verticalCenter
+                height: 16
+                width: pinLabel.implicitWidth + 10
+                radius: 4
+                color: Qt.rgba(Theme.sun.r, Theme.sun.g, Theme.sun.b, 0.22)
+                Text {
+                    id: pinLabel
+                    anchors.centerIn: parent
+                    text: I18n.text("inbox.pinned")
+                    textFormat: Text.PlainText
+                    color: Theme.text
+                    font.family: Theme.monoMediumFont
+                    font.pixelSize: 10
+                }
+            }
+            // Muted: a small struck-through ring (the fonts have no bell).
+            Item {
+                id: muteMark
+                objectName: "mutedMark"
+                visible: line.muted
+                anchors.verticalCenter: titleText.verticalCenter
+                width: 12
+                height: 12
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 6
+                    color: "transparent"
+                    border.color: Theme.textMuted
+                    border.width: 1.5
+                }
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 14
+                    height: 1.5
+                    rotation: -45
+                    color: Theme.textMuted
+                }
+            }
+        }
+        Text {
+            width: parent.width
+            visible: line.subtitle.length > 0
+            text: line.subtitle
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: Theme.accent
+            font.family: Theme.monoFont
+            font.pixelSize: 11
+        }
+        Text {
+            objectName: "preview"
+            width: parent.width
+            text: line.preview
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: Theme.textMuted
+            font.family: Theme.monoFont
+            font.pixelSize: 13
+        }
+    }
+
+    Column {
+        id: side
+        anchors.right: parent.right
+        anchors.rightMargin: 20
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 6
+        Text {
+            anchors.right: parent.right
+            text: line.timeLabel
+            textFormat: Text.PlainText
+            color: line.badgeKind === "count" ? Theme.accent : Theme.textMuted
+            font.family: Theme.monoFont
+            font.pixelSize: 11
+        }
+        Item {
+            anchors.right: parent.right
+            width: Math.max(countBadge.width, 8)
+            height: 18
+            Badge {
+                id: countBadge
+                objectName: "unreadBadge"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                label: line.badgeText
+                shown: line.badgeKind === "count"
+            }
+            // A muted conversation with news: a quiet dot, no number.
+            Rectangle {
+                objectName: "mutedDot"
+                visible: line.badgeKind === "dot"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                width: 8
+                height: 8
+                radius: 4
+                color: Theme.textMuted
+            }
+        }
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: (event) => {
+            if (event.button === Qt.RightButton)
+                line.menuRequested(event.x, event.y)
+            else
+                line.activated()
+        }
+    }
+}

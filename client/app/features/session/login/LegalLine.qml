@@ -1,0 +1,40 @@
+// "By continuing, you agree to our Terms & Privacy Policy", with two links.
+import QtQuick
+import Plix.App
+import "../../../components"
+
+Row {
+    id: line
+    signal termsActivated()
+    signal privacyActivated()
+    spacing: 0
+
+    readonly property int size: 12
+
+    Text {
+        text: I18n.text("login.legalPrefix")
+        textFormat: Text.PlainText
+        color: Theme.textMuted
+        font.family: Theme.monoFont
+        font.pixelSize: line.size
+    }
+    TextLink {
+        objectName: "termsLink"
+        text: I18n.text("login.terms")
+        font.pixelSize: line.size
+        onActivated: line.termsActivated()
+    }
+    Text {
+        text: I18n.text("login.legalAnd")
+        textFormat: Text.PlainText
+        color: Theme.textMuted
+        font.family: Theme.monoFont
+        font.pixelSize: line.size
+    }
+    TextLink {
+        objectName: "privacyLink"
+        text: I18n.text("login.privacy")
+        font.pixelSize: line.size
+        onActivated: line.privacyActivated()
+    }
+}

@@ -1,0 +1,61 @@
+// The overseas method choice.
+import QtQuick
+import Plix.App
+import "../../../components"
+
+Column {
+    spacing: 16
+
+    Text {
+        text: I18n.text("login.welcome")
+        textFormat: Text.PlainText
+        color: Theme.text
+        font.family: Theme.pixelFont
+        font.pixelSize: 20
+    }
+
+    PlixButton {
+        objectName: "continueWithEmail"
+        width: parent.width
+        text: I18n.text("login.continueWithEmail")
+        focus: true
+        onClicked: SignIn.chooseEmail()
+    }
+
+    PlixButton {
+        width: parent.width
+        visible: SignIn.googleAvailable
+        variant: "secondary"
+        text: I18n.text("login.continueWithGoogle")
+    }
+
+    Rectangle {
+        width: parent.width
+        visible: !SignIn.googleAvailable
+        height: note.implicitHeight + 24
+        radius: 12
+        color: Theme.surfaceRaised
+        border.width: 1
+        border.color: Theme.border
+        Text {
+            id: note
+            anchors.fill: parent
+            anchors.margins: 12
+            text: I18n.text("login.googleUnavailable")
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            color: Theme.textMuted
+            font.family: Theme.monoFont
+            font.pixelSize: 12
+        }
+    }
+
+    TextLink {
+        objectName: "continueWithPhone"
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: I18n.text("login.continueWithPhone")
+        font.pixelSize: 14
+        onActivated: SignIn.choosePhone()
+    }
+}

@@ -1,0 +1,14 @@
+// "Send code", or the wait before another code can be sent.
+import QtQuick
+import Plix.App
+import "../../../components"
+
+PlixButton {
+    objectName: "sendCode"
+    width: parent.width
+    enabled: SignIn.canSend
+    busy: SignIn.sending
+    text: SignIn.resendSeconds > 0 ? I18n.text("login.resendIn").arg(SignIn.resendSeconds)
+                                   : I18n.text("login.sendCode")
+    onClicked: SignIn.sendCode()
+}
