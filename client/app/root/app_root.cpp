@@ -1,37 +1,27 @@
 #include "app/root/app_root.h"
 
-#include "app/features/frame/main_tabs.h"
-#include "app/features/frame/split_layout.h"
-#include "app/features/onboarding/launch_guard.h"
-#include "app/features/onboarding/profile_setup_form.h"
-#include "app/features/onboarding/profile_store.h"
-#include "app/features/onboarding/route_paths.h"
+#include "app/features/frame/frame_feature.h"
+#include "app/features/inbox/inbox_feature.h"
+#include "app/features/launch/launch_feature.h"
+#include "app/features/onboarding/onboarding_feature.h"
+#include "app/features/privacy/privacy_feature.h"
+#include "app/features/session/session_feature.h"
+#include "app/features/settings/settings_feature.h"
 #include "app/i18n/locale_store.h"
-#include "app/features/inbox/inbox_view.h"
-#include "app/features/inbox/messaging_services.h"
 #include "app/nav/router.h"
 #include "app/overlays/alert_host.h"
 #include "app/overlays/toast_host.h"
-#include "app/features/privacy/private_mode_view.h"
 #include "app/root/app_fonts.h"
-#include "app/root/app_lifecycles.h"
+#include "app/root/app_services.h"
 #include "app/root/app_shell.h"
-#include "app/features/settings/notification_settings_view.h"
-#include "app/features/session/otp_deadlines.h"
-#include "app/features/session/sign_in_flow.h"
-#include "app/features/session/auth_store.h"
-#include "app/features/frame/group_count_store.h"
+#include "app/root/window_activity.h"
 #include "app/theme/theme.h"
 #include "core/env/environment_state.h"
-#include "core/env/market_region.h"
-#include "core/env/web_trust.h"
 #include "core/http/qt_network_transport.h"
-#include "core/inbox/notification_preferences.h"
-#include "core/launch/display_locale_store.h"
-#include "core/launch/launch_store.h"
 #include "core/logging/categories.h"
-#include "core/routing/routes.h"
-#include "core/session/auth_controller.h"
+#include "core/realtime/app_realtime_client.h"
+#include "core/realtime/realtime_manager.h"
+#include "core/realtime/session_token_source.h"
 #include "core/session/session_http_stack.h"
 #include "core/storage/profile_stores.h"
 #include "core/time/clock.h"
@@ -47,8 +37,8 @@ namespace {
 
 QPointer<AppRoot> g_current;
 
-LocaleStore *newLocaleStore(const AssetReader &readAsset, QObject *parent) {
-    auto *store = new LocaleStore(parent);
+std::unique_ptr<LocaleStore> newLocaleStore(const AssetReader &readAsset) {
+    auto store = std::make_unique<LocaleStore>();
     for (const QString &language : LocaleStore::supportedLanguages()) {
         const auto bytes = readAsset ? readAsset(u"/locales/%1.json"_s.arg(language)) : std::nullopt;
         auto table = bytes ? LocaleStore::parseTable(*bytes) : std::nullopt;
@@ -61,60 +51,64 @@ LocaleStore *newLocaleStore(const AssetReader &readAsset, QObject *parent) {
     return store;
 }
 
+RealtimeManagerDeps realtimeDeps(Clock *clock, SessionTokenSource *tokens) {
+    RealtimeManagerDeps out;
+    out.clock = clock;
+    out.tokens = tokens;
+    out.createClient = [clock, tokens](RealtimeClientCallbacks callbacks) {
+        AppRealtimeEnvironment environment;
+        environment.clock = clock;
+        environment.tokens = tokens;
+        return createAppRealtimeClient(environment, std::move(callbacks));
+    };
+    return out;
+}
+
 } // namespace
 
 // Members in construction order; destroyed in reverse, so every object goes
-// before what it uses.
+// before what it uses: the shell, the features (last built first), the
+// shared screen objects, the realtime line, then the core.
 struct AppRoot::Core {
-    Clock *clock;
+    Clock *clock = nullptr;
     std::unique_ptr<KeyValueStore> storage;
     std::shared_ptr<SecretStore> secrets;
     QtNetworkTransport transport;
     std::unique_ptr<SessionHttpStack> session;
-    OtpDeadlines deadlines;
-
-    // QObjects owned by the root.
-    LocaleStore *locale = nullptr;
-    Theme *theme = nullptr;
-    Router *router = nullptr;
-    ToastHost *toasts = nullptr;
-    AlertHost *alerts = nullptr;
-    AuthStore *auth = nullptr;
-    SignInFlow *signIn = nullptr;
-    AppShell *shell = nullptr;
-    std::unique_ptr<MessagingServices> messaging;
-    // Destroyed first: its lifecycles still call the objects above.
-    std::unique_ptr<AppLifecycles> lifecycles;
-    GroupCountStore *groupCount = nullptr;
-    SplitLayout *split = nullptr;
-    MainTabs *tabs = nullptr;
-    ProfileStore *profile = nullptr;
-    LaunchGuard *guard = nullptr;
-    ProfileSetupForm *profileSetup = nullptr;
-    PrivateModeView *privateMode = nullptr;
-    NotificationPreferencesStore *notificationPreferences = nullptr;
-    NotificationSettingsView *notificationSettings = nullptr;
+    std::unique_ptr<SessionTokenSource> tokens;
+    std::unique_ptr<RealtimeManager> realtime;
+    WindowActivity activity;
+    std::unique_ptr<LocaleStore> locale;
+    Theme theme;
+    Router router{u"/login"_s};
+    std::unique_ptr<ToastHost> toasts;
+    AlertHost alerts;
+    std::unique_ptr<AppServices> services;
+    // Read by the HTTP client's callbacks, which can run while the features
+    // are built or torn down.
+    QPointer<AuthStore> auth;
+    QPointer<LaunchFeature> launch;
+    FeatureSet features;
+    std::unique_ptr<AppShell> shell;
     bool started = false;
-
-    explicit Core(Clock *clockToUse) : clock(clockToUse), deadlines(*clockToUse) {}
 };
 
-AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
+AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), core_(std::make_unique<Core>()) {
     Q_ASSERT_X(!g_current, "AppRoot", "one composition root per process");
     g_current = this;
-    Clock *clock = options.clock ? options.clock : &SystemClock::instance();
-    core_ = std::make_unique<Core>(clock);
     Core &c = *core_;
+    c.clock = options.clock ? options.clock : &SystemClock::instance();
+    Clock &clock = *c.clock;
 
     environmentState().setRuntimeOverride(options.addresses);
-    ProfileStores stores = openProfileStores(options.profileDir, *clock);
+    ProfileStores stores = openProfileStores(options.profileDir, clock);
     c.storage = std::move(stores.storage);
     c.secrets = options.secrets ? options.secrets : std::move(stores.secrets);
     c.session = std::make_unique<SessionHttpStack>(SessionHttpStackDeps{
         .storage = c.storage.get(),
         .secrets = c.secrets.get(),
         .transport = &c.transport,
-        .clock = clock,
+        .clock = &clock,
         .onUnauthorized =
             [this] {
                 if (core_ && core_->auth)
@@ -122,105 +116,52 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
             },
         .displayLocale =
             [this] {
-                return core_ && core_->lifecycles ? core_->lifecycles->displayLocale().requestLocale()
-                                                  : std::optional<QString>();
+                return core_ && core_->launch ? core_->launch->displayLocale().requestLocale()
+                                              : std::optional<QString>();
             },
         .workPool = QThreadPool::globalInstance(),
     });
+    c.tokens = std::make_unique<SessionTokenSource>(c.session->controller());
+    c.realtime = std::make_unique<RealtimeManager>(realtimeDeps(&clock, c.tokens.get()));
+    c.locale = newLocaleStore(options.readAsset);
+    c.toasts = std::make_unique<ToastHost>(clock);
+    c.services = std::make_unique<AppServices>(AppServices{.clock = clock,
+                                                           .storage = *c.storage,
+                                                           .session = *c.session,
+                                                           .workPool = QThreadPool::globalInstance(),
+                                                           .activity = c.activity,
+                                                           .realtime = *c.realtime,
+                                                           .locale = *c.locale,
+                                                           .theme = c.theme,
+                                                           .router = c.router,
+                                                           .toasts = *c.toasts,
+                                                           .alerts = c.alerts});
+    AppServices &services = *c.services;
 
-    c.locale = newLocaleStore(options.readAsset, this);
-    c.theme = new Theme(this);
-    c.router = new Router(u"/login"_s, this);
-    c.toasts = new ToastHost(*clock, this);
-    c.alerts = new AlertHost(this);
-    c.auth = new AuthStore(c.session->controller(), *clock, this);
-    c.signIn = new SignInFlow(*c.auth, c.deadlines, *clock, *c.locale,
-                              {.apiOrigin = resolveApiBaseUrl(),
-                               .startWithChoice = isOverseas(),
-                               .googleAvailable = options.googleSignInAvailable},
-                              this);
+    // In dependency order: each feature takes what it uses from those before.
+    FeatureSet &f = c.features;
+    auto &session = f.add<SessionFeature>(services,
+                                          SessionFeature::Options{.googleSignInAvailable = options.googleSignInAvailable});
+    c.auth = &session.auth();
+    c.launch = &f.add<LaunchFeature>(services, session.auth());
+    f.add<PrivacyFeature>(services, session.auth());
+    auto &inbox = f.add<InboxFeature>(services, session.auth());
+    auto &frame = f.add<FrameFeature>(services, session.auth(), *c.launch, inbox);
+    f.add<OnboardingFeature>(services, session.auth(), frame);
+    f.add<SettingsFeature>(services, session.auth());
+
     // Text that names no face would otherwise ask for the system's sans-serif
     // alias, and laying out the first text queries the application font even
     // when no text uses it: a font engine of its own, the costliest step of a
     // first screen. The tab labels' face and size are needed anyway.
-    QFont applicationFont(c.theme->monoMediumFont());
+    QFont applicationFont(c.theme.monoMediumFont());
     applicationFont.setPixelSize(11);
-    c.shell = new AppShell(
-        *c.auth, *c.router,
-        [readAsset = options.readAsset, applicationFont] {
-            return readAsset && loadAppFonts(readAsset, applicationFont);
-        },
-        this);
-    c.messaging = std::make_unique<MessagingServices>(MessagingServicesDeps{.auth = &c.session->controller(),
-                                                                            .authStore = c.auth,
-                                                                            .http = &c.session->http(),
-                                                                            .storage = c.storage.get(),
-                                                                            .clock = clock,
-                                                                            .router = c.router,
-                                                                            .toasts = c.toasts,
-                                                                            .alerts = c.alerts,
-                                                                            .locale = c.locale,
-                                                                            .workPool = QThreadPool::globalInstance()});
-    c.lifecycles = std::make_unique<AppLifecycles>(AppLifecyclesDeps{.http = &c.session->http(),
-                                                                     .storage = c.storage.get(),
-                                                                     .clock = clock,
-                                                                     .auth = c.auth,
-                                                                     .locale = c.locale,
-                                                                     .realtime = &c.messaging->realtime()});
-    c.groupCount = new GroupCountStore(c.messaging->groups(), *c.auth, *c.router, this);
-    c.profile = new ProfileStore(c.session->http(), [auth = c.auth] { return auth->userNo(); }, this);
-    c.guard = new LaunchGuard(
-        *c.auth, *c.router, *c.profile, *c.storage, *clock,
-        {
-            .groupCount = [groups = c.groupCount] {
-                return groups->loaded() ? std::optional(groups->count()) : std::nullopt;
-            },
-            .webTrust = [] { return webLinkTrust(getWebTrust()); },
-            // Never in the overseas market; elsewhere the launch configuration
-            // decides, and until then it is undecided.
-            .dockLandingEnabled = [] { return isOverseas() ? std::optional(false) : std::nullopt; },
-        },
-        this);
-    connect(c.groupCount, &GroupCountStore::changed, c.guard, &LaunchGuard::evaluate);
-    c.profileSetup = new ProfileSetupForm(*c.profile, *c.router, *c.locale, this);
-    c.privateMode = new PrivateModeView(c.lifecycles->privateMode(), *c.locale, !isOverseas(), this);
-    // Whether the system's notification permission is off is not known here.
-    c.notificationPreferences =
-        new NotificationPreferencesStore(c.session->http(), *clock, [] { return false; }, this);
-    c.auth->registerAccountCleanup([prefs = QPointer(c.notificationPreferences)](const QString &) {
-        if (prefs)
-            prefs->clear();
-    });
-    c.notificationSettings = new NotificationSettingsView(*c.notificationPreferences, *c.locale, *c.alerts, *c.toasts,
-                                                          /*withDocks=*/false, this); // no docks in this market
-    c.split = new SplitLayout(*clock, this);
-    connect(&c.lifecycles->launch(), &LaunchStore::changed, c.split,
-            [this] { core_->split->setEnabled(core_->lifecycles->launch().splitLayoutEnabled()); });
-    c.tabs = new MainTabs({.router = c.router,
-                           .clock = clock,
-                           .analytics = &c.session->analytics(),
-                           .split = c.split,
-                           .dockTabShown = [] { return false; }}, // no docks in this market
-                          this);
-    connect(&c.messaging->view(), &InboxView::rowsChanged, c.tabs,
-            [this] { core_->tabs->setUnreadTotal(core_->messaging->view().totalUnread()); });
-
-    connect(c.signIn, &SignInFlow::signedIn, this, [this] {
-        // By now the guard may have moved on (home, then a pending link):
-        // only a sign-in screen still on top is replaced.
-        if (isInRouteGroup(routeSegments(core_->router->current()), u"(global)"_s))
-            core_->router->replace(u"/"_s);
-        core_->signIn->reset();
+    c.shell = std::make_unique<AppShell>(session.auth(), c.router, [readAsset = options.readAsset, applicationFont] {
+        return readAsset && loadAppFonts(readAsset, applicationFont);
     });
 }
 
-AppRoot::~AppRoot() {
-    core_->lifecycles.reset();
-    // Screens and stores first, then the core they call.
-    const auto children = this->children();
-    qDeleteAll(children);
-    core_.reset();
-}
+AppRoot::~AppRoot() = default;
 
 AppRoot *AppRoot::current() {
     return g_current;
@@ -230,36 +171,24 @@ void AppRoot::start() {
     if (core_->started)
         return;
     core_->started = true;
-    core_->guard->mount();
+    // The guard hydrates its intents and the launch configuration follows
+    // the session before the session is restored.
+    core_->features.mountAll();
     core_->shell->start();
-    core_->lifecycles->mount();
 }
 
-AuthStore &AppRoot::auth() const { return *core_->auth; }
-Router &AppRoot::router() const { return *core_->router; }
+const FeatureSet &AppRoot::features() const { return core_->features; }
+Router &AppRoot::router() const { return core_->router; }
 AppShell &AppRoot::shell() const { return *core_->shell; }
-SignInFlow &AppRoot::signIn() const { return *core_->signIn; }
 LocaleStore &AppRoot::locale() const { return *core_->locale; }
-Theme &AppRoot::theme() const { return *core_->theme; }
+Theme &AppRoot::theme() const { return core_->theme; }
 ToastHost &AppRoot::toasts() const { return *core_->toasts; }
-AlertHost &AppRoot::alerts() const { return *core_->alerts; }
-AppLifecycles &AppRoot::lifecycles() const { return *core_->lifecycles; }
-GroupCountStore &AppRoot::groupCount() const { return *core_->groupCount; }
-SplitLayout &AppRoot::splitLayout() const { return *core_->split; }
-MainTabs &AppRoot::tabs() const { return *core_->tabs; }
-MessagingServices &AppRoot::messaging() const { return *core_->messaging; }
-InboxView &AppRoot::inbox() const { return core_->messaging->view(); }
-ProfileStore &AppRoot::profile() const { return *core_->profile; }
-LaunchGuard &AppRoot::guard() const { return *core_->guard; }
-ProfileSetupForm &AppRoot::profileSetup() const { return *core_->profileSetup; }
-PrivateModeView &AppRoot::privateModeView() const { return *core_->privateMode; }
-QObject *AppRoot::profileSetupObject() const { return core_->profileSetup; }
-QObject *AppRoot::privateModeObject() const { return core_->privateMode; }
-
-QObject *AppRoot::notificationSettingsObject() const { return core_->notificationSettings; }
+AlertHost &AppRoot::alerts() const { return core_->alerts; }
+WindowActivity &AppRoot::activity() const { return core_->activity; }
+RealtimeManager &AppRoot::realtime() const { return *core_->realtime; }
 
 void AppRoot::openDeepLink(const QString &link) {
-    core_->guard->openLink(link);
+    feature<OnboardingFeature>().guard().openLink(link);
 }
 
 QString AppRoot::termsUrl() const {
@@ -282,11 +211,13 @@ QCoro::Task<> AppRoot::runConfirmSignOut() {
     request.message = locale.text(u"home.signOutConfirm"_s);
     request.buttons = QStringList{locale.text(u"common.cancel"_s), locale.text(u"home.signOut"_s)};
     request.destructive = 1;
-    const int chosen = co_await core_->alerts->ask(std::move(request));
+    auto asking = core_->alerts.ask(std::move(request));
+    const int chosen = co_await std::move(asking);
     if (!self || chosen != 1)
         co_return;
     try {
-        co_await core_->auth->signOut();
+        auto signingOut = feature<SessionFeature>().auth().signOut();
+        co_await std::move(signingOut);
     } catch (const std::exception &error) {
         qCWarning(lcApp) << "sign-out did not clear the stored session:" << error.what();
         if (self)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/root/asset_reader.h"
+#include "app/root/feature.h"
 #include "core/env/environment_overrides.h"
 
 #include <QCoro/QCoroTask>
@@ -11,31 +12,19 @@
 
 namespace plix {
 class Clock;
-class KeyValueStore;
+class RealtimeManager;
 class SecretStore;
 }
 
 namespace plix::app {
 
 class AlertHost;
-class AppLifecycles;
 class AppShell;
-class AuthStore;
-class GroupCountStore;
-class InboxView;
-class LaunchGuard;
 class LocaleStore;
-class MainTabs;
-class MessagingServices;
-class ProfileSetupForm;
-class NotificationSettingsView;
-class PrivateModeView;
-class ProfileStore;
 class Router;
-class SignInFlow;
-class SplitLayout;
 class Theme;
 class ToastHost;
+class WindowActivity;
 
 struct AppRootOptions {
     QString profileDir;            // key-value store and the secrets' fallback file
@@ -48,41 +37,36 @@ struct AppRootOptions {
 };
 
 // The composition root: builds the core objects once (storage, the HTTP
-// client bound to the session controller, the service APIs) and the stores
-// the screens see. One per process; QML reaches it through current().
+// client bound to the session controller, the realtime line), the objects
+// every screen shares (texts, theme, navigation, overlays), then the features
+// in order; destroys them in reverse. One per process; QML reaches it through
+// current().
 class AppRoot : public QObject {
     Q_OBJECT
-    // View-models of single screens, reached as App.profileSetup and so on.
-    Q_PROPERTY(QObject *profileSetup READ profileSetupObject CONSTANT)
-    Q_PROPERTY(QObject *privateMode READ privateModeObject CONSTANT)
-    Q_PROPERTY(QObject *notificationSettings READ notificationSettingsObject CONSTANT)
 public:
     explicit AppRoot(AppRootOptions options, QObject *parent = nullptr);
     ~AppRoot() override;
 
     static AppRoot *current();
 
-    // Runs the start-up sequence once: restore the session and route.
+    // Runs the start-up sequence once: mount the features, restore the
+    // session and route.
     void start();
 
-    AuthStore &auth() const;
+    template<std::derived_from<Feature> F>
+    F &feature() const {
+        return features().get<F>();
+    }
+    const FeatureSet &features() const;
+
     Router &router() const;
     AppShell &shell() const;
-    SignInFlow &signIn() const;
     LocaleStore &locale() const;
     Theme &theme() const;
     ToastHost &toasts() const;
     AlertHost &alerts() const;
-    AppLifecycles &lifecycles() const;
-    GroupCountStore &groupCount() const;
-    SplitLayout &splitLayout() const;
-    MainTabs &tabs() const;
-    MessagingServices &messaging() const;
-    InboxView &inbox() const;
-    ProfileStore &profile() const;
-    LaunchGuard &guard() const;
-    ProfileSetupForm &profileSetup() const;
-    PrivateModeView &privateModeView() const;
+    WindowActivity &activity() const;
+    RealtimeManager &realtime() const;
     // The legal pages: the service's origin, then "/legal/terms" or "/legal/privacy".
     Q_INVOKABLE QString termsUrl() const;
     Q_INVOKABLE QString privacyUrl() const;
@@ -94,9 +78,6 @@ public:
     Q_INVOKABLE void confirmSignOut();
 
 private:
-    QObject *profileSetupObject() const;
-    QObject *privateModeObject() const;
-    QObject *notificationSettingsObject() const;
     QCoro::Task<> runConfirmSignOut();
 
     struct Core;

@@ -1,20 +1,16 @@
 #pragma once
 
-// What QML sees of the composition root: each store as a singleton of module
-// Plix.App, the existing C++ object with C++ ownership.
+// What QML sees of the composition root: the objects every screen shares as
+// singletons of module Plix.App, the existing C++ object with C++ ownership.
+// Each feature declares its own beside it (features/<name>/<name>_qml.h).
 
-#include "app/features/frame/main_tabs.h"
-#include "app/features/frame/split_layout.h"
 #include "app/i18n/locale_store.h"
-#include "app/features/inbox/inbox_view.h"
 #include "app/nav/router.h"
+#include "app/nav/screen_view_model.h"
 #include "app/overlays/alert_host.h"
 #include "app/overlays/toast_host.h"
 #include "app/root/app_root.h"
 #include "app/root/app_shell.h"
-#include "app/features/session/sign_in_flow.h"
-#include "app/features/session/auth_store.h"
-#include "app/features/frame/group_count_store.h"
 #include "app/theme/theme.h"
 
 #include <QtQml/QJSEngine>
@@ -34,6 +30,18 @@ inline AppRoot &root() {
     return *current;
 }
 
+template<std::derived_from<Feature> F>
+F &feature() {
+    return root().feature<F>();
+}
+
+// The base of the screens' own view-models, so QML knows their type chain.
+struct ScreenViewModelForeign {
+    Q_GADGET
+    QML_FOREIGN(plix::app::ScreenViewModel)
+    QML_ANONYMOUS
+};
+
 struct AppForeign {
     Q_GADGET
     QML_FOREIGN(plix::app::AppRoot)
@@ -41,15 +49,6 @@ struct AppForeign {
     QML_SINGLETON
 public:
     static plix::app::AppRoot *create(QQmlEngine *, QJSEngine *) { return existing(root()); }
-};
-
-struct AuthForeign {
-    Q_GADGET
-    QML_FOREIGN(plix::app::AuthStore)
-    QML_NAMED_ELEMENT(Auth)
-    QML_SINGLETON
-public:
-    static plix::app::AuthStore *create(QQmlEngine *, QJSEngine *) { return existing(root().auth()); }
 };
 
 struct RouterForeign {
@@ -68,15 +67,6 @@ struct ShellForeign {
     QML_SINGLETON
 public:
     static plix::app::AppShell *create(QQmlEngine *, QJSEngine *) { return existing(root().shell()); }
-};
-
-struct SignInForeign {
-    Q_GADGET
-    QML_FOREIGN(plix::app::SignInFlow)
-    QML_NAMED_ELEMENT(SignIn)
-    QML_SINGLETON
-public:
-    static plix::app::SignInFlow *create(QQmlEngine *, QJSEngine *) { return existing(root().signIn()); }
 };
 
 struct LocaleForeign {
@@ -113,42 +103,6 @@ struct AlertsForeign {
     QML_SINGLETON
 public:
     static plix::app::AlertHost *create(QQmlEngine *, QJSEngine *) { return existing(root().alerts()); }
-};
-
-struct InboxForeign {
-    Q_GADGET
-    QML_FOREIGN(plix::app::InboxView)
-    QML_NAMED_ELEMENT(Inbox)
-    QML_SINGLETON
-public:
-    static plix::app::InboxView *create(QQmlEngine *, QJSEngine *) { return existing(root().inbox()); }
-};
-
-struct GroupCountForeign {
-    Q_GADGET
-    QML_FOREIGN(plix::app::GroupCountStore)
-    QML_NAMED_ELEMENT(GroupCount)
-    QML_SINGLETON
-public:
-    static plix::app::GroupCountStore *create(QQmlEngine *, QJSEngine *) { return existing(root().groupCount()); }
-};
-
-struct SplitForeign {
-    Q_GADGET
-    QML_FOREIGN(plix::app::SplitLayout)
-    QML_NAMED_ELEMENT(Split)
-    QML_SINGLETON
-public:
-    static plix::app::SplitLayout *create(QQmlEngine *, QJSEngine *) { return existing(root().splitLayout()); }
-};
-
-struct TabsForeign {
-    Q_GADGET
-    QML_FOREIGN(plix::app::MainTabs)
-    QML_NAMED_ELEMENT(Tabs)
-    QML_SINGLETON
-public:
-    static plix::app::MainTabs *create(QQmlEngine *, QJSEngine *) { return existing(root().tabs()); }
 };
 
 } // namespace plix::app::qml

@@ -8,7 +8,8 @@
 #include "app/features/onboarding/profile_setup_form.h"
 #include "app/features/onboarding/profile_store.h"
 #include "app/nav/router.h"
-#include "app/features/session/sign_in_flow.h"
+#include "app/features/onboarding/onboarding_feature.h"
+#include "app/features/session/session_feature.h"
 #include "app/features/session/auth_store.h"
 #include "app/theme/theme.h"
 #include "support/await.h"
@@ -16,6 +17,7 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtQuick/QQuickView>
+#include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -38,8 +40,8 @@ protected:
 
     // Signs in through the sign-in flow with the fixed code.
     void signIn(AppWindow &app, const QString &email) {
-        auto &flow = app.root().signIn();
-        ASSERT_TRUE(waitUntil([&] { return app.root().auth().status() == plix::app::AuthStore::Status::Anon; }));
+        auto &flow = app.root().feature<plix::app::SessionFeature>().signIn();
+        ASSERT_TRUE(waitUntil([&] { return app.root().feature<plix::app::SessionFeature>().auth().status() == plix::app::AuthStore::Status::Anon; }));
         flow.chooseEmail();
         flow.setEmail(email);
         flow.submit();
@@ -47,7 +49,7 @@ protected:
             << flow.errorText().toStdString();
         flow.setCode(plix::test::DevServerFixture::kFixedOtp);
         flow.submit();
-        ASSERT_TRUE(waitUntil([&] { return app.root().auth().status() == plix::app::AuthStore::Status::Authed; }))
+        ASSERT_TRUE(waitUntil([&] { return app.root().feature<plix::app::SessionFeature>().auth().status() == plix::app::AuthStore::Status::Authed; }))
             << flow.errorText().toStdString();
     }
 
@@ -86,7 +88,7 @@ TEST_F(GuardEndToEnd, NewAccountSetsUpItsProfileThenLandsOnTheFriendHubOnce) {
     shot(u"onboarding-empty-light"_s);
 
     // Over the limit: 17 Chinese characters are 34 width units.
-    auto &form = app->root().profileSetup();
+    auto &form = app->root().feature<plix::app::OnboardingFeature>().profileSetup();
     form.setNickname(QString(17, QChar(0x5B9D)));
     EXPECT_TRUE(form.overLimit());
     EXPECT_FALSE(form.canSave());
@@ -109,16 +111,17 @@ TEST_F(GuardEndToEnd, NewAccountSetsUpItsProfileThenLandsOnTheFriendHubOnce) {
     ASSERT_TRUE(waitUntil([&] { return router.stack() == QStringList{u"/"_s, kHubLanding}; }))
         << router.stack().join(u' ').toStdString();
     // The service's answer to the set-up is what the store holds.
-    EXPECT_EQ(app->root().profile().nickname(), u"Ada"_s);
-    EXPECT_EQ(app->root().profile().avatar(), u"avatar-fox"_s);
-    EXPECT_FALSE(app->root().profile().needsProfileSetup());
+    EXPECT_EQ(app->root().feature<plix::app::OnboardingFeature>().profile().nickname(), u"Ada"_s);
+    EXPECT_EQ(app->root().feature<plix::app::OnboardingFeature>().profile().avatar(), u"avatar-fox"_s);
+    EXPECT_FALSE(app->root().feature<plix::app::OnboardingFeature>().profile().needsProfileSetup());
 
     // Moving around afterwards never brings the hub back.
     router.back();
     router.push(u"/settings/private-mode"_s);
     ASSERT_TRUE(app->waitFor(u"privateModeScreen"_s));
     // The screen reads the settings, and a switch saves through the versioned update.
-    const QObject *privacy = app->root().property("privateMode").value<QObject *>();
+    // The screen's own view-model.
+    const QPointer<QObject> privacy = app->find(u"privateModeScreen"_s)->property("view").value<QObject *>();
     ASSERT_TRUE(privacy);
     const auto shows = [&](const char *name) { return privacy->property(name).toBool(); };
     ASSERT_TRUE(waitUntil([&] { return shows("ready"); }));
@@ -128,9 +131,14 @@ TEST_F(GuardEndToEnd, NewAccountSetsUpItsProfileThenLandsOnTheFriendHubOnce) {
     EXPECT_EQ(privacy->property("errorText").toString(), QString());
     shot(u"private-mode-light"_s);
     router.back();
+    // Leaving the screen destroys its view-model with it.
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the old screen's deleteLater
+        return privacy.isNull();
+    }));
     QTest::qWait(200);
     EXPECT_EQ(router.stack(), QStringList{u"/"_s});
-    EXPECT_TRUE(app->root().guard().landingDone());
+    EXPECT_TRUE(app->root().feature<plix::app::OnboardingFeature>().guard().landingDone());
 }
 
 TEST_F(GuardEndToEnd, GroupInviteOpenedSignedOutIsFollowedAfterRestartAndSignIn) {
@@ -139,17 +147,17 @@ TEST_F(GuardEndToEnd, GroupInviteOpenedSignedOutIsFollowedAfterRestartAndSignIn)
     const QString token = u"Ab3_-"_s + QString(38, u'x');
     {
         auto app = open();
-        ASSERT_TRUE(waitUntil([&] { return app->root().auth().status() == plix::app::AuthStore::Status::Anon; }));
+        ASSERT_TRUE(waitUntil([&] { return app->root().feature<plix::app::SessionFeature>().auth().status() == plix::app::AuthStore::Status::Anon; }));
         // Refused links change nothing.
-        EXPECT_FALSE(app->root().guard().openLink(u"plix://g/../settings"_s));
-        EXPECT_FALSE(app->root().guard().openLink(u"plix://g/%1?region=eu"_s.arg(token)));
-        EXPECT_FALSE(app->root().guard().groupInvites().pending());
+        EXPECT_FALSE(app->root().feature<plix::app::OnboardingFeature>().guard().openLink(u"plix://g/../settings"_s));
+        EXPECT_FALSE(app->root().feature<plix::app::OnboardingFeature>().guard().openLink(u"plix://g/%1?region=eu"_s.arg(token)));
+        EXPECT_FALSE(app->root().feature<plix::app::OnboardingFeature>().guard().groupInvites().pending());
         app->root().openDeepLink(u"plix://g/%1?region=us"_s.arg(token));
-        ASSERT_TRUE(app->root().guard().groupInvites().pending());
+        ASSERT_TRUE(app->root().feature<plix::app::OnboardingFeature>().guard().groupInvites().pending());
         // Signed out, the user stays on the sign-in screen.
         QTest::qWait(100);
         EXPECT_EQ(app->root().router().stack(), QStringList{u"/login"_s});
-        plix::test::await(app->root().guard().flushed());
+        plix::test::await(app->root().feature<plix::app::OnboardingFeature>().guard().flushed());
     }
 
     auto app = open();
@@ -159,13 +167,13 @@ TEST_F(GuardEndToEnd, GroupInviteOpenedSignedOutIsFollowedAfterRestartAndSignIn)
     const QString invite = u"/g/%1?region=us"_s.arg(token);
     ASSERT_TRUE(waitUntil([&] { return router.stack() == QStringList{u"/"_s, invite}; }))
         << router.stack().join(u' ').toStdString();
-    EXPECT_FALSE(app->root().guard().groupInvites().pending());
-    plix::test::await(app->root().guard().flushed());
+    EXPECT_FALSE(app->root().feature<plix::app::OnboardingFeature>().guard().groupInvites().pending());
+    plix::test::await(app->root().feature<plix::app::OnboardingFeature>().guard().flushed());
     app.reset();
 
     // Followed once: the next start restores the session and stays home.
     app = open();
-    ASSERT_TRUE(waitUntil([&] { return app->root().auth().status() == plix::app::AuthStore::Status::Authed; }));
+    ASSERT_TRUE(waitUntil([&] { return app->root().feature<plix::app::SessionFeature>().auth().status() == plix::app::AuthStore::Status::Authed; }));
     QTest::qWait(300);
     EXPECT_FALSE(app->root().router().stack().contains(invite));
 }
@@ -183,7 +191,7 @@ TEST_F(GuardEndToEnd, LateSignedInNoticeLeavesTheGuardsRoute) {
     ASSERT_FALSE(HasFatalFailure());
     const QStringList landed{u"/"_s, u"/add-friends?entry=landing"_s};
     ASSERT_TRUE(waitUntil([&] { return router.stack() == landed; })) << router.stack().join(u' ').toStdString();
-    emit app->root().signIn().signedIn();
+    emit app->root().feature<plix::app::SessionFeature>().signIn().signedIn();
     EXPECT_EQ(router.stack(), landed);
-    plix::test::await(app->root().guard().flushed());
+    plix::test::await(app->root().feature<plix::app::OnboardingFeature>().guard().flushed());
 }

@@ -4,7 +4,8 @@
 
 #include "app/features/onboarding/profile_setup_form.h"
 #include "app/nav/router.h"
-#include "app/features/session/sign_in_flow.h"
+#include "app/features/onboarding/onboarding_feature.h"
+#include "app/features/session/session_feature.h"
 #include "app/features/session/auth_store.h"
 #include "app/theme/theme.h"
 #include "core/session/session_store.h"
@@ -59,7 +60,7 @@ void leaveFriendHub(AppWindow &app) {
 }
 
 void signInByEmail(AppWindow &app, const QString &address, const std::function<void(const QString &)> &shot = {}) {
-    auto &flow = app.root().signIn();
+    auto &flow = app.root().feature<plix::app::SessionFeature>().signIn();
     QQuickItem *email = app.waitFor(u"continueWithEmail"_s);
     ASSERT_TRUE(email);
     if (shot)
@@ -91,8 +92,8 @@ void signInByEmail(AppWindow &app, const QString &address, const std::function<v
     // A new account sets up its profile first.
     ASSERT_TRUE(waitUntil([&] { return app.root().router().current() == u"/onboarding/profile"_s; }))
         << flow.errorText().toStdString();
-    app.root().profileSetup().setNickname(u"Ada"_s);
-    app.root().profileSetup().save();
+    app.root().feature<plix::app::OnboardingFeature>().profileSetup().setNickname(u"Ada"_s);
+    app.root().feature<plix::app::OnboardingFeature>().profileSetup().save();
     leaveFriendHub(app);
     ASSERT_TRUE(app.waitFor(u"homeScreen"_s));
 }
@@ -105,11 +106,11 @@ TEST_F(SignInEndToEnd, SignInRestartAndSignOut) {
         auto app = open();
         signInByEmail(*app, u"ada@example.com"_s);
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
-        EXPECT_EQ(app->root().auth().status(), plix::app::AuthStore::Status::Authed);
-        userNo = app->root().auth().userNo();
+        EXPECT_EQ(app->root().feature<plix::app::SessionFeature>().auth().status(), plix::app::AuthStore::Status::Authed);
+        userNo = app->root().feature<plix::app::SessionFeature>().auth().userNo();
         EXPECT_FALSE(userNo.isEmpty());
         // Leaving the screen resets its fields.
-        EXPECT_EQ(app->root().signIn().step(), Step::Choice);
+        EXPECT_EQ(app->root().feature<plix::app::SessionFeature>().signIn().step(), Step::Choice);
     }
     ASSERT_TRUE(storedSession());
 
@@ -117,7 +118,7 @@ TEST_F(SignInEndToEnd, SignInRestartAndSignOut) {
     auto app = open();
     leaveFriendHub(*app);
     ASSERT_TRUE(app->waitFor(u"homeScreen"_s));
-    EXPECT_EQ(app->root().auth().userNo(), userNo);
+    EXPECT_EQ(app->root().feature<plix::app::SessionFeature>().auth().userNo(), userNo);
     EXPECT_EQ(app->root().router().stack(), QStringList{u"/"_s});
 
     // Sign out from the Me tab, through the confirmation dialog.
@@ -128,7 +129,7 @@ TEST_F(SignInEndToEnd, SignInRestartAndSignOut) {
     app->click(confirm);
     ASSERT_TRUE(waitUntil([&] { return app->root().router().current() == u"/login"_s; }));
     ASSERT_TRUE(app->waitFor(u"loginScreen"_s));
-    EXPECT_EQ(app->root().auth().status(), plix::app::AuthStore::Status::Anon);
+    EXPECT_EQ(app->root().feature<plix::app::SessionFeature>().auth().status(), plix::app::AuthStore::Status::Anon);
     ASSERT_TRUE(waitUntil([&] { return !storedSession(); }));
     // The record goes first, the tokens right after it.
     const auto tokensKept = [&] {
@@ -167,7 +168,7 @@ TEST_F(SignInEndToEnd, PhoneFieldFollowsTheAreaRules) {
     app->type(u"86"_s);
     EXPECT_EQ(shown("areaCodeField"), u"186"_s);
     EXPECT_EQ(shown("phoneField"), u"4155550123"_s);
-    EXPECT_TRUE(app->root().signIn().phoneValid());
+    EXPECT_TRUE(app->root().feature<plix::app::SessionFeature>().signIn().phoneValid());
 }
 
 // Screenshots of every step, light and dark, when PLIX_SHOTS_DIR names a folder.

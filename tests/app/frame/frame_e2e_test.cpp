@@ -9,7 +9,9 @@
 #include "app/features/frame/split_layout.h"
 #include "app/i18n/locale_store.h"
 #include "app/nav/router.h"
-#include "app/root/app_lifecycles.h"
+#include "app/features/frame/frame_feature.h"
+#include "app/features/launch/launch_feature.h"
+#include "app/features/session/session_feature.h"
 #include "app/features/session/auth_store.h"
 #include "app/features/frame/group_count_store.h"
 #include "app/theme/theme.h"
@@ -40,7 +42,7 @@ protected:
         // Sign in once; every window of the test starts from the stored session.
         auto app = open();
         ASSERT_TRUE(app->waitFor(u"loginScreen"_s));
-        auto &auth = app->root().auth();
+        auto &auth = app->root().feature<plix::app::SessionFeature>().auth();
         await(auth.sendEmailOtp(u"ava@plix.test"_s));
         await(auth.verifyEmailOtp(u"ava@plix.test"_s, plix::test::DevServerFixture::kFixedOtp));
         ASSERT_EQ(auth.status(), plix::app::AuthStore::Status::Authed);
@@ -52,8 +54,8 @@ protected:
     static bool settled(AppWindow &app) {
         const bool done = waitUntil(
             [&] {
-                return app.root().groupCount().gate() == GroupCountStore::Gate::None &&
-                       app.root().groupCount().loaded() && app.root().lifecycles().launch().snapshot().fresh;
+                return app.root().feature<plix::app::FrameFeature>().groupCount().gate() == GroupCountStore::Gate::None &&
+                       app.root().feature<plix::app::FrameFeature>().groupCount().loaded() && app.root().feature<plix::app::LaunchFeature>().launch().snapshot().fresh;
             },
             10'000);
         QTest::qWait(500);
@@ -83,8 +85,8 @@ TEST_F(FrameEndToEnd, TabsSplitLayoutAndEscape) {
     auto app = openSignedIn(1200, 800);
     auto &root = app->root();
     EXPECT_EQ(root.router().stack(), QStringList{u"/"_s});
-    EXPECT_TRUE(root.splitLayout().split());
-    EXPECT_EQ(root.splitLayout().listPaneWidth(), 430);
+    EXPECT_TRUE(root.feature<plix::app::FrameFeature>().split().split());
+    EXPECT_EQ(root.feature<plix::app::FrameFeature>().split().listPaneWidth(), 430);
     // The invitation to open a conversation fits the pane, with margins.
     const QQuickItem *notice = app->waitFor(u"noConversation"_s);
     ASSERT_TRUE(notice);
@@ -104,7 +106,7 @@ TEST_F(FrameEndToEnd, TabsSplitLayoutAndEscape) {
     // Narrow: the single layout, and a conversation covers the frame.
     app->window().view()->resize(739, 800);
     settleLayout();
-    EXPECT_FALSE(root.splitLayout().split());
+    EXPECT_FALSE(root.feature<plix::app::FrameFeature>().split().split());
     root.router().push(u"/chat/group/c1"_s);
     EXPECT_TRUE(waitUntil([&] { return !app->find(u"tabRail"_s); }));
     app->click(app->waitFor(u"back"_s));
@@ -112,7 +114,7 @@ TEST_F(FrameEndToEnd, TabsSplitLayoutAndEscape) {
 
     // The tabs; an area left to the phone app says so and leads back.
     app->click(app->waitFor(u"tab-me"_s));
-    EXPECT_EQ(root.tabs().current(), u"me"_s);
+    EXPECT_EQ(root.feature<plix::app::FrameFeature>().tabs().current(), u"me"_s);
     ASSERT_TRUE(app->waitFor(u"signOut"_s));
     root.router().push(u"/divination/tarot"_s);
     ASSERT_TRUE(app->waitFor(u"routeNotice"_s));
@@ -125,8 +127,8 @@ TEST_F(FrameEndToEnd, ChosenLanguageSwitchesTheTexts) {
     auto app = openSignedIn();
     auto &root = app->root();
     ASSERT_TRUE(app->waitFor(u"tab-messages"_s));
-    EXPECT_TRUE(waitUntil([&] { return root.lifecycles().launch().snapshot().fresh; }));
-    await(root.lifecycles().displayLocale().setMode(plix::DisplayLocaleMode::Ko));
+    EXPECT_TRUE(waitUntil([&] { return root.feature<plix::app::LaunchFeature>().launch().snapshot().fresh; }));
+    await(root.feature<plix::app::LaunchFeature>().displayLocale().setMode(plix::DisplayLocaleMode::Ko));
     EXPECT_EQ(root.locale().language(), u"ko-KR"_s);
     // The screen is rebuilt in the new language: look the tab up again.
     const auto tabTitle = [&] {
@@ -154,15 +156,15 @@ TEST_F(FrameEndToEnd, RestoredSessionShowsTheFrameBeforeTheServiceAnswers) {
     auto app = open();
     auto &root = app->root();
     ASSERT_TRUE(app->waitFor(u"tabRail"_s, 3000));
-    EXPECT_EQ(root.groupCount().gate(), GroupCountStore::Gate::None);
-    EXPECT_FALSE(root.groupCount().loaded());
+    EXPECT_EQ(root.feature<plix::app::FrameFeature>().groupCount().gate(), GroupCountStore::Gate::None);
+    EXPECT_FALSE(root.feature<plix::app::FrameFeature>().groupCount().loaded());
     const QQuickItem *gate = app->find(u"groupGate"_s);
     EXPECT_TRUE(!gate || !gate->isVisible());
-    const QString storedToken = root.auth().session()->accessToken;
-    EXPECT_TRUE(waitUntil([&] { return root.auth().session() && root.auth().session()->accessToken != storedToken; },
+    const QString storedToken = root.feature<plix::app::SessionFeature>().auth().session()->accessToken;
+    EXPECT_TRUE(waitUntil([&] { return root.feature<plix::app::SessionFeature>().auth().session() && root.feature<plix::app::SessionFeature>().auth().session()->accessToken != storedToken; },
                           10'000));
-    EXPECT_TRUE(waitUntil([&] { return root.groupCount().count() == 3; }, 10'000));
-    EXPECT_EQ(root.auth().status(), plix::app::AuthStore::Status::Authed);
+    EXPECT_TRUE(waitUntil([&] { return root.feature<plix::app::FrameFeature>().groupCount().count() == 3; }, 10'000));
+    EXPECT_EQ(root.feature<plix::app::SessionFeature>().auth().status(), plix::app::AuthStore::Status::Authed);
     ASSERT_TRUE(server.clearFaults());
     EXPECT_TRUE(settled(*app));
 }
@@ -173,10 +175,10 @@ TEST_F(FrameEndToEnd, IslandListFailureIsGatedWithRetry) {
     ASSERT_TRUE(server.addFault({{u"pathPrefix"_s, u"/api/spaces"_s}, {u"httpStatus"_s, 500}}));
     auto app = open();
     ASSERT_TRUE(app->waitFor(u"groupGateFailed"_s, 15'000));
-    EXPECT_EQ(app->root().groupCount().gate(), GroupCountStore::Gate::Failed);
+    EXPECT_EQ(app->root().feature<plix::app::FrameFeature>().groupCount().gate(), GroupCountStore::Gate::Failed);
     ASSERT_TRUE(server.clearFaults());
     app->click(app->waitFor(u"groupGateRetry"_s));
-    EXPECT_TRUE(waitUntil([&] { return app->root().groupCount().gate() == GroupCountStore::Gate::None; }, 10'000));
+    EXPECT_TRUE(waitUntil([&] { return app->root().feature<plix::app::FrameFeature>().groupCount().gate() == GroupCountStore::Gate::None; }, 10'000));
     EXPECT_TRUE(app->waitFor(u"homeScreen"_s));
 }
 
@@ -184,7 +186,7 @@ TEST_F(FrameEndToEnd, IslandListFailureIsGatedWithRetry) {
 // the service, and a click saves the other state there.
 TEST_F(FrameEndToEnd, NotificationSettingsLoadAndSave) {
     auto app = openSignedIn();
-    const QString token = app->root().auth().session()->accessToken;
+    const QString token = app->root().feature<plix::app::SessionFeature>().auth().session()->accessToken;
     const auto onService = [&] {
         return server.get(u"/api/me/notification-settings"_s, token).data().toObject().value(u"imMessageEnabled"_s);
     };

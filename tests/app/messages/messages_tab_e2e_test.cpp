@@ -3,7 +3,9 @@
 // top with its preview and grows the tab badge; mark-all-read clears the
 // counts on the service too.
 #include "app/features/inbox/inbox_view.h"
-#include "app/features/inbox/messaging_services.h"
+#include "app/features/inbox/inbox_feature.h"
+#include "app/features/session/session_feature.h"
+#include "core/realtime/realtime_manager.h"
 #include "app/nav/router.h"
 #include "app/overlays/toast_host.h"
 #include "app/root/app_root.h"
@@ -97,10 +99,10 @@ TEST_F(MessagesTabEndToEnd, AMessageFromBenMovesTheIslandUpAndMarkAllReadClearsI
     ASSERT_FALSE(chenNo.isEmpty());
     auto app = openSignedIn(u"ava@plix.test"_s);
     ASSERT_FALSE(HasFatalFailure());
-    InboxView &inbox = app->root().inbox();
-    const plix::ConversationListStore &list = app->root().messaging().list();
+    InboxView &inbox = app->root().feature<plix::app::InboxFeature>().view();
+    const plix::ConversationListStore &list = app->root().feature<plix::app::InboxFeature>().list();
     ASSERT_TRUE(waitUntil([&] { return inbox.state() == InboxView::State::Ready; }));
-    ASSERT_TRUE(waitUntil([&] { return app->root().messaging().realtime().getStatus() == plix::RealtimeStatus::Ready; },
+    ASSERT_TRUE(waitUntil([&] { return app->root().realtime().getStatus() == plix::RealtimeStatus::Ready; },
                           10'000));
 
     const int benRow = rowTitled(list, u"Ava & Ben"_s);
@@ -138,7 +140,7 @@ TEST_F(MessagesTabEndToEnd, AMessageFromBenMovesTheIslandUpAndMarkAllReadClearsI
 
     // Mark all read, confirmed in the dialog, once the list shows what the
     // service counts; the service agrees afterwards.
-    const QString token = app->root().auth().session()->accessToken;
+    const QString token = app->root().feature<plix::app::SessionFeature>().auth().session()->accessToken;
     ASSERT_TRUE(waitUntil([&] {
         const int chen = rowTitled(list, u"Ava & Chen"_s);
         return chen >= 0 && list.entries()[chen].group.unreadCount > 0;
@@ -162,8 +164,8 @@ TEST_F(MessagesTabEndToEnd, AMessageFromBenMovesTheIslandUpAndMarkAllReadClearsI
 TEST_F(MessagesTabEndToEnd, KeyboardOpensAPrivateChat) {
     auto app = openSignedIn(u"ava@plix.test"_s);
     ASSERT_FALSE(HasFatalFailure());
-    InboxView &inbox = app->root().inbox();
-    const plix::ConversationListStore &list = app->root().messaging().list();
+    InboxView &inbox = app->root().feature<plix::app::InboxFeature>().view();
+    const plix::ConversationListStore &list = app->root().feature<plix::app::InboxFeature>().list();
     ASSERT_TRUE(waitUntil([&] { return inbox.state() == InboxView::State::Ready; }));
     const int ben = rowTitled(list, u"Ava & Ben"_s);
     ASSERT_GE(ben, 0);
@@ -196,10 +198,10 @@ TEST_F(MessagesTabEndToEnd, Screenshots) {
     const QString benNo = server.signIn(u"ben@plix.test"_s).userNo;
     auto app = openSignedIn(u"ava@plix.test"_s);
     ASSERT_FALSE(HasFatalFailure());
-    InboxView &inbox = app->root().inbox();
-    const plix::ConversationListStore &list = app->root().messaging().list();
+    InboxView &inbox = app->root().feature<plix::app::InboxFeature>().view();
+    const plix::ConversationListStore &list = app->root().feature<plix::app::InboxFeature>().list();
     ASSERT_TRUE(waitUntil([&] { return inbox.state() == InboxView::State::Ready; }));
-    ASSERT_TRUE(waitUntil([&] { return app->root().messaging().realtime().getStatus() == plix::RealtimeStatus::Ready; },
+    ASSERT_TRUE(waitUntil([&] { return app->root().realtime().getStatus() == plix::RealtimeStatus::Ready; },
                           10'000));
     const int ben = rowTitled(list, u"Ava & Ben"_s);
     ASSERT_GE(ben, 0);

@@ -1,5 +1,5 @@
 // "/onboarding/profile": a new account picks its nickname and avatar. The
-// rules are App.profileSetup's; saving goes on to the home screen and the
+// rules are ProfileSetup's; saving goes on to the home screen and the
 // route guard takes it from there.
 import QtQuick
 import Plix.App
@@ -9,7 +9,7 @@ Rectangle {
     id: screen
     objectName: "profileSetupScreen"
     color: Theme.background
-    readonly property var form: App.profileSetup
+    readonly property var form: ProfileSetup
     // One colour per stock avatar, so the choice shows in the preview.
     readonly property var tints: ({
         "avatar-otter": "#B0703C", "avatar-fox": "#E07A5F", "avatar-panda": "#5B6C8F",

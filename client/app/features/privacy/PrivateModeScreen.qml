@@ -1,5 +1,5 @@
 // "/settings/private-mode": the master switch and each protection. Every
-// change goes through App.privateMode, which holds the version checks.
+// change goes through its PrivateModeView, which holds the version checks.
 import QtQuick
 import Plix.App
 import "../../components"
@@ -8,7 +8,8 @@ Rectangle {
     id: screen
     objectName: "privateModeScreen"
     color: Theme.background
-    readonly property var view: App.privateMode
+    // This screen's own view-model, destroyed with it.
+    readonly property var view: Privacy.openScreen(screen)
 
     Component.onCompleted: view.refresh()
 

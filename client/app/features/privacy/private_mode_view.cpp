@@ -5,15 +5,13 @@
 #include "core/logging/categories.h"
 #include "core/privacy/private_mode_controller.h"
 
-#include <QtCore/QPointer>
-
 using namespace Qt::StringLiterals;
 
 namespace plix::app {
 
 PrivateModeView::PrivateModeView(PrivateModeController &controller, const LocaleStore &locale, bool withSocial,
-                                 QObject *parent)
-    : QObject(parent), controller_(controller), locale_(locale), withSocial_(withSocial) {
+                                 QObject *screen)
+    : ScreenViewModel(screen), controller_(controller), locale_(locale), withSocial_(withSocial) {
     connect(&controller_, &PrivateModeController::changed, this, &PrivateModeView::changed);
 }
 
@@ -87,7 +85,7 @@ void PrivateModeView::send(PrivateModePatch patch) {
 }
 
 QCoro::Task<> PrivateModeView::runUpdate(PrivateModePatch patch) {
-    const QPointer<PrivateModeView> self(this);
+    const AbortSignal screenOpen = lifetime();
     bool saved = true;
     try {
         auto update = controller_.update(std::move(patch));
@@ -98,8 +96,8 @@ QCoro::Task<> PrivateModeView::runUpdate(PrivateModePatch patch) {
         qCWarning(lcApp) << "private mode not saved:" << error.what();
         saved = false;
     }
-    if (!self)
-        co_return;
+    if (screenOpen.aborted())
+        co_return; // the screen closed meanwhile
     saveFailed_ = !saved;
     emit changed();
 }

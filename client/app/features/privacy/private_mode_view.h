@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/nav/screen_view_model.h"
+
 #include <QCoro/QCoroTask>
-#include <QtCore/QObject>
 #include <QtCore/QString>
 
 namespace plix {
@@ -15,7 +16,7 @@ class LocaleStore;
 
 // The "/settings/private-mode" screen: the master switch and each
 // protection, read from the controller and changed through it.
-class PrivateModeView : public QObject {
+class PrivateModeView : public ScreenViewModel {
     Q_OBJECT
     Q_PROPERTY(bool ready READ ready NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
@@ -31,7 +32,7 @@ class PrivateModeView : public QObject {
 public:
     // Both must outlive the view; `withSocial`: the market has docks.
     PrivateModeView(PrivateModeController &controller, const LocaleStore &locale, bool withSocial,
-                    QObject *parent = nullptr);
+                    QObject *screen = nullptr);
 
     bool ready() const;
     bool failed() const;

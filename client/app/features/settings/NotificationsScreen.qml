@@ -1,5 +1,5 @@
 // "/settings/notifications": the account's notification switches. Every
-// change goes through App.notificationSettings, which holds the rules.
+// change goes through its NotificationSettingsView, which holds the rules.
 import QtQuick
 import Plix.App
 import "../.."
@@ -9,7 +9,8 @@ Rectangle {
     id: screen
     objectName: "notificationsScreen"
     color: Theme.background
-    readonly property var view: App.notificationSettings
+    // This screen's own view-model, destroyed with it.
+    readonly property var view: Settings.openNotifications(screen)
 
     Component.onCompleted: view.refresh()
 

@@ -11,8 +11,8 @@ namespace plix::app {
 
 NotificationSettingsView::NotificationSettingsView(NotificationPreferencesStore &store, const LocaleStore &locale,
                                                    AlertHost &alerts, ToastHost &toasts, bool withDocks,
-                                                   QObject *parent)
-    : QObject(parent), store_(store), locale_(locale), alerts_(alerts), toasts_(toasts), withDocks_(withDocks) {
+                                                   QObject *screen)
+    : ScreenViewModel(screen), store_(store), locale_(locale), alerts_(alerts), toasts_(toasts), withDocks_(withDocks) {
     connect(&store_, &NotificationPreferencesStore::changed, this, [this] {
         showNotice();
         emit changed();

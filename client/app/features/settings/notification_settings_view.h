@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/nav/screen_view_model.h"
+
 #include <QCoro/QCoroTask>
-#include <QtCore/QObject>
 #include <QtCore/QString>
 
 namespace plix {
@@ -17,7 +18,7 @@ class ToastHost;
 // The "/settings/notifications" screen: the account's notification
 // switches, read from the store and changed through it. A failed save is an
 // alert; a save that needs the system permission is a toast.
-class NotificationSettingsView : public QObject {
+class NotificationSettingsView : public ScreenViewModel {
     Q_OBJECT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
@@ -31,7 +32,7 @@ class NotificationSettingsView : public QObject {
 public:
     // All must outlive the view; `withDocks`: the market has docks.
     NotificationSettingsView(NotificationPreferencesStore &store, const LocaleStore &locale, AlertHost &alerts,
-                             ToastHost &toasts, bool withDocks, QObject *parent = nullptr);
+                             ToastHost &toasts, bool withDocks, QObject *screen = nullptr);
 
     bool loading() const;
     bool loadFailed() const;

@@ -1,0 +1,145 @@
+#include "app/features/inbox/inbox_feature.h"
+
+#include "app/i18n/locale_store.h"
+#include "app/features/inbox/inbox_view.h"
+#include "app/nav/router.h"
+#include "app/features/session/auth_store.h"
+#include "app/root/app_services.h"
+#include "core/env/environment_state.h"
+#include "core/im/im_api.h"
+#include "core/inbox/conversation_cache.h"
+#include "core/inbox/conversation_list_store.h"
+#include "core/inbox/conversation_warmer.h"
+#include "core/inbox/group_list_store.h"
+#include "core/inbox/inbox_list_model.h"
+#include "core/inbox/messaging_lifecycle.h"
+#include "core/pins/island_pins_api.h"
+#include "core/pins/pinned_islands_store.h"
+#include "core/pins/pinned_islands_sync.h"
+#include "core/realtime/realtime_manager.h"
+#include "core/session/auth_controller.h"
+#include "core/session/session_http_stack.h"
+
+#include <QtCore/QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace plix::app {
+
+namespace {
+
+QString currentUserNo(const AuthController &auth) {
+    const auto &session = auth.getSession();
+    return session ? session->userNo : QString();
+}
+
+QStringList sessionGroupConversationIds(const AuthController &auth) {
+    QStringList ids;
+    if (const auto &session = auth.getSession()) {
+        for (const QJsonObject &card : session->spaces)
+            ids << card.value("group"_L1).toObject().value("conversationId"_L1).toString();
+    }
+    return ids;
+}
+
+QCoro::Task<> refreshSessionSpaces(QPointer<AuthStore> store) {
+    if (!store)
+        co_return;
+    auto refreshing = store->refreshSpaces(); // never throws; false on failure
+    co_await std::move(refreshing);
+}
+
+} // namespace
+
+// Members in construction order; destroyed in reverse, so every object goes
+// before what it uses.
+struct InboxFeature::Parts {
+    std::unique_ptr<IslandPinsApi> pinsApi;
+    PinnedIslandsStore pins;
+    PinnedIslandsSync pinsSync;
+    std::unique_ptr<ImApi> im;
+    GroupListStore groups;
+    ConversationListStore list;
+    MemoryConversationCache cache;
+    ConversationWarmer warmer;
+    MessagingLifecycle lifecycle;
+    InboxListModel model;
+    InboxView view;
+    std::function<void()> unsubscribeSession;
+
+    static InboxRowTexts rowTexts(LocaleStore *locale) {
+        InboxRowTexts texts;
+        texts.translate = [locale](QStringView key) { return locale->text(key.toString()); };
+        texts.locale = locale->language();
+        return texts;
+    }
+
+    Parts(AppServices &s, AuthStore &authStore)
+        : pinsApi(createIslandPinsApi(s.session.http())),
+          pins(*pinsApi, s.storage,
+               [auth = &s.session.controller()] {
+                   return PinsContext{.apiOrigin = resolveApiBaseUrl(), .userNo = currentUserNo(*auth)};
+               }),
+          pinsSync(pins, {.realtime = &s.realtime}), im(createImApi(s.session.http())),
+          groups(s.session.http(), s.storage, [auth = &s.session.controller()] { return currentUserNo(*auth); }, {},
+                 s.workPool),
+          list({.groups = &groups,
+                .clock = &s.clock,
+                .currentUserNo = [auth = &s.session.controller()] { return currentUserNo(*auth); },
+                .isPinned = [this](const QString &id) { return pins.isPinned(id); },
+                .sessionGroupConversationIds =
+                    [auth = &s.session.controller()] { return sessionGroupConversationIds(*auth); },
+                .refreshSessionSpaces = [store = QPointer(&authStore)] { refreshSessionSpaces(store); }}),
+          warmer(*im, cache),
+          lifecycle({.auth = &s.session.controller(),
+                     .realtime = &s.realtime,
+                     .list = &list,
+                     .groups = &groups,
+                     .cache = &cache,
+                     .warmer = &warmer,
+                     .clock = &s.clock}),
+          model(list, s.clock, rowTexts(&s.locale)),
+          view({.list = &list,
+                .model = &model,
+                .groups = &groups,
+                .api = im.get(),
+                .pins = &pins,
+                .pinsSync = &pinsSync,
+                .navigate = [router = &s.router](const QString &path) { router->push(path); },
+                .toasts = &s.toasts,
+                .alerts = &s.alerts,
+                .locale = &s.locale,
+                .clock = &s.clock}) {
+        list.setObserver(&model);
+        QObject::connect(&pins, &PinnedIslandsStore::pinnedChanged, &list, [this] { list.reorder(); });
+        // The pins belong to one account: a change of user starts them over.
+        unsubscribeSession = s.session.controller().subscribeSession(
+            [this](const SessionChange &change) -> std::optional<QCoro::Task<>> {
+                const QString before = change.previous ? change.previous->userNo : QString();
+                const QString after = change.session ? change.session->userNo : QString();
+                if (before != after)
+                    pins.resetForContext();
+                return std::nullopt;
+            });
+        QObject::connect(&s.locale, &LocaleStore::languageChanged, &model, [this] { model.refreshTexts(); });
+    }
+
+    ~Parts() {
+        if (unsubscribeSession)
+            unsubscribeSession();
+        list.setObserver(nullptr);
+    }
+};
+
+InboxFeature::InboxFeature(AppServices &services, AuthStore &auth)
+    : parts_(std::make_unique<Parts>(services, auth)) {}
+
+InboxFeature::~InboxFeature() = default;
+
+PinnedIslandsStore &InboxFeature::pins() const { return parts_->pins; }
+ConversationListStore &InboxFeature::list() const { return parts_->list; }
+GroupListStore &InboxFeature::groups() const { return parts_->groups; }
+ImApi &InboxFeature::im() const { return *parts_->im; }
+InboxView &InboxFeature::view() const { return parts_->view; }
+
+} // namespace plix::app

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/root/feature.h"
+
+#include <memory>
+
+namespace plix {
+class ConversationListStore;
+class GroupListStore;
+class ImApi;
+class PinnedIslandsStore;
+}
+
+namespace plix::app {
+
+class AuthStore;
+class InboxView;
+struct AppServices;
+
+// Everything the Messages tab stands on: the IM API, the island and
+// conversation list stores, the pins, the conversation cache and its warmer,
+// the messaging lifecycle (which connects the realtime line on sign-in and
+// closes it on sign-out), the list model and the tab's view-model.
+class InboxFeature final : public Feature {
+public:
+    InboxFeature(AppServices &services, AuthStore &auth);
+    ~InboxFeature() override;
+
+    PinnedIslandsStore &pins() const;
+    ConversationListStore &list() const;
+    GroupListStore &groups() const;
+    ImApi &im() const;
+    InboxView &view() const;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+} // namespace plix::app
