@@ -18,4 +18,16 @@ ValidationError::ValidationError(QString path, QString problem)
 
 StorageError::StorageError(QString message) : Error(QStringLiteral("StorageError"), std::move(message)) {}
 
+ErrorText describeError(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error &e) {
+        return {e.name(), e.message()};
+    } catch (const std::exception &e) {
+        return {QStringLiteral("Error"), QString::fromUtf8(e.what())};
+    } catch (...) {
+    }
+    return {QStringLiteral("Error"), QStringLiteral("Unknown error")};
+}
+
 } // namespace plix

@@ -60,4 +60,12 @@ public:
     explicit StorageError(QString message);
 };
 
+// The name and message of whatever was thrown: an Error's own; a
+// std::exception's what() as the message; "Unknown error" for anything else.
+struct ErrorText {
+    QString name;
+    QString message;
+};
+ErrorText describeError(const std::exception_ptr &error);
+
 } // namespace plix

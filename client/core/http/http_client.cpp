@@ -43,18 +43,6 @@ QByteArray jsonText(const QJsonValue &value) {
     return wrapped.mid(1, wrapped.size() - 2);
 }
 
-QString messageOf(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
-
 const ApiResponseError *asApiError(const std::exception_ptr &error, std::optional<ApiResponseError> &holder) {
     try {
         std::rethrow_exception(error);
@@ -201,7 +189,7 @@ QCoro::Task<QJsonValue> attempt(std::shared_ptr<const ClientState> state, HttpMe
         errorKind = apiError ? u"biz"_s : u"malformed"_s;
     std::optional<QString> errorMessage;
     if (!options.redactErrorMessage)
-        errorMessage = messageOf(failure);
+        errorMessage = describeError(failure).message;
     state->reportFailure(options, {methodName(method), path, status, u"fail"_s, errorKind,
                                    apiError ? std::optional<double>(apiError->code()) : std::nullopt,
                                    errorMessage, config.clock->monotonicMs() - startedMs});

@@ -18,18 +18,6 @@ namespace {
 
 constexpr qint64 kSessionSpacesRefreshGapMs = 30'000;
 
-QString errorTextOf(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return u"Unknown error"_s;
-}
-
 QString currentUser(const ConversationListDeps &deps) {
     return deps.currentUserNo ? deps.currentUserNo() : QString();
 }
@@ -103,7 +91,7 @@ QCoro::Task<> ConversationListStore::load() {
         failure = std::current_exception();
     }
     if (failure && self && self->generation_ == generation && currentUser(self->deps_) == userNo)
-        self->setStatus(ConversationListStatus::Error, errorTextOf(failure));
+        self->setStatus(ConversationListStatus::Error, describeError(failure).message);
 }
 
 QCoro::Task<> ConversationListStore::refresh() {

@@ -33,15 +33,8 @@ QCoro::Task<> runRoute(ResyncRun run, ResyncRequest request, QString route) {
 QVariantMap errorProperties(const std::exception_ptr &error) {
     if (!error)
         return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error &e) {
-        return {{u"error_name"_s, e.name()}, {u"error_message"_s, e.message()}};
-    } catch (const std::exception &e) {
-        return {{u"error_name"_s, u"Error"_s}, {u"error_message"_s, QString::fromUtf8(e.what())}};
-    } catch (...) {
-        return {{u"error_name"_s, u"Error"_s}};
-    }
+    const ErrorText text = describeError(error);
+    return {{u"error_name"_s, text.name}, {u"error_message"_s, text.message}};
 }
 
 } // namespace
