@@ -102,7 +102,7 @@ struct MessagingServices::Parts {
                 .isPinned = [this](const QString &id) { return pins.isPinned(id); },
                 .sessionGroupConversationIds = [auth = d.auth] { return sessionGroupConversationIds(*auth); },
                 .refreshSessionSpaces = [store = QPointer(d.authStore)] { refreshSessionSpaces(store); }}),
-          warmer(*im, cache),
+          warmer(im->messages, cache),
           lifecycle({.auth = d.auth,
                      .realtime = &realtime,
                      .list = &list,

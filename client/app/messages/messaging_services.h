@@ -16,7 +16,7 @@ class ConversationListStore;
 class ConversationWarmer;
 class GroupListStore;
 class HttpClient;
-class ImApi;
+struct ImApi;
 class InboxListModel;
 class IslandPinsApi;
 class KeyValueStore;
