@@ -66,9 +66,8 @@ using RealtimeEventHandler = std::function<void(const QJsonValue &data, const Ws
 // One realtime connection object: opening with the token in the subprotocol
 // list, heartbeat and liveness, reconnection with back-off, published events
 // with acknowledgement, and dispatch of pushed events to the handlers of
-// their name. Callbacks and handlers
-// may call any method, but must not destroy the object they are called by
-// (the manager defers that).
+// their name. Callbacks and handlers may call any method, but must not
+// destroy the object they are called by (the manager defers that).
 class RealtimeClient {
 public:
     explicit RealtimeClient(RealtimeClientConfig config);
