@@ -1,9 +1,9 @@
 #include "cli/watch_lines.h"
 
 #include "cli/preview_labels.h"
+#include "core/im/im_outbox_event.h"
 #include "core/messages/message_schema.h"
 #include "core/realtime/realtime_events.h"
-#include "core/realtime/ws_envelope.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -40,9 +40,9 @@ WatchLine outboxLine(const ImOutboxEvent &event, bool showText) {
     const QString name = WS_EVENT_IM_OUTBOX.toString();
     WatchLine line{{{u"kind"_s, u"event"_s}, {u"event"_s, name}}, name};
     QStringList words{name};
-    if (!event.eventType.isEmpty()) {
-        line.json.insert(u"eventType"_s, event.eventType);
-        words << event.eventType;
+    if (!event.eventType.raw.isEmpty()) {
+        line.json.insert(u"eventType"_s, event.eventType.raw);
+        words << event.eventType.raw;
     }
     if (!event.conversationId.isEmpty()) {
         line.json.insert(u"conversationId"_s, event.conversationId);

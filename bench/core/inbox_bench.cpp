@@ -144,7 +144,7 @@ void BM_OutboxEventToUpdatedRow(benchmark::State &state) {
             ++seq;
             const ImOutboxEvent event{
                 .conversationId = conversationId,
-                .eventType = QStringLiteral("MESSAGE_ACCEPTED"),
+                .eventType = {ImOutboxEventType::MessageAccepted, QStringLiteral("MESSAGE_ACCEPTED"), true},
                 .payload = {{QStringLiteral("message"), textRecord(conversationId, seq, kNow + seq)}}};
             state.ResumeTiming();
             lifecycle.handleOutboxEvent(event);

@@ -1,6 +1,7 @@
 // Realtime line: how many frames per second the client parses, acknowledges
 // and hands to subscribers, and how long a pushed event takes to reach a
 // subscriber through the local service.
+#include "core/im/im_outbox_event.h"
 #include "core/realtime/app_realtime_client.h"
 #include "core/realtime/qt_realtime_socket.h"
 #include "core/realtime/realtime_manager.h"
@@ -64,7 +65,7 @@ QString outboxFrame() {
     return QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
 }
 
-// Parse, ack and deliver "im.outbox" frames through the manager to one subscriber.
+// Parse, ack and deliver "im.outbox" frames through the manager to one subscriber, which reads the record.
 void BM_OutboxFrameParseAckDispatch(benchmark::State &state) {
     ManualClock clock;
     CountingSocket *socket = nullptr;
@@ -81,12 +82,17 @@ void BM_OutboxFrameParseAckDispatch(benchmark::State &state) {
             socket = owned.get();
             return socket;
         };
+        config.acknowledgedOnReceipt = {u"im.outbox"_s};
         config.callbacks = std::move(callbacks);
         return createRealtimeClient(std::move(config));
     };
     RealtimeManager manager(std::move(deps));
     qint64 delivered = 0;
-    Subscription subscription = manager.subscribe([&](const ImOutboxEvent &) { ++delivered; });
+    // The subscriber reads the record, as the messaging layer does.
+    Subscription subscription = manager.onEvent(u"im.outbox"_s, [&](const QJsonValue &data, const WsEnvelope &) {
+        if (readImOutboxEvent(data).eventType.known)
+            ++delivered;
+    });
     manager.connect();
     socket->feed(u"{\"type\":\"ready\"}"_s);
     const QString frame = outboxFrame();
@@ -137,7 +143,10 @@ void BM_PushToSubscriberOnLocalService(benchmark::State &state) {
         return createAppRealtimeClient(environment, std::move(callbacks));
     };
     RealtimeManager manager(std::move(deps));
-    Subscription subscription = manager.subscribe([&](const ImOutboxEvent &) { deliveredNs = clock.nsecsElapsed(); });
+    Subscription subscription = manager.onEvent(u"im.outbox"_s, [&](const QJsonValue &data, const WsEnvelope &) {
+        readImOutboxEvent(data);
+        deliveredNs = clock.nsecsElapsed();
+    });
     manager.connect();
     if (!test::waitUntil([&] { return manager.getStatus() == RealtimeStatus::Ready; }, 5'000)) {
         state.SkipWithError("no realtime connection");

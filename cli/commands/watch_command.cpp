@@ -6,10 +6,13 @@
 #include "cli/stop_signals.h"
 #include "cli/watch_lines.h"
 #include "core/async/deferred.h"
+#include "core/im/im_outbox_event.h"
 #include "core/realtime/app_realtime_client.h"
 #include "core/realtime/realtime_events.h"
 #include "core/realtime/realtime_manager.h"
 #include "core/realtime/session_token_source.h"
+#include "core/reminders/reminder_updates.h"
+#include "core/schema/schema.h"
 #include "core/session/auth_controller.h"
 #include "core/time/clock.h"
 
@@ -32,16 +35,20 @@ constexpr qint64 kNotReadyCheckMs = 15'000;
 // Longer than anyone watches; keeps the timer's milliseconds in range.
 constexpr double kMaxWatchSeconds = 365.0 * 24 * 3600;
 
-// Events that reach handlers by name. The others (im.outbox, friend
-// requests, desktop presence, dock notifications) come through the
-// connection's own callbacks.
+// The events printed with their name and, when their data names one, the
+// conversation. "im.outbox" has its own line; the three signal events are
+// printed by name alone, as they carry nothing worth a line.
 constexpr QStringView kNamedEvents[] = {
-    WS_EVENT_REMINDER_UPDATED,           WS_EVENT_CARD_CHANGED,          WS_EVENT_DOCK_GROUP_REQUEST_UPDATED,
-    WS_EVENT_NOTEBOOK_UPDATED,           BIG_OCTOPUS_CHANGED,            WS_EVENT_AGENT_ACTIVITY_UPDATED,
-    WS_EVENT_GAME_CHANNEL_EVENT,         WS_EVENT_GAME_SESSION_CHANGED,  WS_EVENT_GAME_CHANNEL_APPEND,
-    WS_EVENT_GAME_PRESENCE_CHANGED,      WS_EVENT_MINI_APP_PINS_CHANGED, WS_EVENT_APP_DATA_CHANGED,
-    WS_EVENT_CALENDAR_CHANGED,           WS_EVENT_PRIVACY_CHANGED,       WS_EVENT_ISLAND_PRIVACY_CHANGED,
-    WS_EVENT_ISLAND_PINS_CHANGED,
+    WS_EVENT_CARD_CHANGED,           WS_EVENT_DOCK_GROUP_REQUEST_UPDATED, WS_EVENT_NOTEBOOK_UPDATED,
+    BIG_OCTOPUS_CHANGED,             WS_EVENT_AGENT_ACTIVITY_UPDATED,     WS_EVENT_GAME_CHANNEL_EVENT,
+    WS_EVENT_GAME_SESSION_CHANGED,   WS_EVENT_GAME_CHANNEL_APPEND,        WS_EVENT_GAME_PRESENCE_CHANGED,
+    WS_EVENT_MINI_APP_PINS_CHANGED,  WS_EVENT_APP_DATA_CHANGED,           WS_EVENT_CALENDAR_CHANGED,
+    WS_EVENT_PRIVACY_CHANGED,        WS_EVENT_ISLAND_PRIVACY_CHANGED,     WS_EVENT_ISLAND_PINS_CHANGED,
+};
+constexpr QStringView kSignalEvents[] = {
+    WS_EVENT_FRIEND_REQUEST_UPDATED,
+    WS_EVENT_DESKTOP_PRESENCE_UPDATED,
+    WS_EVENT_DOCK_NOTIFICATION_UPDATED,
 };
 
 using Printer = std::function<void(const WatchLine &)>;
@@ -64,24 +71,32 @@ WatchOptions readWatchOptions(const QCommandLineParser &parser) {
     return options;
 }
 
-// Prints the event, then lets the manager hear of it as it would.
-void printFirst(std::function<void()> &callback, const Printer &print, QStringView event) {
-    callback = [inner = std::move(callback), print, line = eventLine(event.toString())] {
-        print(line);
-        if (inner)
-            inner();
+std::vector<Subscription> printEvents(RealtimeManager &manager, const Printer &print, bool showText) {
+    std::vector<Subscription> subscriptions;
+    const auto on = [&](QStringView event, RealtimeEventHandler handler) {
+        subscriptions.push_back(manager.onEvent(event.toString(), std::move(handler)));
     };
-}
-
-void printEvents(RealtimeClientCallbacks &callbacks, const Printer &print, bool showText) {
-    callbacks.onOutboxEvent = [inner = std::move(callbacks.onOutboxEvent), print, showText](const ImOutboxEvent &event) {
-        print(outboxLine(event, showText));
-        if (inner)
-            inner(event);
-    };
-    printFirst(callbacks.onFriendRequestUpdated, print, WS_EVENT_FRIEND_REQUEST_UPDATED);
-    printFirst(callbacks.onDesktopPresenceUpdated, print, WS_EVENT_DESKTOP_PRESENCE_UPDATED);
-    printFirst(callbacks.onDockNotificationUpdated, print, WS_EVENT_DOCK_NOTIFICATION_UPDATED);
+    on(WS_EVENT_IM_OUTBOX, [print, showText](const QJsonValue &data, const WsEnvelope &) {
+        try {
+            print(outboxLine(readImOutboxEvent(data), showText));
+        } catch (const ValidationError &) {
+            // Not a record: nothing the client would act on.
+        }
+    });
+    // Every reminder: the handlers know its conversation.
+    on(WS_EVENT_REMINDER_UPDATED, forwardedReminderUpdates([](const QString &) { return true; },
+                                                           [print](const QJsonValue &data, const WsEnvelope &) {
+                                                               print(eventLine(WS_EVENT_REMINDER_UPDATED.toString(),
+                                                                               data));
+                                                           }));
+    for (const QStringView event : kNamedEvents) {
+        on(event, [print, name = event.toString()](const QJsonValue &data, const WsEnvelope &) {
+            print(eventLine(name, data));
+        });
+    }
+    for (const QStringView event : kSignalEvents)
+        on(event, [print, line = eventLine(event.toString())](const QJsonValue &, const WsEnvelope &) { print(line); });
+    return subscriptions;
 }
 
 QCoro::Task<> checkQuietly(QPointer<AuthController> auth, std::shared_ptr<bool> busy) {
@@ -121,24 +136,15 @@ QCoro::Task<int> runWatch(CliCore &core, CliOutput &output, WatchOptions options
     RealtimeManagerDeps deps;
     deps.clock = &clock;
     deps.tokens = &tokens;
-    deps.createClient = [&clock, &tokens, print, showText = options.showText](RealtimeClientCallbacks callbacks) {
+    deps.createClient = [&clock, &tokens](RealtimeClientCallbacks callbacks) {
         AppRealtimeEnvironment environment;
         environment.clock = &clock;
         environment.tokens = &tokens;
-        // Every reminder reaches the handlers, which know its conversation.
-        environment.isCrossRegionGroupConversation = [](const QString &) { return true; };
-        printEvents(callbacks, print, showText);
         return createAppRealtimeClient(environment, std::move(callbacks));
     };
     RealtimeManager manager(std::move(deps));
-    std::vector<Subscription> subscriptions;
+    std::vector<Subscription> subscriptions = printEvents(manager, print, options.showText);
     subscriptions.push_back(manager.subscribeStatus([print](RealtimeStatus status) { print(statusLine(status)); }));
-    for (const QStringView event : kNamedEvents) {
-        subscriptions.push_back(manager.onEvent(
-            event.toString(), [print, name = event.toString()](const QJsonValue &data, const WsEnvelope &) {
-                print(eventLine(name, data));
-            }));
-    }
 
     const OnExit unsubscribeSession{auth.subscribeSession(
         [done](const SessionChange &change) mutable -> std::optional<QCoro::Task<>> {

@@ -4,7 +4,7 @@
 #include "cli/island_rows.h"
 #include "cli/watch_lines.h"
 #include "core/inbox/conversation_list_store.h"
-#include "core/realtime/ws_envelope.h"
+#include "core/im/im_outbox_event.h"
 
 #include <QtCore/QJsonArray>
 
@@ -81,11 +81,8 @@ TEST(IslandRowsTest, TextLineShowsTagsOnlyWhenTheyApply) {
 }
 
 ImOutboxEvent outboxEvent(const QJsonObject &payload = {}) {
-    ImOutboxEvent event;
-    event.eventType = u"MESSAGE_ACCEPTED"_s;
-    event.conversationId = u"c1"_s;
-    event.payload = payload;
-    return event;
+    return readImOutboxEvent(
+        QJsonObject{{u"eventType"_s, u"MESSAGE_ACCEPTED"_s}, {u"conversationId"_s, u"c1"_s}, {u"payload"_s, payload}});
 }
 
 QJsonObject textMessage(const QString &text) {

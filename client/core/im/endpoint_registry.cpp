@@ -2,7 +2,7 @@
 
 #include "core/env/api_response.h"
 #include "core/errors/error.h"
-#include "core/im/im_api.h"
+#include "core/im/im_endpoints_api.h"
 #include "core/storage/key_value_store.h"
 
 #include <QtCore/QJsonDocument>
@@ -33,7 +33,7 @@ std::optional<PersistedEndpoint> readPersisted(const std::optional<QString> &tex
 
 } // namespace
 
-EndpointRegistry::EndpointRegistry(ImApi &api, KeyValueStore &storage, std::function<EndpointScope()> scope,
+EndpointRegistry::EndpointRegistry(ImEndpointsApi &api, KeyValueStore &storage, std::function<EndpointScope()> scope,
                                    QString platformVersion)
     : api_(api), storage_(storage), scope_(std::move(scope)), platformVersion_(std::move(platformVersion)) {}
 

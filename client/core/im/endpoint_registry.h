@@ -13,7 +13,7 @@
 
 namespace plix {
 
-class ImApi;
+class ImEndpointsApi;
 class KeyValueStore;
 
 struct EndpointScope {
@@ -32,7 +32,7 @@ public:
 
     // `api` and `storage` must outlive the registry. `platformVersion` goes
     // into the device fingerprint.
-    EndpointRegistry(ImApi &api, KeyValueStore &storage, std::function<EndpointScope()> scope,
+    EndpointRegistry(ImEndpointsApi &api, KeyValueStore &storage, std::function<EndpointScope()> scope,
                      QString platformVersion);
 
     // The endpoint already known for the current scope.
@@ -52,7 +52,7 @@ private:
     QCoro::Task<QString> registerFor(EndpointScope scope, bool usePersisted);
     QCoro::Task<QString> installId();
 
-    ImApi &api_;
+    ImEndpointsApi &api_;
     KeyValueStore &storage_;
     std::function<EndpointScope()> scope_;
     QString platformVersion_;

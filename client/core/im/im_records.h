@@ -1,6 +1,7 @@
 #pragma once
 
-// Typed answers of the IM endpoints. Identifiers are opaque strings.
+// Typed answers of the IM endpoints (their requests are in im_requests.h).
+// Identifiers are opaque strings.
 
 #include "core/messages/catalog_schema.h" // the reaction and meme catalogs
 #include "core/messages/message_record.h"
@@ -47,12 +48,6 @@ struct ImInboxItem {
     bool operator==(const ImInboxItem &) const = default;
 };
 
-struct ImEndpointRegistration {
-    QString clientType; // "WEB"
-    QString installId;
-    QString deviceFingerprint; // "web-" + platform version
-};
-
 struct ImEndpointUpsertResponse {
     QString endpointId;
     std::optional<QString> status;
@@ -79,26 +74,6 @@ struct ImParticipantList {
     QString myParticipantId;
     QList<ImParticipantItem> participants;
 };
-
-struct ImMessageFetch {
-    std::optional<qint64> afterSeq;
-    std::optional<qint64> beforeSeq;
-    std::optional<int> limit;
-    std::optional<QString> endpointId;
-};
-
-struct ImBatchPullItem {
-    QString conversationId;
-    std::optional<qint64> afterSeq;
-};
-
-struct ImBatchPullRequest {
-    QList<ImBatchPullItem> items;
-    int limit = 100;
-    std::optional<bool> includeParticipants;
-};
-
-inline constexpr int BATCH_PULL_MAX_ITEMS = 100;
 
 // `status` OK and FORBIDDEN are known; anything else (including the "ERROR" a
 // malformed result becomes) is a per-conversation failure.

@@ -1,7 +1,7 @@
 #include "core/inbox/conversation_warmer.h"
 
 #include "core/env/api_response.h"
-#include "core/im/im_api.h"
+#include "core/im/im_messages_api.h"
 
 #include <algorithm>
 
@@ -22,7 +22,7 @@ bool isAccessDenied(const std::exception_ptr &error) {
 
 } // namespace
 
-ConversationWarmer::ConversationWarmer(ImApi &api, ConversationCachePort &cache, std::function<bool()> useBatchPull,
+ConversationWarmer::ConversationWarmer(ImMessagesApi &api, ConversationCachePort &cache, std::function<bool()> useBatchPull,
                                        QObject *parent)
     : QObject(parent), api_(api), cache_(cache), useBatchPull_(std::move(useBatchPull)) {}
 

@@ -11,7 +11,7 @@
 
 namespace plix {
 
-class ImApi;
+class ImMessagesApi;
 
 // Pulls cached conversations that are not open forward to the service's
 // newest messages, so that opening one shows them at once.
@@ -24,7 +24,7 @@ public:
 
     // `api` and `cache` must outlive the warmer. With `useBatchPull` true,
     // conversations are pulled together through batch-pull.
-    ConversationWarmer(ImApi &api, ConversationCachePort &cache, std::function<bool()> useBatchPull = {},
+    ConversationWarmer(ImMessagesApi &api, ConversationCachePort &cache, std::function<bool()> useBatchPull = {},
                        QObject *parent = nullptr);
 
     void addToWarmSet(const QString &conversationId) { warmSet_.insert(conversationId); }
@@ -44,7 +44,7 @@ private:
     // Applies one page; false when pulling must stop.
     bool applyPage(const QString &conversationId, const QList<ImMessage> &items, bool hasMore, int page);
 
-    ImApi &api_;
+    ImMessagesApi &api_;
     ConversationCachePort &cache_;
     std::function<bool()> useBatchPull_;
     QSet<QString> warmSet_;

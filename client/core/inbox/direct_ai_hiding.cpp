@@ -1,7 +1,7 @@
 #include "core/inbox/direct_ai_hiding.h"
 
 #include "core/errors/error.h"
-#include "core/im/im_api.h"
+#include "core/im/im_hiding_api.h"
 #include "core/inbox/conversation_list_store.h"
 #include "core/inbox/group_list_store.h"
 

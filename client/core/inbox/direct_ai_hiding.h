@@ -7,7 +7,7 @@ namespace plix {
 
 class ConversationListStore;
 class GroupListStore;
-class ImApi;
+class ImHidingApi;
 
 // Hiding an island's private AI chat from the list ("Hide", then "Undo").
 // The row loses the chat at once; the service is told after.
@@ -23,7 +23,7 @@ enum class UnhideOutcome {
 // All three must outlive the calls.
 class DirectAiHiding {
 public:
-    DirectAiHiding(ImApi &api, ConversationListStore &list, GroupListStore &groups)
+    DirectAiHiding(ImHidingApi &api, ConversationListStore &list, GroupListStore &groups)
         : api_(api), list_(list), groups_(groups) {}
 
     QCoro::Task<HideOutcome> hide(QString spaceNo, QString conversationId);
@@ -31,7 +31,7 @@ public:
     QCoro::Task<UnhideOutcome> undo(QString conversationId);
 
 private:
-    ImApi &api_;
+    ImHidingApi &api_;
     ConversationListStore &list_;
     GroupListStore &groups_;
 };

@@ -1,7 +1,7 @@
 #include "core/inbox/inbox_prefetch.h"
 
 #include "core/errors/error.h"
-#include "core/im/im_api.h"
+#include "core/im/im_messages_api.h"
 #include "core/inbox/conversation_cache.h"
 #include "core/inbox/inbox_rules.h"
 
@@ -77,7 +77,7 @@ QStringList prefetchTargets(const QList<GroupSummary> &groups, const Conversatio
     return targets;
 }
 
-QCoro::Task<> prefetchConversations(ImApi &api, ConversationCachePort &cache, QList<GroupSummary> groups,
+QCoro::Task<> prefetchConversations(ImMessagesApi &api, ConversationCachePort &cache, QList<GroupSummary> groups,
                                     PrefetchConfig config, std::function<QString()> currentUserNo) {
     if (!config.enabled)
         co_return;

@@ -12,7 +12,7 @@
 namespace plix {
 
 class ConversationCachePort;
-class ImApi;
+class ImMessagesApi;
 
 // Pulling the first page of closed conversations once the list is ready.
 struct PrefetchConfig {
@@ -47,7 +47,7 @@ QStringList prefetchTargets(const QList<GroupSummary> &groups, const Conversatio
 // (and the participants not yet known) from each OK result whose cache
 // generation did not move. Stops at the first failed request or when the
 // user changed. `api` and `cache` must outlive the call.
-QCoro::Task<> prefetchConversations(ImApi &api, ConversationCachePort &cache, QList<GroupSummary> groups,
+QCoro::Task<> prefetchConversations(ImMessagesApi &api, ConversationCachePort &cache, QList<GroupSummary> groups,
                                     PrefetchConfig config, std::function<QString()> currentUserNo);
 
 } // namespace plix

@@ -20,9 +20,9 @@ QCoro::Task<> worker(ImApi &api, std::shared_ptr<Queue> queue) {
     while (queue->next < queue->ids.size()) {
         const QString id = queue->ids[queue->next++];
         try {
-            auto participants = api.listParticipants(id);
+            auto participants = api.participants.listParticipants(id);
             const ImParticipantList list = co_await std::move(participants);
-            auto mark = api.markRead(id, {.participantId = list.myParticipantId, .readSeq = kMarkAllReadSeq});
+            auto mark = api.conversations.markRead(id, {.participantId = list.myParticipantId, .readSeq = kMarkAllReadSeq});
             co_await std::move(mark);
         } catch (...) {
             ++queue->failed;

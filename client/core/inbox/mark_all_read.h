@@ -8,7 +8,7 @@
 namespace plix {
 
 class ConversationListStore;
-class ImApi;
+struct ImApi;
 
 struct MarkAllReadResult {
     int total = 0;

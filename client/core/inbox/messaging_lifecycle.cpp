@@ -5,39 +5,51 @@
 #include "core/inbox/conversation_list_store.h"
 #include "core/inbox/conversation_warmer.h"
 #include "core/messages/message_schema.h"
+#include "core/realtime/realtime_events.h"
 #include "core/realtime/realtime_manager.h"
 #include "core/session/auth_controller.h"
 #include "core/time/clock.h"
-
-#include <QtCore/QJsonArray>
 
 using namespace Qt::StringLiterals;
 
 namespace plix {
 namespace {
 
-bool schedulesListSync(const QString &type) {
-    static const QStringList types = {u"MESSAGE_ACCEPTED"_s,   u"MESSAGE_EDITED"_s,     u"MESSAGE_RECALLED"_s,
-                                      u"MESSAGE_DELETED"_s,    u"CONVERSATION_CREATED"_s, u"PARTICIPANT_ADDED"_s,
-                                      u"PARTICIPANT_LEFT"_s};
-    return types.contains(type);
+bool schedulesListSync(ImOutboxEventType type) {
+    using T = ImOutboxEventType;
+    switch (type) {
+    case T::MessageAccepted:
+    case T::MessageEdited:
+    case T::MessageRecalled:
+    case T::MessageDeleted:
+    case T::ConversationCreated:
+    case T::ParticipantAdded:
+    case T::ParticipantLeft:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Reads a payload of the event's type; a payload that does not read does
+// nothing of its own.
+template<typename Read>
+auto tryRead(Read read, const ImOutboxEvent &event) -> std::optional<decltype(read(event))> {
+    try {
+        return read(event);
+    } catch (const ValidationError &) {
+        return std::nullopt;
+    }
 }
 
 // A recall announced without its record: a stub that hides the message.
-std::optional<ImMessage> recallStub(const ImOutboxEvent &event) {
-    const QJsonObject &p = event.payload;
-    const QJsonValue conversationId = p.value(u"conversationId"_s).isString() ? p.value(u"conversationId"_s)
-                                                                             : QJsonValue(event.conversationId);
-    if (!conversationId.isString() || conversationId.toString().isEmpty() || !p.value(u"messageId"_s).isString() ||
-        !p.value(u"conversationSeq"_s).isDouble())
-        return std::nullopt;
+ImMessage recallStub(const ImRecallNotice &notice) {
     ImMessage stub;
-    stub.conversationId = conversationId.toString();
-    stub.messageId = p.value(u"messageId"_s).toString();
-    stub.conversationSeq = qint64(p.value(u"conversationSeq"_s).toDouble());
+    stub.conversationId = notice.conversationId;
+    stub.messageId = notice.messageId;
+    stub.conversationSeq = notice.conversationSeq;
     stub.messageType = u"TEXT"_s;
-    if (p.value(u"currentVersion"_s).isDouble())
-        stub.currentVersion = qint64(p.value(u"currentVersion"_s).toDouble());
+    stub.currentVersion = notice.currentVersion;
     stub.displayStatus = DisplayStatus::Recalled;
     return stub;
 }
@@ -50,11 +62,23 @@ MessagingLifecycle::MessagingLifecycle(MessagingLifecycleDeps deps, QObject *par
     RealtimeManager &realtime = *deps_.realtime;
     if (deps_.desktopShell)
         realtime.configureResync(kDesktopResyncCap);
-    subscriptions_.push_back(realtime.subscribe([this](const ImOutboxEvent &event) { handleOutboxEvent(event); }));
-    subscriptions_.push_back(realtime.subscribeFriendRequestUpdated([this] {
+    subscriptions_.push_back(
+        realtime.onEvent(WS_EVENT_IM_OUTBOX.toString(), [this](const QJsonValue &data, const WsEnvelope &) {
+            try {
+                handleOutboxEvent(readImOutboxEvent(data));
+            } catch (const ValidationError &) {
+                // Acknowledged already; a record we cannot read changes nothing.
+            }
+        }));
+    // A friend request may add or remove a partner, so the list is synced on
+    // it and on every resync pass.
+    const auto friendsChanged = [this] {
         if (signedIn())
             scheduleListSync();
-    }));
+    };
+    subscriptions_.push_back(realtime.onEvent(WS_EVENT_FRIEND_REQUEST_UPDATED.toString(),
+                                              [friendsChanged](const QJsonValue &, const WsEnvelope &) { friendsChanged(); }));
+    subscriptions_.push_back(realtime.subscribeResyncPass(friendsChanged));
     QPointer<MessagingLifecycle> self(this);
     subscriptions_.push_back(
         realtime.subscribeResync([self](ResyncRequest) { return runListRoute(self); }, u"list"_s));
@@ -137,51 +161,46 @@ void MessagingLifecycle::notifyNetworkOnline() {
 }
 
 void MessagingLifecycle::handleOutboxEvent(const ImOutboxEvent &event) {
-    const QString &type = event.eventType;
-    const QJsonObject &payload = event.payload;
-    if (type == u"PARTICIPANT_NOTIFICATION_SETTINGS_UPDATED"_s) {
-        try {
-            const auto settings = readConversationNotificationSettingsResponse(payload);
-            if (signedIn() && (event.conversationId.isEmpty() || event.conversationId == settings.conversationId)) {
-                deps_.list->applyNotificationSettings(settings.conversationId, settings.notificationSettings);
-                scheduleListSync();
-            }
-        } catch (const ValidationError &) {
+    using T = ImOutboxEventType;
+    const T type = event.eventType.value;
+    ConversationCachePort &cache = *deps_.cache;
+    if (type == T::ParticipantNotificationSettingsUpdated) {
+        const auto settings = tryRead(
+            [](const ImOutboxEvent &e) { return readConversationNotificationSettingsResponse(e.payload); }, event);
+        if (settings && signedIn()
+            && (event.conversationId.isEmpty() || event.conversationId == settings->conversationId)) {
+            deps_.list->applyNotificationSettings(settings->conversationId, settings->notificationSettings);
+            scheduleListSync();
         }
+        return;
+    }
+    if (type == T::AssistantReplySkipped) {
+        const auto notice = tryRead(readReplySkippedNotice, event);
+        if (notice && deps_.settleAgentReplying && !event.conversationId.isEmpty()
+            && !cache.isOpen(event.conversationId))
+            deps_.settleAgentReplying(event.conversationId, notice->queryImMessageId);
         return;
     }
 
-    ConversationCachePort &cache = *deps_.cache;
-    if (type == u"ASSISTANT_REPLY_SKIPPED"_s) {
-        const QString queryId = payload.value(u"queryImMessageId"_s).toString();
-        if (deps_.settleAgentReplying && !event.conversationId.isEmpty() && !queryId.isEmpty() &&
-            !cache.isOpen(event.conversationId))
-            deps_.settleAgentReplying(event.conversationId, queryId);
-        return;
-    }
-    const bool mediaOnlyEdit = type == u"MESSAGE_EDITED"_s && payload.contains(u"mediaChanged"_s);
-    if (const auto record = tryReadImMessage(payload.value(u"message"_s))) {
-        if (type == u"MESSAGE_REACTIONS_UPDATED"_s) {
+    const bool mediaOnlyEdit = type == T::MessageEdited && readEditNotice(event).mediaOnly;
+    if (const auto record = outboxMessage(event)) {
+        if (type == T::MessageReactionsUpdated) {
             cache.mergeReactions(*record);
         } else {
             cache.mergeRecord(*record);
-            const bool counts = type == u"MESSAGE_ACCEPTED"_s && !cache.isOpen(record->conversationId) &&
-                                !(deps_.isOwnMessage && deps_.isOwnMessage(*record)) && !record->isTerminal();
+            const bool counts = type == T::MessageAccepted && !cache.isOpen(record->conversationId)
+                && !(deps_.isOwnMessage && deps_.isOwnMessage(*record)) && !record->isTerminal();
             deps_.list->applyIncomingMessage(*record, counts);
         }
-    } else if (type == u"MESSAGE_RECALLED"_s) {
-        if (const auto stub = recallStub(event))
-            cache.mergeRecord(*stub);
-    } else if (type == u"MESSAGE_DELETED"_s) {
-        const QString id = payload.value(u"conversationId"_s).toString(event.conversationId);
-        const QString kind = payload.value(u"kind"_s).toString();
-        if (kind == u"DELETE_FOR_ME"_s) {
-            QStringList ids;
-            for (const QJsonValue &value : payload.value(u"messageIds"_s).toArray())
-                ids.append(value.toString());
-            cache.removeMessages(id, ids);
-        } else if (kind == u"CLEAR_FOR_ME"_s) {
-            cache.clearConversation(id);
+    } else if (type == T::MessageRecalled) {
+        if (const auto notice = tryRead(readRecallNotice, event))
+            cache.mergeRecord(recallStub(*notice));
+    } else if (type == T::MessageDeleted) {
+        if (const auto notice = tryRead(readDeletionNotice, event)) {
+            if (notice->kind.value == ImDeletionKind::DeleteForMe)
+                cache.removeMessages(notice->conversationId, notice->messageIds);
+            else if (notice->kind.value == ImDeletionKind::ClearForMe)
+                cache.clearConversation(notice->conversationId);
         }
     }
 

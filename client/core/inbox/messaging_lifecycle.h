@@ -2,7 +2,7 @@
 
 #include "core/async/debouncer.h"
 #include "core/realtime/subscription.h"
-#include "core/realtime/ws_envelope.h"
+#include "core/im/im_outbox_event.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>

@@ -1,14 +1,14 @@
 #include "core/inbox/notification_switch.h"
 
 #include "core/errors/error.h"
-#include "core/im/im_api.h"
+#include "core/im/im_conversations_api.h"
 #include "core/inbox/conversation_list_store.h"
 
 using namespace Qt::StringLiterals;
 
 namespace plix {
 
-NotificationSwitch::NotificationSwitch(ImApi &api, ConversationListStore &list,
+NotificationSwitch::NotificationSwitch(ImConversationsApi &api, ConversationListStore &list,
                                        std::function<QString()> currentUserNo, QString conversationId,
                                        std::optional<ConversationNotificationSettings> known, QObject *parent)
     : QObject(parent), api_(api), list_(list), currentUserNo_(std::move(currentUserNo)),
@@ -80,8 +80,8 @@ QCoro::Task<> NotificationSwitch::runSave(QPointer<NotificationSwitch> self, boo
     const QString level = mute ? u"NONE"_s : u"ALL"_s;
     self->setState(State::Saving);
     try {
-        auto call = self->api_.updateConversationNotificationSettings(self->conversationId_, level,
-                                                                      self->settings_->version);
+        auto call = self->api_.updateConversationNotificationSettings(
+            self->conversationId_, {.level = level, .expectedVersion = self->settings_->version});
         const auto answer = co_await std::move(call);
         if (!self || self->currentUserNo_() != userNo)
             co_return;

@@ -12,7 +12,7 @@
 namespace plix {
 
 class ConversationListStore;
-class ImApi;
+class ImConversationsApi;
 
 // The "Mute notifications" switch of one group conversation: it re-reads the
 // setting when shown, saves a toggle against the version it saw, and says
@@ -32,7 +32,7 @@ public:
 
     // `api` and `list` must outlive the switch. A change of `currentUserNo`
     // abandons whatever is running.
-    NotificationSwitch(ImApi &api, ConversationListStore &list, std::function<QString()> currentUserNo,
+    NotificationSwitch(ImConversationsApi &api, ConversationListStore &list, std::function<QString()> currentUserNo,
                        QString conversationId, std::optional<ConversationNotificationSettings> known,
                        QObject *parent = nullptr);
 
@@ -57,7 +57,7 @@ private:
     void apply(const ConversationNotificationSettings &settings);
     void setState(State state, bool notSaved = false);
 
-    ImApi &api_;
+    ImConversationsApi &api_;
     ConversationListStore &list_;
     std::function<QString()> currentUserNo_;
     QString conversationId_;

@@ -3,6 +3,7 @@
 #include "core/env/base_query.h"
 #include "core/env/environment_state.h"
 #include "core/realtime/qt_realtime_socket.h"
+#include "core/realtime/realtime_events.h"
 #include "core/realtime/realtime_session.h"
 #include "core/time/clock.h"
 
@@ -41,16 +42,11 @@ std::unique_ptr<RealtimeClient> createAppRealtimeClient(const AppRealtimeEnviron
     config.clientType = environment.inDesktopShell ? u"desktop"_s : u"web"_s;
     config.livenessInBackground = environment.inDesktopShell;
     config.imBigOctopus = true;
-    config.callbacks.shouldForwardReminderUpdate = environment.isCrossRegionGroupConversation;
-
-    auto &cb = config.callbacks;
-    overlay(cb.onStatusChange, overrides.onStatusChange);
-    overlay(cb.onOutboxEvent, overrides.onOutboxEvent);
-    overlay(cb.onReminderUpdated, overrides.onReminderUpdated);
-    overlay(cb.shouldForwardReminderUpdate, overrides.shouldForwardReminderUpdate);
-    overlay(cb.onFriendRequestUpdated, overrides.onFriendRequestUpdated);
-    overlay(cb.onDesktopPresenceUpdated, overrides.onDesktopPresenceUpdated);
-    overlay(cb.onDockNotificationUpdated, overrides.onDockNotificationUpdated);
+    config.acknowledgedOnReceipt = {WS_EVENT_IM_OUTBOX.toString()};
+    config.acceptsEvent = [bigOctopus = config.imBigOctopus](const WsEnvelope &frame) {
+        return frame.event != BIG_OCTOPUS_CHANGED || (bigOctopus && isBigOctopusChangedData(frame.data));
+    };
+    overlay(config.callbacks.onStatusChange, overrides.onStatusChange);
     return createRealtimeClient(std::move(config));
 }
 

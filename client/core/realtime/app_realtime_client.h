@@ -21,15 +21,15 @@ struct AppRealtimeEnvironment {
     // QWebSocket when not set.
     RealtimeSocketFactory socketFactory;
     bool inDesktopShell = true;
-    // True for the group conversation of a cross-region island.
-    std::function<bool(const QString &conversationId)> isCrossRegionGroupConversation;
 };
 
 // The environment's realtime URL with this build's `version`.
 QUrl appRealtimeUrl();
 
-// A connection object configured for this application, with the caller's
-// callbacks (those that are set) on top of the application's own.
+// A connection object configured for this application: "im.outbox" is
+// acknowledged on receipt, and AI-companion change events reach their
+// handlers only in the form this client understands. The caller's callbacks
+// (those that are set) go on top of the application's own.
 std::unique_ptr<RealtimeClient> createAppRealtimeClient(const AppRealtimeEnvironment &environment,
                                                         RealtimeClientCallbacks overrides);
 

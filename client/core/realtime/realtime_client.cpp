@@ -300,43 +300,18 @@ void RealtimeClientImpl::onReady(const WsEnvelope &frame) {
 }
 
 void RealtimeClientImpl::onPushedEvent(const WsEnvelope &frame) {
-    const auto &cb = config_.callbacks;
-    if (frame.event == WS_EVENT_IM_OUTBOX) {
-        // Acknowledged before validation: a record we cannot read must not be
-        // pushed again and again.
-        if (!frame.msgId.isNull())
-            sendFrame(writeAckFrame(makeFrameId(clock_.wallMs()), clock_.wallMs(), frame.msgId));
-        if (const std::optional<ImOutboxEvent> record = readImOutboxEvent(frame.data))
-            callGuarded(cb.onOutboxEvent, "outbox", *record);
-        return;
-    }
-    if (frame.event == WS_EVENT_REMINDER_UPDATED) {
-        callGuarded(cb.onReminderUpdated, "reminder");
-        const QJsonValue conversationId = frame.data.toObject().value("conversationId"_L1);
-        if (!conversationId.isString() || !cb.shouldForwardReminderUpdate)
-            return;
-        bool forward = false;
-        callGuarded([&] { forward = cb.shouldForwardReminderUpdate(conversationId.toString()); }, "reminder filter");
-        if (forward)
-            dispatch(frame);
-        return;
-    }
-    if (frame.event == WS_EVENT_FRIEND_REQUEST_UPDATED) {
-        callGuarded(cb.onFriendRequestUpdated, "friend request");
-        return;
-    }
-    if (frame.event == WS_EVENT_DESKTOP_PRESENCE_UPDATED) {
-        callGuarded(cb.onDesktopPresenceUpdated, "desktop presence");
-        return;
-    }
-    if (frame.event == WS_EVENT_DOCK_NOTIFICATION_UPDATED) {
-        callGuarded(cb.onDockNotificationUpdated, "dock notification");
-        return;
-    }
     if (frame.event.isEmpty())
         return;
-    if (frame.event == BIG_OCTOPUS_CHANGED && (!config_.imBigOctopus || !isBigOctopusChangedData(frame.data)))
-        return;
+    // Acknowledged before anything reads the data: a record we cannot read
+    // must not be pushed again and again.
+    if (!frame.msgId.isNull() && config_.acknowledgedOnReceipt.contains(frame.event))
+        sendFrame(writeAckFrame(makeFrameId(clock_.wallMs()), clock_.wallMs(), frame.msgId));
+    if (config_.acceptsEvent) {
+        bool accepted = false;
+        callGuarded([&] { accepted = config_.acceptsEvent(frame); }, "event filter");
+        if (!accepted)
+            return;
+    }
     dispatch(frame);
 }
 

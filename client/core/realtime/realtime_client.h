@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QJsonValue>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
 #include <functional>
@@ -18,18 +19,10 @@ namespace plix {
 class Clock;
 class RealtimeClientImpl;
 
-// What the owner of a connection object hears about. Every callback is
-// optional; a callback that throws is logged and ignored.
+// What the owner of a connection object hears about besides the events it
+// registers for by name. A callback that throws is logged and ignored.
 struct RealtimeClientCallbacks {
     std::function<void(RealtimeStatus)> onStatusChange;
-    std::function<void(const ImOutboxEvent &)> onOutboxEvent;
-    std::function<void()> onReminderUpdated;
-    // Whether a "reminder.updated" for this conversation also goes to the
-    // event handlers.
-    std::function<bool(const QString &conversationId)> shouldForwardReminderUpdate;
-    std::function<void()> onFriendRequestUpdated;
-    std::function<void()> onDesktopPresenceUpdated;
-    std::function<void()> onDockNotificationUpdated;
 };
 
 struct RealtimeClientConfig {
@@ -41,10 +34,16 @@ struct RealtimeClientConfig {
     Clock *clock = nullptr;
     // Appended to the URL when not empty.
     QString clientType;
-    // Appended to the URL, and AI-companion change events are delivered.
+    // Appended to the URL: the line may carry AI-companion change events.
     bool imBigOctopus = false;
     // Keep measuring silence while the application is in the background.
     bool livenessInBackground = false;
+    // Events the server expects acknowledged as they arrive (with the frame's
+    // msgId), whether or not anything reads them.
+    QStringList acknowledgedOnReceipt;
+    // A pushed event reaches its handlers only when this accepts it; every
+    // event does when it is not set.
+    std::function<bool(const WsEnvelope &frame)> acceptsEvent;
     RealtimeClientCallbacks callbacks;
 };
 
@@ -66,9 +65,9 @@ using RealtimeEventHandler = std::function<void(const QJsonValue &data, const Ws
 
 // One realtime connection object: opening with the token in the subprotocol
 // list, heartbeat and liveness, reconnection with back-off, published events
-// with acknowledgement, and dispatch of pushed events. Callbacks and handlers
-// may call any method, but must not destroy the object they are called by
-// (the manager defers that).
+// with acknowledgement, and dispatch of pushed events to the handlers of
+// their name. Callbacks and handlers may call any method, but must not
+// destroy the object they are called by (the manager defers that).
 class RealtimeClient {
 public:
     explicit RealtimeClient(RealtimeClientConfig config);

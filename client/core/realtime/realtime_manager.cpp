@@ -67,13 +67,9 @@ public:
         });
     }
 
-    ListenerSet<ImOutboxEvent> outboxListeners_;
     ListenerSet<RealtimeStatus> statusListeners_;
-    ListenerSet<> reminderListeners_;
-    ListenerSet<> friendRequestListeners_;
-    ListenerSet<> desktopPresenceListeners_;
-    ListenerSet<> dockNotificationListeners_;
     ListenerSet<> retryNowListeners_;
+    ListenerSet<> resyncPassListeners_;
     ListenerSet<QString> cancelListeners_;
 
 private:
@@ -143,26 +139,6 @@ RealtimeClientCallbacks RealtimeManagerImpl::callbacksFor(quint64 generation) {
     callbacks.onStatusChange = [current](RealtimeStatus status) {
         if (auto *self = current())
             self->onClientStatus(status);
-    };
-    callbacks.onOutboxEvent = [current](const ImOutboxEvent &event) {
-        if (auto *self = current())
-            self->outboxListeners_.notify(event);
-    };
-    callbacks.onReminderUpdated = [current] {
-        if (auto *self = current())
-            self->reminderListeners_.notify();
-    };
-    callbacks.onFriendRequestUpdated = [current] {
-        if (auto *self = current())
-            self->friendRequestListeners_.notify();
-    };
-    callbacks.onDesktopPresenceUpdated = [current] {
-        if (auto *self = current())
-            self->desktopPresenceListeners_.notify();
-    };
-    callbacks.onDockNotificationUpdated = [current] {
-        if (auto *self = current())
-            self->dockNotificationListeners_.notify();
     };
     return callbacks;
 }
@@ -314,8 +290,7 @@ void RealtimeManagerImpl::runResync() {
         if (const auto it = routes_.find(id); it != routes_.end())
             triggerMachine(*it->second, u"resync"_s);
     }
-    dockNotificationListeners_.notify();
-    friendRequestListeners_.notify();
+    resyncPassListeners_.notify();
 }
 
 void RealtimeManagerImpl::triggerMachine(Route &route, const QString &trigger) {
@@ -407,26 +382,14 @@ void RealtimeManager::close(const QString &reason) { impl_->close(reason); }
 RealtimeStatus RealtimeManager::getStatus() const { return impl_->status(); }
 void RealtimeManager::setAppState(AppState state) { impl_->setAppState(state); }
 
-Subscription RealtimeManager::subscribe(std::function<void(const ImOutboxEvent &)> listener) {
-    return impl_->add(&RealtimeManagerImpl::outboxListeners_, std::move(listener));
-}
 Subscription RealtimeManager::subscribeStatus(std::function<void(RealtimeStatus)> listener) {
     return impl_->add(&RealtimeManagerImpl::statusListeners_, std::move(listener));
 }
-Subscription RealtimeManager::subscribeReminderUpdated(std::function<void()> listener) {
-    return impl_->add(&RealtimeManagerImpl::reminderListeners_, std::move(listener));
-}
-Subscription RealtimeManager::subscribeFriendRequestUpdated(std::function<void()> listener) {
-    return impl_->add(&RealtimeManagerImpl::friendRequestListeners_, std::move(listener));
-}
-Subscription RealtimeManager::subscribeDesktopPresenceUpdated(std::function<void()> listener) {
-    return impl_->add(&RealtimeManagerImpl::desktopPresenceListeners_, std::move(listener));
-}
-Subscription RealtimeManager::subscribeDockNotificationUpdated(std::function<void()> listener) {
-    return impl_->add(&RealtimeManagerImpl::dockNotificationListeners_, std::move(listener));
-}
 Subscription RealtimeManager::subscribeRetryNow(std::function<void()> listener) {
     return impl_->add(&RealtimeManagerImpl::retryNowListeners_, std::move(listener));
+}
+Subscription RealtimeManager::subscribeResyncPass(std::function<void()> listener) {
+    return impl_->add(&RealtimeManagerImpl::resyncPassListeners_, std::move(listener));
 }
 Subscription RealtimeManager::subscribeCancel(std::function<void(const QString &)> listener) {
     return impl_->add(&RealtimeManagerImpl::cancelListeners_, std::move(listener));

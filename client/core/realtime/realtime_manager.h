@@ -39,8 +39,9 @@ struct ResyncRequest {
 
 using ResyncRun = std::function<QCoro::Task<bool>(ResyncRequest request)>;
 
-// The process-wide owner of the realtime line. Features subscribe here once;
-// their registrations outlive connection objects, reconnections and account
+// The process-wide owner of the realtime line. It knows no feature: features
+// subscribe here once, to the event names they handle, and their
+// registrations outlive connection objects, reconnections and account
 // switches. Status changes drive the resync routes.
 class RealtimeManager {
 public:
@@ -56,12 +57,9 @@ public:
     RealtimeStatus getStatus() const;
     void setAppState(AppState state);
 
-    Subscription subscribe(std::function<void(const ImOutboxEvent &)> listener);
     Subscription subscribeStatus(std::function<void(RealtimeStatus)> listener);
-    Subscription subscribeReminderUpdated(std::function<void()> listener);
-    Subscription subscribeFriendRequestUpdated(std::function<void()> listener);
-    Subscription subscribeDesktopPresenceUpdated(std::function<void()> listener);
-    Subscription subscribeDockNotificationUpdated(std::function<void()> listener);
+    // The pushed events of one name, from whichever connection object is
+    // current; a handler that throws is logged and the others still run.
     Subscription onEvent(const QString &event, RealtimeEventHandler handler);
 
     // Throws RealtimeNotReadyError without a connection object.
@@ -70,6 +68,10 @@ public:
     // `run` resolves false (or throws) when an attempt failed.
     Subscription subscribeResync(ResyncRun run, const QString &route = QStringLiteral("other"));
     Subscription subscribeRetryNow(std::function<void()> listener);
+    // Every resync pass (a reconnection, a return to the foreground, a
+    // request), after the routes were triggered: for features that refresh
+    // whole views rather than run a route.
+    Subscription subscribeResyncPass(std::function<void()> listener);
     Subscription subscribeCancel(std::function<void(const QString &reason)> listener);
     void triggerRoute(const QString &route, const QString &trigger);
     // Retry now, then a resync throttled to one per 3 s.

@@ -144,30 +144,6 @@ std::optional<WsNackData> readWsNackData(const QJsonValue &data) {
     return nack;
 }
 
-std::optional<ImOutboxEvent> readImOutboxEvent(const QJsonValue &data) {
-    if (!data.isObject())
-        return std::nullopt;
-    const QJsonObject object = data.toObject();
-    const QJsonValue eventType = object.value("eventType"_L1);
-    if (!eventType.isString())
-        return std::nullopt;
-    ImOutboxEvent event;
-    event.eventType = eventType.toString();
-    if (!readOptionalString(object, "eventId"_L1, event.eventId)
-        || !readOptionalString(object, "aggregateType"_L1, event.aggregateType)
-        || !readOptionalString(object, "aggregateId"_L1, event.aggregateId)
-        || !readOptionalString(object, "conversationId"_L1, event.conversationId)
-        || !readOptionalString(object, "occurredAt"_L1, event.occurredAt)
-        || !readOptionalNumber(object, "eventVersion"_L1, event.eventVersion))
-        return std::nullopt;
-    const QJsonValue payload = object.value("payload"_L1);
-    if (payload.isObject())
-        event.payload = payload.toObject();
-    else if (!isAbsent(payload))
-        return std::nullopt;
-    return event;
-}
-
 bool isBigOctopusChangedData(const QJsonValue &data) {
     return data.isObject() && data.toObject().isEmpty();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -48,20 +47,6 @@ struct WsNackData {
     QString message;
 };
 std::optional<WsNackData> readWsNackData(const QJsonValue &data);
-
-// The data of an "im.outbox" event; what each eventType means is the
-// messaging layer's business.
-struct ImOutboxEvent {
-    QString eventId;
-    QString aggregateType;
-    QString aggregateId;
-    QString conversationId;
-    QString eventType;
-    std::optional<double> eventVersion;
-    QString occurredAt;
-    QJsonObject payload;
-};
-std::optional<ImOutboxEvent> readImOutboxEvent(const QJsonValue &data);
 
 // The AI companion's change signal carries an empty object and nothing else.
 bool isBigOctopusChangedData(const QJsonValue &data);

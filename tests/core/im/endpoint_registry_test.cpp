@@ -49,7 +49,7 @@ protected:
         api = createImApi(*http);
     }
     std::unique_ptr<EndpointRegistry> registry() {
-        return std::make_unique<EndpointRegistry>(*api, storage, [this] { return scope; }, u"6.1"_s);
+        return std::make_unique<EndpointRegistry>(api->endpoints, storage, [this] { return scope; }, u"6.1"_s);
     }
     QJsonObject persisted() {
         return QJsonDocument::fromJson(await(storage.get(EndpointRegistry::kEndpointKey)).value_or(QString()).toUtf8())

@@ -58,7 +58,7 @@ protected:
 };
 
 TEST_F(InboxActionsTest, HidingTakesTheChatOffAtOnceAndUndoOrAFailureSyncsTheListBack) {
-    DirectAiHiding hiding(*h.api, *h.list, *h.groups);
+    DirectAiHiding hiding(h.api->hiding, *h.list, *h.groups);
     const QString dm = dmIdOf(u"a"_s);
     const QString hidePath = u"/api/im/conversations/"_s + dm + u"/hide"_s;
     const QString unhidePath = u"/api/im/conversations/"_s + dm + u"/unhide"_s;
@@ -158,7 +158,7 @@ TEST_F(InboxActionsTest, SearchCandidatesComeFromAFreshListWithHiddenChatsOrTheS
 TEST_F(InboxActionsTest, TheMuteSwitchSavesAgainstTheVersionAndSaysWhenItCannotBeSure) {
     const QString id = groupIdOf(u"b"_s);
     const QString path = u"/api/im/conversations/"_s + id + u"/notification-settings"_s;
-    NotificationSwitch toggle(*h.api, *h.list, [this] { return h.userNo; }, id, island(u"b"_s).notificationSettings);
+    NotificationSwitch toggle(h.api->conversations, *h.list, [this] { return h.userNo; }, id, island(u"b"_s).notificationSettings);
     ASSERT_TRUE(toggle.usable());
     std::optional<TransportResponse> reread;
     h.otherRoutes = [&](const TransportRequest &request) {
@@ -204,13 +204,13 @@ TEST_F(InboxActionsTest, TheMuteSwitchExplainsSettingsItCannotChangeAndDropsAnsw
                  {u"MENTIONS"_s, true, NotificationSwitch::Note::NewerSetting},
                  {u"NONE"_s, false, NotificationSwitch::Note::NotUpdatable}};
     for (const auto &c : cases) {
-        NotificationSwitch toggle(*h.api, *h.list, [this] { return h.userNo; }, id,
+        NotificationSwitch toggle(h.api->conversations, *h.list, [this] { return h.userNo; }, id,
                                   ConversationNotificationSettings{.level = c.level, .version = 1, .canUpdate = c.canUpdate});
         EXPECT_EQ(toggle.note(), c.note) << qPrintable(c.level);
         EXPECT_EQ(toggle.usable(), c.note == NotificationSwitch::Note::None);
     }
 
-    NotificationSwitch toggle(*h.api, *h.list, [this] { return h.userNo; }, id, island(u"b"_s).notificationSettings);
+    NotificationSwitch toggle(h.api->conversations, *h.list, [this] { return h.userNo; }, id, island(u"b"_s).notificationSettings);
     h.otherRoutes = [&](const TransportRequest &) {
         h.userNo = u"u2"_s; // the account changes while the answer travels
         return settingsAnswer(id, u"NONE"_s, 2);

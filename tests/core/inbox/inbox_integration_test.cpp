@@ -63,7 +63,7 @@ struct Client {
         groups = std::make_unique<GroupListStore>(*http, storage, [this] { return userNo(); });
         list = std::make_unique<ConversationListStore>(ConversationListDeps{
             .groups = groups.get(), .clock = &clock, .currentUserNo = [this] { return userNo(); }});
-        warmer = std::make_unique<ConversationWarmer>(*api, cache);
+        warmer = std::make_unique<ConversationWarmer>(api->messages, cache);
         RealtimeManagerDeps deps;
         deps.clock = &clock;
         deps.tokens = tokens.get();

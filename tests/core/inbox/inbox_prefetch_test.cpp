@@ -71,7 +71,7 @@ TEST_F(PrefetchTest, NewestFirstSkippingCachedAndOpenOnesAndTheTopIsSeeded) {
               (QStringList{dmIdOf(u"a"_s), groupIdOf(u"a"_s), groupIdOf(u"c"_s)}));
     EXPECT_EQ(prefetchTargets(h.list->groups(), h.cache, 1), QStringList{dmIdOf(u"a"_s)});
 
-    await(prefetchConversations(*h.api, h.cache, h.list->groups(), {.enabled = true, .pageSize = 15},
+    await(prefetchConversations(h.api->messages, h.cache, h.list->groups(), {.enabled = true, .pageSize = 15},
                                 [this] { return h.userNo; }));
     ASSERT_EQ(pulls.size(), 1);
     EXPECT_EQ(pulls[0].value(u"limit"_s).toInt(), 15);
@@ -84,14 +84,14 @@ TEST_F(PrefetchTest, NewestFirstSkippingCachedAndOpenOnesAndTheTopIsSeeded) {
 }
 
 TEST_F(PrefetchTest, NothingIsSeededWhenOffFailedOrForAnotherUser) {
-    await(prefetchConversations(*h.api, h.cache, h.list->groups(), {}, [this] { return h.userNo; }));
+    await(prefetchConversations(h.api->messages, h.cache, h.list->groups(), {}, [this] { return h.userNo; }));
     EXPECT_TRUE(pulls.isEmpty());
     failPull = true;
-    await(prefetchConversations(*h.api, h.cache, h.list->groups(), {.enabled = true}, [this] { return h.userNo; }));
+    await(prefetchConversations(h.api->messages, h.cache, h.list->groups(), {.enabled = true}, [this] { return h.userNo; }));
     EXPECT_EQ(pulls.size(), 1);
     failPull = false;
     int calls = 0;
-    await(prefetchConversations(*h.api, h.cache, h.list->groups(), {.enabled = true}, [&] {
+    await(prefetchConversations(h.api->messages, h.cache, h.list->groups(), {.enabled = true}, [&] {
         return ++calls == 1 ? h.userNo : u"u2"_s;
     }));
     EXPECT_TRUE(h.cache.cachedConversationIds().isEmpty());

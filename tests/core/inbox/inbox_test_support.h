@@ -143,7 +143,7 @@ public:
             .clock = &clock,
             .currentUserNo = [this] { return userNo; },
             .isPinned = [this](const QString &id) { return pinned.contains(id); }});
-        warmer = std::make_unique<ConversationWarmer>(*api, cache);
+        warmer = std::make_unique<ConversationWarmer>(api->messages, cache);
     }
 
     int sentTo(const QString &path) const {

@@ -9,6 +9,8 @@
 #include "inbox_test_support.h"
 #include "support/await.h"
 
+#include <QtCore/QJsonArray>
+
 #include <gtest/gtest.h>
 
 using namespace plix;
@@ -32,6 +34,7 @@ protected:
     FakeRealtimeSocketFactory sockets;
     std::unique_ptr<RealtimeManager> realtime;
     std::unique_ptr<MessagingLifecycle> lifecycle;
+    QStringList settled;
 
     void SetUp() override {
         h.cards = {islandCard({.spaceNo = u"a"_s, .lastMessageMs = kNow - 1'000, .lastSeq = 4}),
@@ -58,7 +61,12 @@ protected:
                                                                                 .groups = h.groups.get(),
                                                                                 .cache = &h.cache,
                                                                                 .warmer = h.warmer.get(),
-                                                                                .clock = &h.clock});
+                                                                                .clock = &h.clock,
+                                                                                .settleAgentReplying =
+                                                                                    [this](const QString &id,
+                                                                                           const QString &query) {
+                                                                                        settled << id + u':' + query;
+                                                                                    }});
         drainEvents();
     }
     void TearDown() override {
@@ -67,10 +75,13 @@ protected:
         drainEvents();
     }
 
+    static ImOutboxEvent outbox(const QString &type, const QString &conversationId, const QJsonObject &payload) {
+        return readImOutboxEvent(
+            QJsonObject{{u"eventType"_s, type}, {u"conversationId"_s, conversationId}, {u"payload"_s, payload}});
+    }
     static ImOutboxEvent accepted(const QString &conversationId, qint64 seq) {
-        return {.conversationId = conversationId,
-                .eventType = u"MESSAGE_ACCEPTED"_s,
-                .payload = {{u"message"_s, textRecord(conversationId, seq, kNow + seq)}}};
+        return outbox(u"MESSAGE_ACCEPTED"_s, conversationId,
+                      {{u"message"_s, textRecord(conversationId, seq, kNow + seq)}});
     }
 };
 
@@ -98,6 +109,64 @@ TEST_F(MessagingLifecycleTest, SignInConnectsAndSyncsAndABurstOfEventsSyncsOnceA
     // While the line is not ready, the list is synced every 15 s.
     h.clock.advance(MessagingLifecycle::kNotReadyPollMs + MessagingLifecycle::kListSyncDebounceMs);
     EXPECT_TRUE(waitUntil([&] { return h.sentTo(u"/api/spaces"_s) == before + 2; }));
+}
+
+TEST_F(MessagingLifecycleTest, EachOutboxEventTypeDoesItsOwnWork) {
+    ASSERT_TRUE(waitUntil([&] { return h.list->entries().size() == 2; }));
+    const QString open = u"x"_s; // open: no warming to wait for
+    h.cache.setOpen(open, true);
+    const QJsonObject settings{{u"conversationId"_s, open},
+                               {u"notificationSettings"_s, QJsonObject{{u"level"_s, u"NONE"_s}, {u"version"_s, 2}}}};
+    struct Case {
+        const char *name;
+        ImOutboxEvent event;
+        QStringList records; // x's ids afterwards, from x-m1, x-m2, x-m3
+        bool listSync;
+        QStringList settled = {};
+    };
+    const Case cases[] = {
+        {"recall without its record",
+         outbox(u"MESSAGE_RECALLED"_s, open, {{u"messageId"_s, u"x-m2"_s}, {u"conversationSeq"_s, 2}, {u"currentVersion"_s, 2}}),
+         {u"x-m1"_s, u"x-m2 recalled"_s, u"x-m3"_s}, true},
+        {"delete for me",
+         outbox(u"MESSAGE_DELETED"_s, open, {{u"kind"_s, u"DELETE_FOR_ME"_s}, {u"messageIds"_s, QJsonArray{u"x-m1"_s}}}),
+         {u"x-m2"_s, u"x-m3"_s}, true},
+        {"clear for me", outbox(u"MESSAGE_DELETED"_s, u""_s, {{u"kind"_s, u"CLEAR_FOR_ME"_s}, {u"conversationId"_s, open}}),
+         {}, true},
+        {"unreadable deletion", outbox(u"MESSAGE_DELETED"_s, open, {{u"kind"_s, u"DELETE_FOR_ME"_s}, {u"messageIds"_s, 1}}),
+         {u"x-m1"_s, u"x-m2"_s, u"x-m3"_s}, true},
+        {"media-only edit", outbox(u"MESSAGE_EDITED"_s, open, {{u"mediaChanged"_s, true}}),
+         {u"x-m1"_s, u"x-m2"_s, u"x-m3"_s}, false},
+        {"reactions", outbox(u"MESSAGE_REACTIONS_UPDATED"_s, open, {{u"message"_s, textRecord(open, 4, kNow)}}),
+         {u"x-m1"_s, u"x-m2"_s, u"x-m3"_s}, false},
+        {"an unknown type", outbox(u"CONVERSATION_READ"_s, open, {{u"readSeq"_s, 3}}),
+         {u"x-m1"_s, u"x-m2"_s, u"x-m3"_s}, false},
+        {"an unknown type with a record", outbox(u"MESSAGE_PINNED"_s, open, {{u"message"_s, textRecord(open, 4, kNow)}}),
+         {u"x-m1"_s, u"x-m2"_s, u"x-m3"_s, u"x-m4"_s}, false},
+        {"notification settings", outbox(u"PARTICIPANT_NOTIFICATION_SETTINGS_UPDATED"_s, open, settings),
+         {u"x-m1"_s, u"x-m2"_s, u"x-m3"_s}, true},
+        {"settings of another conversation", outbox(u"PARTICIPANT_NOTIFICATION_SETTINGS_UPDATED"_s, u"y"_s, settings),
+         {u"x-m1"_s, u"x-m2"_s, u"x-m3"_s}, false},
+        {"reply skipped", outbox(u"ASSISTANT_REPLY_SKIPPED"_s, u"y"_s, {{u"queryImMessageId"_s, u"q1"_s}}),
+         {u"x-m1"_s, u"x-m2"_s, u"x-m3"_s}, false, {u"y:q1"_s}},
+        {"reply skipped in the open one", outbox(u"ASSISTANT_REPLY_SKIPPED"_s, open, {{u"queryImMessageId"_s, u"q2"_s}}),
+         {u"x-m1"_s, u"x-m2"_s, u"x-m3"_s}, false},
+    };
+    for (const Case &c : cases) {
+        h.cache.clearConversation(open);
+        for (qint64 seq : {1, 2, 3})
+            h.cache.mergeRecord(readImMessage(textRecord(open, seq, kNow)));
+        settled.clear();
+        lifecycle->handleOutboxEvent(c.event);
+        QStringList records;
+        for (const ImMessage &m : h.cache.records(open))
+            records << m.messageId + (m.displayStatus == DisplayStatus::Recalled ? u" recalled"_s : QString());
+        EXPECT_EQ(records, c.records) << c.name;
+        EXPECT_EQ(lifecycle->isListSyncPending(), c.listSync) << c.name;
+        EXPECT_EQ(settled, c.settled) << c.name;
+        h.clock.advance(MessagingLifecycle::kListSyncDebounceMs);
+        drainEvents();
+    }
 }
 
 TEST_F(MessagingLifecycleTest, AnEventForAClosedConversationWarmsItAndAnOpenOneIsLeftAlone) {

@@ -31,13 +31,17 @@ public:
         config.imBigOctopus = true;
         config.livenessInBackground = livenessInBackground;
         config.callbacks.onStatusChange = [this](RealtimeStatus s) { statuses << s; };
-        config.callbacks.onOutboxEvent = [this](const ImOutboxEvent &e) { outbox << e.eventType; };
-        config.callbacks.onReminderUpdated = [this] { ++signals_[u"reminder"_s]; };
-        config.callbacks.shouldForwardReminderUpdate = [](const QString &id) { return id == u"cross"; };
-        config.callbacks.onFriendRequestUpdated = [this] { ++signals_[u"friend"_s]; };
-        config.callbacks.onDesktopPresenceUpdated = [this] { ++signals_[u"presence"_s]; };
-        config.callbacks.onDockNotificationUpdated = [this] { ++signals_[u"dock"_s]; };
+        config.acknowledgedOnReceipt = {u"im.outbox"_s};
+        config.acceptsEvent = acceptsEvent;
         client = createRealtimeClient(std::move(config));
+    }
+
+    // The data's "id" (or "-") of every event of that name, as delivered.
+    Subscription record(const QString &event, QStringList &into) {
+        return client->onEvent(event, [&into, event](const QJsonValue &data, const WsEnvelope &frame) {
+            EXPECT_EQ(frame.event, event);
+            into << data.toObject().value("id"_L1).toString(u"-"_s);
+        });
     }
 
     FakeRealtimeSocket *connectReady(const QJsonObject &readyData = {}) {
@@ -63,8 +67,7 @@ public:
     QString token = goodToken();
     int urlReads = 0;
     QList<RealtimeStatus> statuses;
-    QStringList outbox;
-    QHash<QString, int> signals_;
+    std::function<bool(const WsEnvelope &)> acceptsEvent;
     std::vector<QCoro::Task<>> observers;
     std::unique_ptr<RealtimeClient> client;
 };
@@ -263,18 +266,20 @@ TEST_F(RealtimeClientTest, ALineThatNeverSaysReadyIsReplaced) {
     EXPECT_EQ(sockets.count(), 2);
 }
 
-TEST_F(RealtimeClientTest, OutboxEventsAreAckedBeforeValidationAndGoNowhereElse) {
+TEST_F(RealtimeClientTest, EventsNamedForAckAreAckedOnReceiptWhateverTheirData) {
     make();
     FakeRealtimeSocket *socket = connectReady();
-    int handlerCalls = 0;
-    Subscription sub = client->onEvent(u"im.outbox"_s, [&](const QJsonValue &, const WsEnvelope &) { ++handlerCalls; });
+    QStringList outbox;
+    Subscription sub = record(u"im.outbox"_s, outbox);
 
-    socket->push(eventFrame(u"im.outbox"_s, QJsonObject{{"conversationId"_L1, u"c"_s}}, u"srv-1"_s)); // invalid
-    socket->push(eventFrame(u"im.outbox"_s, QJsonObject{{"eventType"_L1, u"MESSAGE_ACCEPTED"_s}}, u"srv-2"_s));
-    socket->push(eventFrame(u"im.outbox"_s, QJsonObject{{"eventType"_L1, u"MESSAGE_EDITED"_s}})); // no msgId
+    socket->push(eventFrame(u"im.outbox"_s, QJsonObject{{"id"_L1, u"1"_s}}, u"srv-1"_s));
+    socket->push(eventFrame(u"im.outbox"_s, u"not a record"_s, u"srv-2"_s));
+    socket->push(eventFrame(u"im.outbox"_s, QJsonObject{{"id"_L1, u"3"_s}})); // no msgId: nothing to ack
+    sub.unsubscribe();
+    socket->push(eventFrame(u"im.outbox"_s, QJsonObject{}, u"srv-4"_s)); // acked though nobody listens
+    socket->push(eventFrame(u"card.changed"_s, QJsonObject{}, u"srv-5"_s)); // not acked on receipt
 
     const auto acks = socket->sentOfType(u"ack"_s);
-    ASSERT_EQ(acks.size(), 2);
     QStringList ackedIds;
     for (const QJsonObject &ack : acks) {
         ackedIds << ack.value("payload"_L1).toObject().value("data"_L1).toObject().value("messageId"_L1).toString();
@@ -282,39 +287,41 @@ TEST_F(RealtimeClientTest, OutboxEventsAreAckedBeforeValidationAndGoNowhereElse)
         EXPECT_FALSE(ack.contains("ackId"_L1));
         EXPECT_TRUE(ack.value("ts"_L1).isDouble());
     }
-    EXPECT_EQ(ackedIds, (QStringList{u"srv-1"_s, u"srv-2"_s}));
-    EXPECT_EQ(outbox, (QStringList{u"MESSAGE_ACCEPTED"_s, u"MESSAGE_EDITED"_s}));
-    EXPECT_EQ(handlerCalls, 0);
+    EXPECT_EQ(ackedIds, (QStringList{u"srv-1"_s, u"srv-2"_s, u"srv-4"_s}));
+    EXPECT_EQ(outbox, (QStringList{u"1"_s, u"-"_s, u"3"_s}));
 }
 
-TEST_F(RealtimeClientTest, SignalEventsCallTheirCallbacksAndOthersReachHandlers) {
+TEST_F(RealtimeClientTest, PushedEventsReachOnlyTheHandlersOfTheirNameThatTheFilterLets) {
+    QStringList refused;
+    acceptsEvent = [&refused](const WsEnvelope &frame) {
+        if (frame.event == u"big_octopus.changed")
+            throw std::runtime_error("filter failure"); // counts as refused
+        const bool accepted = frame.data.toObject().value("id"_L1).toString() != u"refused";
+        if (!accepted)
+            refused << frame.event;
+        return accepted;
+    };
     make();
     FakeRealtimeSocket *socket = connectReady();
-    QStringList delivered;
-    std::vector<Subscription> subs;
-    for (const QString &name : {u"reminder.updated"_s, u"friend.request.updated"_s, u"card.changed"_s,
-                                u"big_octopus.changed"_s, u"dock.notification.updated"_s}) {
-        subs.push_back(client->onEvent(name, [&delivered, name](const QJsonValue &, const WsEnvelope &frame) {
-            EXPECT_EQ(frame.event, name);
-            delivered << name;
-        }));
-    }
-    socket->push(eventFrame(u"reminder.updated"_s, QJsonObject{{"conversationId"_L1, u"local"_s}}));
-    socket->push(eventFrame(u"reminder.updated"_s, QJsonObject{{"conversationId"_L1, u"cross"_s}}));
-    socket->push(eventFrame(u"reminder.updated"_s, QJsonValue()));
-    socket->push(eventFrame(u"friend.request.updated"_s, QJsonObject{}));
-    socket->push(eventFrame(u"desktop.presence.updated"_s, QJsonObject{}));
-    socket->push(eventFrame(u"dock.notification.updated"_s, QJsonObject{}));
-    socket->push(eventFrame(u"card.changed"_s, QJsonObject{{"cardId"_L1, u"x"_s}}));
-    socket->push(eventFrame(u"big_octopus.changed"_s, QJsonObject{{"extra"_L1, 1}})); // must be empty
+    QStringList cards, pins;
+    Subscription onCards = record(u"card.changed"_s, cards);
+    Subscription onPins = record(u"island.pins.changed"_s, pins);
+    Subscription onOctopus = record(u"big_octopus.changed"_s, pins);
+
+    socket->push(eventFrame(u"card.changed"_s, QJsonObject{{"id"_L1, u"a"_s}}));
+    socket->push(eventFrame(u"island.pins.changed"_s, QJsonObject{{"id"_L1, u"p"_s}}));
+    socket->push(eventFrame(u"card.changed"_s, QJsonObject{{"id"_L1, u"refused"_s}}));
+    socket->push(eventFrame(u"friend.request.updated"_s, QJsonObject{{"id"_L1, u"nobody"_s}}));
     socket->push(eventFrame(u"big_octopus.changed"_s, QJsonObject{}));
     socket->push(QJsonObject{{"type"_L1, u"event"_s}}); // no name
+    onCards.unsubscribe();
+    socket->push(eventFrame(u"card.changed"_s, QJsonObject{{"id"_L1, u"late"_s}}));
 
-    EXPECT_EQ(signals_.value(u"reminder"_s), 3);
-    EXPECT_EQ(signals_.value(u"friend"_s), 1);
-    EXPECT_EQ(signals_.value(u"presence"_s), 1);
-    EXPECT_EQ(signals_.value(u"dock"_s), 1);
-    EXPECT_EQ(delivered, (QStringList{u"reminder.updated"_s, u"card.changed"_s, u"big_octopus.changed"_s}));
+    EXPECT_EQ(cards, QStringList{u"a"_s});
+    EXPECT_EQ(pins, QStringList{u"p"_s});
+    // The filter sees named events only, whether or not anyone listens.
+    EXPECT_EQ(refused, QStringList{u"card.changed"_s});
+    EXPECT_EQ(client->getStatus(), RealtimeStatus::Ready);
 }
 
 TEST_F(RealtimeClientTest, DispatchSurvivesThrowingAndUnsubscribingHandlers) {
@@ -448,11 +455,14 @@ TEST_F(RealtimeClientTest, AReplacedSocketCannotTouchTheCurrentLine) {
     const auto outcome = send();
 
     old->push(answerFrame(u"ack"_s, lastEventId(current), QJsonObject{}));
+    QStringList outbox;
+    Subscription onOutbox = record(u"im.outbox"_s, outbox);
     old->push(eventFrame(u"im.outbox"_s, QJsonObject{{"eventType"_L1, u"X"_s}}, u"m"_s));
     old->serverClose();
     drainEvents();
     EXPECT_EQ(outcome->settled, 0);
     EXPECT_TRUE(outbox.isEmpty());
+    EXPECT_TRUE(current->sentOfType(u"ack"_s).isEmpty());
     EXPECT_EQ(client->getStatus(), RealtimeStatus::Ready);
     EXPECT_EQ(clock.activeTimerCount(), 3); // heartbeat, liveness, ack; no reconnect
 }

@@ -96,8 +96,9 @@ protected:
 } // namespace
 
 TEST_F(RealtimeIntegrationTest, PushedOutboxEventReachesTheSubscriberAndIsAcked) {
-    QList<ImOutboxEvent> received;
-    Subscription onOutbox = manager->subscribe([&](const ImOutboxEvent &event) { received << event; });
+    QList<QJsonObject> received;
+    Subscription onOutbox = manager->onEvent(
+        u"im.outbox"_s, [&](const QJsonValue &data, const WsEnvelope &) { received << data.toObject(); });
     manager->connect();
     ASSERT_TRUE(waitForStatus(RealtimeStatus::Ready));
 
@@ -109,8 +110,8 @@ TEST_F(RealtimeIntegrationTest, PushedOutboxEventReachesTheSubscriberAndIsAcked)
     ASSERT_EQ(pushed.code(), 0) << qPrintable(pushed.message());
     EXPECT_EQ(pushed.data()[u"delivered"_s].toInt(), 1);
     ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }, 5'000));
-    EXPECT_EQ(received[0].eventType, u"MESSAGE_ACCEPTED");
-    EXPECT_EQ(received[0].conversationId, u"c1");
+    EXPECT_EQ(received[0][u"eventType"_s], u"MESSAGE_ACCEPTED"_s);
+    EXPECT_EQ(received[0][u"conversationId"_s], u"c1"_s);
     EXPECT_TRUE(waitUntil([&] { return sockets().at(0)[u"acked"_s].toInt() == 1; }, 5'000));
     EXPECT_EQ(sockets().at(0)[u"clientType"_s].toString(), u"desktop");
 

@@ -57,7 +57,6 @@ public:
             environment.tokens = &tokens;
             environment.wsUrl = [] { return QUrl(u"ws://127.0.0.1:1/ws?version=1.11.1"_s); };
             environment.socketFactory = sockets.factory();
-            environment.isCrossRegionGroupConversation = [](const QString &id) { return id == u"cross"; };
             return createAppRealtimeClient(environment, std::move(callbacks));
         };
         manager = std::make_unique<RealtimeManager>(std::move(deps));
@@ -120,10 +119,13 @@ TEST_F(RealtimeManagerTest, RegistrationsOutliveReconnectionsAndConnectionObject
     Subscription onCard = manager->onEvent(u"card.changed"_s, [&](const QJsonValue &data, const WsEnvelope &) {
         cards << data.toObject().value("id"_L1).toString();
     });
-    Subscription onOutbox = manager->subscribe([&](const ImOutboxEvent &event) { outbox << event.eventType; });
+    Subscription onOutbox = manager->onEvent(u"im.outbox"_s, [&](const QJsonValue &data, const WsEnvelope &) {
+        outbox << data.toObject().value("eventType"_L1).toString();
+    });
     Subscription onStatus = manager->subscribeStatus([&](RealtimeStatus s) { statuses << s; });
     int friendSignals = 0;
-    Subscription onFriend = manager->subscribeFriendRequestUpdated([&] { ++friendSignals; });
+    Subscription onFriend = manager->onEvent(u"friend.request.updated"_s,
+                                             [&](const QJsonValue &, const WsEnvelope &) { ++friendSignals; });
 
     FakeRealtimeSocket *first = connectReady();
     first->push(eventFrame(u"card.changed"_s, QJsonObject{{"id"_L1, u"a"_s}}));
@@ -152,7 +154,8 @@ TEST_F(RealtimeManagerTest, RegistrationsOutliveReconnectionsAndConnectionObject
     EXPECT_EQ(cards, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
     EXPECT_EQ(pins.size(), 2);
     EXPECT_EQ(outbox, QStringList{u"MESSAGE_ACCEPTED"_s});
-    EXPECT_GE(friendSignals, 1);
+    EXPECT_EQ(sockets.last()->sentOfType(u"ack"_s).size(), 1);
+    EXPECT_EQ(friendSignals, 1);
     using S = RealtimeStatus;
     EXPECT_EQ(statuses, (QList{S::Connecting, S::Ready, S::Connecting, S::Ready, S::Closed, S::Connecting, S::Ready}));
     ASSERT_FALSE(tracked.empty());
@@ -161,17 +164,42 @@ TEST_F(RealtimeManagerTest, RegistrationsOutliveReconnectionsAndConnectionObject
     EXPECT_EQ(tracked[0].second.value(u"prev_status"_s), u"idle"_s);
 }
 
+TEST_F(RealtimeManagerTest, HandlersAreIsolatedAndCompanionEventsPassOnlyInTheFormTheAppReads) {
+    QStringList calls;
+    Subscription throwing = manager->onEvent(u"card.changed"_s, [&](const QJsonValue &, const WsEnvelope &) {
+        calls << u"throwing"_s;
+        throw std::runtime_error("handler failure");
+    });
+    Subscription after = manager->onEvent(u"card.changed"_s,
+                                          [&](const QJsonValue &, const WsEnvelope &) { calls << u"after"_s; });
+    Subscription octopus = manager->onEvent(u"big_octopus.changed"_s,
+                                            [&](const QJsonValue &, const WsEnvelope &) { calls << u"octopus"_s; });
+    FakeRealtimeSocket *socket = connectReady();
+    socket->push(eventFrame(u"card.changed"_s, QJsonObject{}));
+    socket->push(eventFrame(u"big_octopus.changed"_s, QJsonObject{{"extra"_L1, 1}})); // must be empty
+    socket->push(eventFrame(u"big_octopus.changed"_s, QJsonObject{}));
+    throwing.unsubscribe();
+    after.unsubscribe();
+    socket->push(eventFrame(u"card.changed"_s, QJsonObject{}));
+    // Unreadable outbox data is acknowledged all the same.
+    socket->push(eventFrame(u"im.outbox"_s, u"?"_s, u"srv-1"_s));
+
+    EXPECT_EQ(calls, (QStringList{u"throwing"_s, u"after"_s, u"octopus"_s}));
+    EXPECT_EQ(socket->sentOfType(u"ack"_s).size(), 1);
+    EXPECT_EQ(manager->getStatus(), RealtimeStatus::Ready);
+}
+
 TEST_F(RealtimeManagerTest, ReadyRetriesAndResyncsButARecoveredSilenceOnlyRetries) {
     int retries = 0;
-    int dockSignals = 0;
+    int resyncPasses = 0;
     Subscription onRetry = manager->subscribeRetryNow([&] { ++retries; });
-    Subscription onDock = manager->subscribeDockNotificationUpdated([&] { ++dockSignals; });
+    Subscription onPass = manager->subscribeResyncPass([&] { ++resyncPasses; });
     Route list;
     list.subscription = addRoute(list, u"list"_s);
 
     FakeRealtimeSocket *socket = connectReady({{"heartbeatIntervalMs"_L1, 10'000}});
     EXPECT_EQ(retries, 1);
-    EXPECT_EQ(dockSignals, 1); // the resync calls the dock and friend subscribers
+    EXPECT_EQ(resyncPasses, 1);
     ASSERT_EQ(list.requests.size(), 1u);
     EXPECT_TRUE(list.requests[0].full);
     list.settleAll(true);
@@ -181,32 +209,32 @@ TEST_F(RealtimeManagerTest, ReadyRetriesAndResyncsButARecoveredSilenceOnlyRetrie
     socket->push(QJsonObject{{"type"_L1, u"pong"_s}});
     EXPECT_EQ(manager->getStatus(), RealtimeStatus::Ready);
     EXPECT_EQ(retries, 2);
-    EXPECT_EQ(dockSignals, 1);
+    EXPECT_EQ(resyncPasses, 1);
     EXPECT_EQ(list.requests.size(), 1u);
 }
 
 TEST_F(RealtimeManagerTest, ResyncsAreThrottledToOnePerThreeSeconds) {
-    int dockSignals = 0;
-    Subscription onDock = manager->subscribeDockNotificationUpdated([&] { ++dockSignals; });
+    int resyncPasses = 0;
+    Subscription onPass = manager->subscribeResyncPass([&] { ++resyncPasses; });
     manager->requestResync();
-    EXPECT_EQ(dockSignals, 1);
+    EXPECT_EQ(resyncPasses, 1);
     clock.advance(1'000);
     manager->requestResync();
     manager->requestResync();
-    EXPECT_EQ(dockSignals, 1);
+    EXPECT_EQ(resyncPasses, 1);
     clock.advance(1'999);
-    EXPECT_EQ(dockSignals, 1);
+    EXPECT_EQ(resyncPasses, 1);
     clock.advance(1); // the end of the window
-    EXPECT_EQ(dockSignals, 2);
+    EXPECT_EQ(resyncPasses, 2);
     clock.advance(10'000);
-    EXPECT_EQ(dockSignals, 2);
+    EXPECT_EQ(resyncPasses, 2);
 
     // Closing drops the scheduled one.
     manager->requestResync();
     manager->requestResync();
     manager->close();
     clock.advance(10'000);
-    EXPECT_EQ(dockSignals, 3);
+    EXPECT_EQ(resyncPasses, 3);
 }
 
 TEST_F(RealtimeManagerTest, RoutesReportFailureHitTheCapAndStopWhenUnsubscribed) {
@@ -339,12 +367,12 @@ TEST_F(RealtimeManagerTest, ActivityFollowsTheWindowNotTheFocus) {
     EXPECT_EQ(pings[0].value("payload"_L1).toObject().value("data"_L1).toObject().value("appState"_L1), u"bg"_s);
     EXPECT_EQ(manager->getStatus(), RealtimeStatus::Ready); // the desktop keeps the line in the background
 
-    int dockSignals = 0;
-    Subscription onDock = manager->subscribeDockNotificationUpdated([&] { ++dockSignals; });
+    int resyncPasses = 0;
+    Subscription onPass = manager->subscribeResyncPass([&] { ++resyncPasses; });
     clock.advance(3'000);
     activity.set(AppState::Foreground); // back: reconnect and resync
     EXPECT_EQ(sockets.count(), 2);
-    EXPECT_EQ(dockSignals, 1);
+    EXPECT_EQ(resyncPasses, 1);
     sockets.last()->push(readyFrame());
     clock.advance(25'000);
     const auto fresh = sockets.last()->sentOfType(u"ping"_s);

@@ -2,6 +2,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST(WsEnvelope, ReadsEveryField) {
     EXPECT_TRUE(bare->data.isUndefined());
 }
 
-TEST(WsRecords, ReadyAckNackAndOutboxRecords) {
+TEST(WsRecords, ReadyAckNackAndCompanionRecords) {
     const auto ready = readWsReadyData(
         json(R"({"v":{"userId":"u","identityId":42,"subscriptions":["a"],"heartbeatIntervalMs":40000}})"));
     ASSERT_TRUE(ready);
@@ -86,15 +87,6 @@ TEST(WsRecords, ReadyAckNackAndOutboxRecords) {
     ASSERT_TRUE(nack);
     EXPECT_EQ(nack->code, u"FORBIDDEN");
     EXPECT_FALSE(readWsNackData(json(R"({"v":{"message":"no code"}})")));
-
-    const auto outbox = readImOutboxEvent(
-        json(R"({"v":{"eventType":"MESSAGE_ACCEPTED","conversationId":"c1","eventVersion":2,"payload":{"x":1}}})"));
-    ASSERT_TRUE(outbox);
-    EXPECT_EQ(outbox->eventType, u"MESSAGE_ACCEPTED");
-    EXPECT_EQ(outbox->conversationId, u"c1");
-    EXPECT_EQ(outbox->payload.value("x"_L1).toInt(), 1);
-    EXPECT_FALSE(readImOutboxEvent(json(R"({"v":{"conversationId":"c1"}})")));
-    EXPECT_FALSE(readImOutboxEvent(json(R"({"v":{"eventType":"X","payload":[1]}})")));
 
     EXPECT_TRUE(isBigOctopusChangedData(json(R"({"v":{}})")));
     EXPECT_FALSE(isBigOctopusChangedData(json(R"({"v":{"a":1}})")));

@@ -51,7 +51,7 @@ QString chatPath(const char16_t *kind, const QString &conversationId) {
 } // namespace
 
 InboxView::InboxView(InboxViewDeps deps, QObject *parent)
-    : QObject(parent), deps_(deps), hiding_(*deps.api, *deps.list, *deps.groups) {
+    : QObject(parent), deps_(deps), hiding_(deps.api->hiding, *deps.list, *deps.groups) {
     Q_ASSERT(deps_.list && deps_.model && deps_.groups && deps_.api && deps_.pins && deps_.navigate && deps_.toasts &&
              deps_.alerts && deps_.locale && deps_.clock);
     if (deps_.pinsSync)
@@ -227,7 +227,8 @@ QCoro::Task<> InboxView::runToggleMute(QString conversationId) {
     const QString level = isConversationMuted(settings, deps_.clock->wallMs()) ? u"ALL"_s : u"NONE"_s;
     bool failed = false;
     try {
-        auto updating = deps_.api->updateConversationNotificationSettings(conversationId, level, settings->version);
+        auto updating = deps_.api->conversations.updateConversationNotificationSettings(
+            conversationId, {.level = level, .expectedVersion = settings->version});
         const auto answer = co_await std::move(updating);
         if (!self)
             co_return;
@@ -261,11 +262,11 @@ QCoro::Task<> InboxView::runMarkRead(QStringList conversationIds) {
     bool failed = false;
     for (const QString &id : std::as_const(conversationIds)) {
         try {
-            auto participants = deps_.api->listParticipants(id);
+            auto participants = deps_.api->participants.listParticipants(id);
             const ImParticipantList list = co_await std::move(participants);
             if (!self)
                 co_return;
-            auto marking = deps_.api->markRead(id, {.participantId = list.myParticipantId, .readSeq = kMarkAllReadSeq});
+            auto marking = deps_.api->conversations.markRead(id, {.participantId = list.myParticipantId, .readSeq = kMarkAllReadSeq});
             co_await std::move(marking);
             if (!self)
                 co_return;

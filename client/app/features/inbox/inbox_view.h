@@ -14,7 +14,7 @@ namespace plix {
 class Clock;
 class ConversationListStore;
 class GroupListStore;
-class ImApi;
+struct ImApi;
 class InboxListModel;
 class PinnedIslandsStore;
 class PinnedIslandsScreenSync;
