@@ -25,15 +25,23 @@ QCoro::Task<> noAnswer(QCoro::Task<QJsonValue> call) {
     co_await std::move(call);
 }
 
-RequestOptions withBody(QJsonValue body) {
+RequestOptions withBody(QJsonValue body, AbortSignal signal = {}) {
     RequestOptions options;
     options.body = std::move(body);
+    options.signal = std::move(signal);
     return options;
 }
 
-RequestOptions withQuery(QueryParams query) {
+RequestOptions withSignal(AbortSignal signal) {
+    RequestOptions options;
+    options.signal = std::move(signal);
+    return options;
+}
+
+RequestOptions withQuery(QueryParams query, AbortSignal signal = {}) {
     RequestOptions options;
     options.query = std::move(query);
+    options.signal = std::move(signal);
     return options;
 }
 
@@ -201,12 +209,12 @@ public:
                       readClearedBeforeSeq);
     }
 
-    QCoro::Task<> hideConversation(QString conversationId) override {
-        return noAnswer(http_.post(conversationPath(conversationId, u"/hide")));
+    QCoro::Task<> hideConversation(QString conversationId, AbortSignal signal) override {
+        return noAnswer(http_.post(conversationPath(conversationId, u"/hide"), withSignal(std::move(signal))));
     }
 
-    QCoro::Task<> unhideConversation(QString conversationId) override {
-        return noAnswer(http_.post(conversationPath(conversationId, u"/unhide")));
+    QCoro::Task<> unhideConversation(QString conversationId, AbortSignal signal) override {
+        return noAnswer(http_.post(conversationPath(conversationId, u"/unhide"), withSignal(std::move(signal))));
     }
 
     QCoro::Task<ConversationNotificationSettingsResponse>
@@ -216,9 +224,11 @@ public:
     }
 
     QCoro::Task<ConversationNotificationSettingsResponse>
-    updateConversationNotificationSettings(QString conversationId, QString level, qint64 expectedVersion) override {
+    updateConversationNotificationSettings(QString conversationId, QString level, qint64 expectedVersion,
+                                           AbortSignal signal) override {
         const QJsonObject body{{u"level"_s, level}, {u"expectedVersion"_s, double(expectedVersion)}};
-        return answer(http_.put(conversationPath(conversationId, u"/notification-settings"), withBody(body)),
+        return answer(http_.put(conversationPath(conversationId, u"/notification-settings"),
+                                withBody(body, std::move(signal))),
                       readConversationNotificationSettingsResponse);
     }
 
@@ -232,16 +242,16 @@ public:
         return answer(http_.put(groupPath(groupId, u"/reply-intensity"), withBody(body)), readGroupReplyIntensity);
     }
 
-    QCoro::Task<> markRead(QString conversationId, ImMarkRead mark) override {
+    QCoro::Task<> markRead(QString conversationId, ImMarkRead mark, AbortSignal signal) override {
         QJsonObject body{{u"participantId"_s, mark.participantId}, {u"readSeq"_s, double(mark.readSeq)}};
         if (mark.endpointId)
             body.insert(u"endpointId"_s, *mark.endpointId);
-        return noAnswer(http_.post(conversationPath(conversationId, u"/read"), withBody(body)));
+        return noAnswer(http_.post(conversationPath(conversationId, u"/read"), withBody(body, std::move(signal))));
     }
 
-    QCoro::Task<ImParticipantList> listParticipants(QString conversationId) override {
+    QCoro::Task<ImParticipantList> listParticipants(QString conversationId, AbortSignal signal) override {
         return answer(http_.get(conversationPath(conversationId, u"/participants"),
-                                withQuery({{u"avatarScope"_s, u"global"_s}})),
+                                withQuery({{u"avatarScope"_s, u"global"_s}}, std::move(signal))),
                       readImParticipantList);
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/abort_signal.h"
 #include "core/im/im_records.h"
 
 #include <QCoro/QCoroTask>
@@ -44,7 +45,8 @@ struct ImMarkRead {
 
 // The IM endpoints, one typed call each. Every answer is read by its schema
 // before it is returned; one that does not read throws ValidationError. Ids in
-// paths are percent-encoded as one segment.
+// paths are percent-encoded as one segment. Calls with a `signal` stop when it
+// aborts.
 class ImApi {
 public:
     virtual ~ImApi() = default;
@@ -78,18 +80,19 @@ public:
     virtual QCoro::Task<QStringList> deleteMessagesForMe(QString conversationId, QStringList messageIds,
                                                          QString operatorEndpointId) = 0;
     virtual QCoro::Task<qint64> clearConversationForMe(QString conversationId, QString operatorEndpointId) = 0;
-    virtual QCoro::Task<> hideConversation(QString conversationId) = 0;
-    virtual QCoro::Task<> unhideConversation(QString conversationId) = 0;
+    virtual QCoro::Task<> hideConversation(QString conversationId, AbortSignal signal = {}) = 0;
+    virtual QCoro::Task<> unhideConversation(QString conversationId, AbortSignal signal = {}) = 0;
 
     virtual QCoro::Task<ConversationNotificationSettingsResponse>
     getConversationNotificationSettings(QString conversationId) = 0;
     virtual QCoro::Task<ConversationNotificationSettingsResponse>
-    updateConversationNotificationSettings(QString conversationId, QString level, qint64 expectedVersion) = 0;
+    updateConversationNotificationSettings(QString conversationId, QString level, qint64 expectedVersion,
+                                           AbortSignal signal = {}) = 0;
     virtual QCoro::Task<GroupReplyIntensity> getGroupReplyIntensity(QString groupId) = 0;
     virtual QCoro::Task<GroupReplyIntensity> updateGroupReplyIntensity(QString groupId,
                                                                        GroupReplyIntensity intensity) = 0;
-    virtual QCoro::Task<> markRead(QString conversationId, ImMarkRead mark) = 0;
-    virtual QCoro::Task<ImParticipantList> listParticipants(QString conversationId) = 0;
+    virtual QCoro::Task<> markRead(QString conversationId, ImMarkRead mark, AbortSignal signal = {}) = 0;
+    virtual QCoro::Task<ImParticipantList> listParticipants(QString conversationId, AbortSignal signal = {}) = 0;
 
     virtual QCoro::Task<InviteLink> getOrCreateInviteLink(QString groupId) = 0;
     virtual QCoro::Task<InvitePreview> getInvitePreview(QString code) = 0;
