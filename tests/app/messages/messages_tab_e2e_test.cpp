@@ -26,6 +26,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 
 using namespace Qt::StringLiterals;
@@ -245,7 +246,11 @@ TEST_F(MessagesTabEndToEnd, Screenshots) {
     ASSERT_TRUE(waitUntil([&] { return chen < 0 || list.entries()[0].pinned; }, 5'000));
     const int quiet = rowTitled(list, u"Ava's new island"_s);
     const QString quietId = quiet >= 0 ? list.entries()[quiet].group.conversationId : QString();
-    if (quiet >= 0 && !inbox.isMuted(quietId)) {
+    const auto offersMute = [&] {
+        const auto menu = inbox.menuEntries(quietId);
+        return std::any_of(menu.cbegin(), menu.cend(), [](const auto &e) { return e.action == u"mute"_s && e.enabled; });
+    };
+    if (quiet >= 0 && offersMute()) {
         inbox.runMenuAction(quietId, u"mute"_s);
         ASSERT_TRUE(waitUntil([&] { return inbox.isMuted(quietId); }, 5'000));
     }
