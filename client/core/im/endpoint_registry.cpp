@@ -51,12 +51,14 @@ QCoro::Task<QString> EndpointRegistry::installId() {
         auto copy = *installId_;
         co_return copy;
     }
+    const AbortSignal alive = lifetime_.signal();
     std::optional<QString> stored;
     try {
         stored = co_await storage_.get(kInstallIdKey);
     } catch (const Error &) {
         // Storage is optional here: a fresh id still works for this run.
     }
+    alive.throwIfAborted();
     if (installId_) { // another caller set it while we read
         auto copy = *installId_;
         co_return copy;
@@ -69,12 +71,14 @@ QCoro::Task<QString> EndpointRegistry::installId() {
             co_await storage_.set(kInstallIdKey, *installId_);
         } catch (const Error &) {
         }
+        alive.throwIfAborted();
     }
     auto copy = *installId_;
     co_return copy;
 }
 
 QCoro::Task<QString> EndpointRegistry::registerFor(EndpointScope scope, bool usePersisted) {
+    const AbortSignal alive = lifetime_.signal();
     const QString install = co_await installId();
     if (usePersisted) {
         std::optional<QString> text;
@@ -82,6 +86,7 @@ QCoro::Task<QString> EndpointRegistry::registerFor(EndpointScope scope, bool use
             text = co_await storage_.get(kEndpointKey);
         } catch (const Error &) {
         }
+        alive.throwIfAborted();
         const auto persisted = readPersisted(text);
         if (persisted && persisted->userNo == scope.userNo && persisted->installId == install)
             co_return persisted->endpointId;
@@ -90,11 +95,13 @@ QCoro::Task<QString> EndpointRegistry::registerFor(EndpointScope scope, bool use
         .clientType = u"WEB"_s, .installId = install, .deviceFingerprint = u"web-"_s + platformVersion_};
     auto call = api_.upsertEndpoint(std::move(registration));
     const auto answer = co_await std::move(call);
+    alive.throwIfAborted();
     const QJsonObject entry{{u"userNo"_s, scope.userNo}, {u"installId"_s, install}, {u"endpointId"_s, answer.endpointId}};
     try {
         co_await storage_.set(kEndpointKey, QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)));
     } catch (const Error &) {
     }
+    alive.throwIfAborted();
     co_return answer.endpointId;
 }
 
@@ -111,8 +118,10 @@ QCoro::Task<QString> EndpointRegistry::ensureEndpointId() {
     if (!flight)
         flight = std::make_shared<SingleFlight<QString>>();
     const auto keep = flight; // the flight outlives a reset of the map entry
-    auto run = keep->run([this, scope] { return registerFor(scope, true); });
+    const AbortSignal alive = lifetime_.signal();
+    auto run = keep->run([this, scope] { return registerFor(scope, true); }, alive);
     const QString endpointId = co_await std::move(run);
+    alive.throwIfAborted();
     if (!(scope_() == scope))
         throw ScopeChangedError(kChangedMessage);
     endpoints_.insert(key, endpointId);

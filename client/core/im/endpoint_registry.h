@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime.h"
 #include "core/async/single_flight.h"
 
 #include <QCoro/QCoroTask>
@@ -31,7 +32,8 @@ public:
     static inline const QString kEndpointKey = QStringLiteral("plix.im.endpoint.v1");
 
     // `api` and `storage` must outlive the registry. `platformVersion` goes
-    // into the device fingerprint.
+    // into the device fingerprint. Destroying the registry ends its calls
+    // with AbortError.
     EndpointRegistry(ImEndpointsApi &api, KeyValueStore &storage, std::function<EndpointScope()> scope,
                      QString platformVersion);
 
@@ -59,6 +61,7 @@ private:
     std::optional<QString> installId_;
     QHash<QString, QString> endpoints_; // scope key -> endpoint id
     QHash<QString, std::shared_ptr<SingleFlight<QString>>> flights_;
+    Lifetime lifetime_;
 };
 
 // A send error that says the service no longer knows the endpoint: an API

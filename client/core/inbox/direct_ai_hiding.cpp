@@ -7,30 +7,38 @@
 
 namespace plix {
 
-QCoro::Task<HideOutcome> DirectAiHiding::hide(QString spaceNo, QString conversationId) {
+QCoro::Task<HideOutcome> DirectAiHiding::hide(QString spaceNo, QString conversationId, AbortSignal signal) {
+    const AbortSignal work = lifetime_.joined(signal);
     // Keep knowing whose chat it is: its events still arrive while hidden.
     groups_.registerConversation(conversationId, spaceNo);
     list_.applyDmHidden(conversationId);
     bool hidden = true;
     try {
-        co_await api_.hideConversation(conversationId);
+        auto hiding = api_.hideConversation(conversationId, work);
+        co_await std::move(hiding);
     } catch (const Error &) {
         hidden = false;
     }
+    work.throwIfAborted();
     if (hidden)
         co_return HideOutcome::Hidden;
-    co_await list_.syncLatest();
+    auto syncing = list_.syncLatest();
+    co_await std::move(syncing);
     co_return HideOutcome::Failed;
 }
 
-QCoro::Task<UnhideOutcome> DirectAiHiding::undo(QString conversationId) {
+QCoro::Task<UnhideOutcome> DirectAiHiding::undo(QString conversationId, AbortSignal signal) {
+    const AbortSignal work = lifetime_.joined(signal);
     bool restored = true;
     try {
-        co_await api_.unhideConversation(conversationId);
+        auto unhiding = api_.unhideConversation(conversationId, work);
+        co_await std::move(unhiding);
     } catch (const Error &) {
         restored = false;
     }
-    co_await list_.syncLatest();
+    work.throwIfAborted();
+    auto syncing = list_.syncLatest();
+    co_await std::move(syncing);
     co_return restored ? UnhideOutcome::Restored : UnhideOutcome::Failed;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/lifetime.h"
+
 #include <QCoro/QCoroTask>
 #include <QtCore/QString>
 
@@ -20,20 +22,22 @@ enum class UnhideOutcome {
     Failed, // show "Couldn't restore it. Try again."
 };
 
-// All three must outlive the calls.
+// All three must outlive the object. Destroying it, or aborting a call's
+// `signal`, stops the call with AbortError.
 class DirectAiHiding {
 public:
     DirectAiHiding(ImHidingApi &api, ConversationListStore &list, GroupListStore &groups)
         : api_(api), list_(list), groups_(groups) {}
 
-    QCoro::Task<HideOutcome> hide(QString spaceNo, QString conversationId);
+    QCoro::Task<HideOutcome> hide(QString spaceNo, QString conversationId, AbortSignal signal = {});
     // Always ends with a list sync, whatever the service said.
-    QCoro::Task<UnhideOutcome> undo(QString conversationId);
+    QCoro::Task<UnhideOutcome> undo(QString conversationId, AbortSignal signal = {});
 
 private:
     ImHidingApi &api_;
     ConversationListStore &list_;
     GroupListStore &groups_;
+    Lifetime lifetime_;
 };
 
 } // namespace plix

@@ -16,14 +16,12 @@ struct Queue {
     int failed = 0;
 };
 
-QCoro::Task<> worker(ImApi &api, std::shared_ptr<Queue> queue) {
-    while (queue->next < queue->ids.size()) {
+QCoro::Task<> worker(ImApi &api, std::shared_ptr<Queue> queue, AbortSignal signal) {
+    while (!signal.aborted() && queue->next < queue->ids.size()) {
         const QString id = queue->ids[queue->next++];
         try {
-            auto participants = api.participants.listParticipants(id);
-            const ImParticipantList list = co_await std::move(participants);
-            auto mark = api.conversations.markRead(id, {.participantId = list.myParticipantId, .readSeq = kMarkAllReadSeq});
-            co_await std::move(mark);
+            auto marking = markReadOnService(api, id, signal);
+            co_await std::move(marking);
         } catch (...) {
             ++queue->failed;
         }
@@ -32,7 +30,16 @@ QCoro::Task<> worker(ImApi &api, std::shared_ptr<Queue> queue) {
 
 } // namespace
 
-QCoro::Task<MarkAllReadResult> markAllConversationsRead(ImApi &api, ConversationListStore &list,
+QCoro::Task<> markReadOnService(ImApi &api, QString conversationId, AbortSignal signal) {
+    auto participants = api.participants.listParticipants(conversationId, signal);
+    const ImParticipantList list = co_await std::move(participants);
+    signal.throwIfAborted();
+    auto marking = api.conversations.markRead(conversationId, {.participantId = list.myParticipantId, .readSeq = kMarkAllReadSeq},
+                                signal);
+    co_await std::move(marking);
+}
+
+QCoro::Task<MarkAllReadResult> markAllConversationsRead(ImApi &api, ConversationListStore &list, AbortSignal signal,
                                                         std::function<void(const QString &)> clearNotifications) {
     QPointer<ConversationListStore> store(&list);
     auto queue = std::make_shared<Queue>();
@@ -46,9 +53,10 @@ QCoro::Task<MarkAllReadResult> markAllConversationsRead(ImApi &api, Conversation
     }
     std::vector<QCoro::Task<>> workers;
     for (int i = 0; i < kMarkAllReadWorkers; ++i)
-        workers.push_back(worker(api, queue));
+        workers.push_back(worker(api, queue, signal));
     for (auto &running : workers)
         co_await std::move(running);
+    signal.throwIfAborted();
     if (store) {
         auto sync = store->syncLatest();
         co_await std::move(sync);

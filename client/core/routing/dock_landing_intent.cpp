@@ -51,20 +51,21 @@ std::optional<DockLanding> readStored(const QJsonObject &object) {
 } // namespace
 
 DockLandingIntentStore::DockLandingIntentStore(KeyValueStore &kv, Clock &clock, std::function<bool()> enabled)
-    : clock_(clock), enabled_(std::move(enabled)), slot_(kv, kDockLandingKey) {}
+    : clock_(clock), enabled_(std::move(enabled)),
+      stored_(kv, kDockLandingKey, readStored,
+              [this](const DockLanding &landing) { return isValid(landing) && this->enabled(); }) {}
 
 bool DockLandingIntentStore::stash(DockLanding landing) {
-    if (!enabled_ || !enabled_() || !isWellFormed(landing))
+    if (!enabled() || !isWellFormed(landing))
         return false;
-    ++changes_;
     landing.at = clock_.wallMs();
-    pending_ = landing;
-    slot_.write({{u"page"_s, landing.page},
-                 {u"dockId"_s, landing.dockId},
-                 {u"topicId"_s, orNull(landing.topicId)},
-                 {u"share"_s, orNull(landing.share)},
-                 {u"source"_s, landing.source},
-                 {u"at"_s, landing.at}});
+    const QJsonObject stored{{u"page"_s, landing.page},
+                             {u"dockId"_s, landing.dockId},
+                             {u"topicId"_s, orNull(landing.topicId)},
+                             {u"share"_s, orNull(landing.share)},
+                             {u"source"_s, landing.source},
+                             {u"at"_s, landing.at}};
+    stored_.keep(std::move(landing), stored);
     return true;
 }
 
@@ -73,26 +74,10 @@ bool DockLandingIntentStore::isValid(const DockLanding &landing) const {
 }
 
 std::optional<DockLanding> DockLandingIntentStore::consume() {
-    ++changes_;
-    auto taken = std::exchange(pending_, std::nullopt);
-    slot_.remove();
-    if (!taken || !isValid(*taken) || !enabled_ || !enabled_())
+    auto taken = stored_.take();
+    if (!taken || !isValid(*taken) || !enabled())
         return std::nullopt;
     return taken;
-}
-
-QCoro::Task<> DockLandingIntentStore::hydrate() {
-    const quint64 before = changes_;
-    auto read = slot_.read();
-    const std::optional<QJsonObject> stored = co_await std::move(read);
-    if (!stored || changes_ != before || pending_)
-        co_return;
-    const auto candidate = readStored(*stored);
-    if (candidate && isValid(*candidate) && enabled_ && enabled_()) {
-        pending_ = candidate;
-        co_return;
-    }
-    slot_.remove();
 }
 
 } // namespace plix

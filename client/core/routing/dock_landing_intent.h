@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/routing/persisted_intent_slot.h"
+#include "core/routing/stored_intent.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QString>
@@ -37,18 +37,19 @@ public:
 
     bool stash(DockLanding landing);
     std::optional<DockLanding> consume();
-    const std::optional<DockLanding> &pending() const { return pending_; }
+    const std::optional<DockLanding> &pending() const { return stored_.pending(); }
     bool isValid(const DockLanding &landing) const;
-    // The store must outlive the hydration.
-    QCoro::Task<> hydrate();
-    QCoro::Task<> flushed() { return slot_.flushed(); }
+    // As GroupInviteIntentStore::hydrate; a stored landing is kept only
+    // while dock landing is enabled.
+    QCoro::Task<> hydrate(AbortSignal signal = {}) { return stored_.hydrate(std::move(signal)); }
+    QCoro::Task<> flushed() { return stored_.flushed(); }
 
 private:
+    bool enabled() const { return enabled_ && enabled_(); }
+
     Clock &clock_;
     std::function<bool()> enabled_;
-    PersistedIntentSlot slot_;
-    std::optional<DockLanding> pending_;
-    quint64 changes_ = 0;
+    StoredIntent<DockLanding> stored_;
 };
 
 } // namespace plix

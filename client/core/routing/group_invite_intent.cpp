@@ -41,19 +41,19 @@ bool isValidGroupInviteRegion(const QString &region) {
 }
 
 GroupInviteIntentStore::GroupInviteIntentStore(KeyValueStore &kv, Clock &clock)
-    : clock_(clock), slot_(kv, kPendingGroupInviteKey) {}
+    : clock_(clock), stored_(kv, kPendingGroupInviteKey, readStored,
+                             [this](const PendingGroupInvite &pending) { return isValid(pending); }) {}
 
 bool GroupInviteIntentStore::stash(const GroupInvite &invite, const QString &source) {
     if (!isValidGroupInviteToken(invite.token) || (invite.region && !isValidGroupInviteRegion(*invite.region)))
         return false;
     if (source == u"clipboard"_s && lastConsumedToken_ == invite.token)
         return false;
-    ++changes_;
-    pending_ = PendingGroupInvite{invite, clock_.wallMs()};
-    QJsonObject stored{{u"token"_s, invite.token}, {u"at"_s, pending_->at}};
+    const PendingGroupInvite pending{invite, clock_.wallMs()};
+    QJsonObject stored{{u"token"_s, invite.token}, {u"at"_s, pending.at}};
     if (invite.region)
         stored.insert(u"region"_s, *invite.region);
-    slot_.write(stored);
+    stored_.keep(pending, stored);
     return true;
 }
 
@@ -62,29 +62,13 @@ bool GroupInviteIntentStore::isValid(const PendingGroupInvite &pending) const {
 }
 
 std::optional<GroupInvite> GroupInviteIntentStore::consume() {
-    ++changes_;
-    auto taken = std::exchange(pending_, std::nullopt);
-    slot_.remove();
+    const auto taken = stored_.take();
     if (!taken)
         return std::nullopt;
     lastConsumedToken_ = taken->invite.token;
     if (!isValid(*taken))
         return std::nullopt;
     return taken->invite;
-}
-
-QCoro::Task<> GroupInviteIntentStore::hydrate() {
-    const quint64 before = changes_;
-    auto read = slot_.read();
-    const std::optional<QJsonObject> stored = co_await std::move(read);
-    if (!stored || changes_ != before || pending_)
-        co_return;
-    const auto candidate = readStored(*stored);
-    if (candidate && isValid(*candidate)) {
-        pending_ = candidate;
-        co_return;
-    }
-    slot_.remove();
 }
 
 } // namespace plix

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/routing/persisted_intent_slot.h"
+#include "core/routing/stored_intent.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QString>
@@ -42,21 +42,20 @@ public:
     // Takes the pending invite and deletes the stored copy; one older than a
     // day comes back as none.
     std::optional<GroupInvite> consume();
-    const std::optional<PendingGroupInvite> &pending() const { return pending_; }
+    const std::optional<PendingGroupInvite> &pending() const { return stored_.pending(); }
     bool isValid(const PendingGroupInvite &pending) const;
 
-    // Once, when the guard mounts (the store must outlive it): adopts the stored invite unless something
+    // Once, when the guard mounts: adopts the stored invite unless something
     // was stashed or consumed meanwhile; drops a stored one that is invalid.
-    QCoro::Task<> hydrate();
+    // Destroying the store or aborting `signal` ends it with AbortError.
+    QCoro::Task<> hydrate(AbortSignal signal = {}) { return stored_.hydrate(std::move(signal)); }
     // Settles when every write so far has reached the store.
-    QCoro::Task<> flushed() { return slot_.flushed(); }
+    QCoro::Task<> flushed() { return stored_.flushed(); }
 
 private:
     Clock &clock_;
-    PersistedIntentSlot slot_;
-    std::optional<PendingGroupInvite> pending_;
     std::optional<QString> lastConsumedToken_;
-    quint64 changes_ = 0;
+    StoredIntent<PendingGroupInvite> stored_;
 };
 
 } // namespace plix

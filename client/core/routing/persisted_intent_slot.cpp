@@ -27,18 +27,19 @@ bool isFreshIntent(qint64 at, qint64 nowMs, qint64 ttlMs) {
 
 PersistedIntentSlot::PersistedIntentSlot(KeyValueStore &kv, QString key) : kv_(kv), key_(std::move(key)) {}
 
+// Every factory captures copies, never the slot: it may go while they run.
 void PersistedIntentSlot::write(QJsonObject value) {
     const QString text = QString::fromUtf8(QJsonDocument(value).toJson(QJsonDocument::Compact));
     [[maybe_unused]] auto queued =
-        queue_.enqueue([this, text]() { return quietly(kv_.set(key_, text), key_); });
+        queue_.enqueue([&kv = kv_, key = key_, text]() { return quietly(kv.set(key, text), key); });
 }
 
 void PersistedIntentSlot::remove() {
-    [[maybe_unused]] auto queued = queue_.enqueue([this]() { return quietly(kv_.remove(key_), key_); });
+    [[maybe_unused]] auto queued =
+        queue_.enqueue([&kv = kv_, key = key_]() { return quietly(kv.remove(key), key); });
 }
 
-QCoro::Task<std::optional<QJsonObject>> PersistedIntentSlot::read() {
-    // Captures copies: the slot may go while the read runs.
+QCoro::Task<std::optional<QJsonObject>> PersistedIntentSlot::read(AbortSignal signal) {
     auto queued = queue_.enqueue([&kv = kv_, key = key_]() -> QCoro::Task<std::optional<QString>> {
         try {
             auto get = kv.get(key);
@@ -47,7 +48,7 @@ QCoro::Task<std::optional<QJsonObject>> PersistedIntentSlot::read() {
             qCWarning(lcCore) << "stored intent" << key << "not read:" << error.name();
             co_return std::nullopt;
         }
-    });
+    }, std::move(signal));
     const std::optional<QString> text = co_await std::move(queued);
     if (!text)
         co_return std::nullopt;

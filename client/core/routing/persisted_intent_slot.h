@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/abort_signal.h"
 #include "core/async/serial_queue.h"
 
 #include <QCoro/QCoroTask>
@@ -29,7 +30,8 @@ public:
     void write(QJsonObject value);
     void remove();
     // The stored object, or none when absent, unreadable or the store failed.
-    QCoro::Task<std::optional<QJsonObject>> read();
+    // An abort of `signal` ends the wait with its reason.
+    QCoro::Task<std::optional<QJsonObject>> read(AbortSignal signal = {});
     // Settles once every call made so far has reached the store.
     QCoro::Task<> flushed();
 

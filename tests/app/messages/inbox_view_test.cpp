@@ -6,6 +6,7 @@
 #include "core/inbox/inbox_list_model.h"
 #include "core/inbox/mark_all_read.h"
 #include "core/inbox/inbox_test_support.h"
+#include "core/messages/message_schema.h"
 #include "core/pins/island_pins_api.h"
 #include "core/pins/pinned_islands_store.h"
 #include "support/await.h"
@@ -93,7 +94,24 @@ protected:
         view->activate();
         ASSERT_TRUE(waitUntil([&] { return view->state() == InboxView::State::Ready; }));
     }
-    int rowOf(const QString &spaceNo) const { return int(h.order().indexOf(spaceNo)); }
+    // As the composition root wires them: the list asks the pins store.
+    void followPins() {
+        QObject::connect(&pins, &PinnedIslandsStore::pinnedChanged, &pins, [this] {
+            h.pinned = pins.state().pinned;
+            h.list->reorder();
+        });
+    }
+    // Chooses the island's menu entry as the menu does: by what it was offered.
+    static void choose(InboxView &view, const QVariantMap &entry) {
+        view.runMenuAction(entry.value(u"conversationId"_s).toString(), entry.value(u"action"_s).toString());
+    }
+    static QVariantMap offered(const InboxView &view, const QString &conversationId, const QString &action) {
+        for (const QVariant &entry : view.menuFor(conversationId)) {
+            if (entry.toMap().value(u"action"_s) == action)
+                return entry.toMap();
+        }
+        return {};
+    }
 };
 
 TEST_F(InboxViewTest, StatesFollowTheListAndThePinsAndRetryRecovers) {
@@ -121,49 +139,104 @@ TEST_F(InboxViewTest, NextUnreadSkipsMutedDotsWrapsAndOpensByPath) {
     for (const auto &[from, next] : table)
         EXPECT_EQ(view->nextUnreadRow(from), next) << "from " << from;
 
-    view->open(rowOf(u"b"_s), true);
-    view->open(rowOf(u"a"_s), false);
+    view->open(dmIdOf(u"b"_s));
+    view->open(groupIdOf(u"a"_s));
     EXPECT_EQ(opened, (QStringList{u"/chat/dm/d-b"_s, u"/chat/group/g-a"_s}));
     EXPECT_EQ(view->nextUnreadRow(0), -1); // both read now; b's muted group is only a dot
     EXPECT_EQ(view->badgeLabel(), u""_s);
 }
 
 TEST_F(InboxViewTest, PinMovesTheRowFirstAndTagsIt) {
-    // As the composition root wires them: the list asks the pins store.
-    QObject::connect(&pins, &PinnedIslandsStore::pinnedChanged, &pins, [this] {
-        h.pinned = pins.state().pinned;
-        h.list->reorder();
-    });
+    followPins();
     showTab();
     await(pins.refresh()); // no pins endpoint: pins are kept on this device
     ASSERT_TRUE(view->canChangePins());
-    view->togglePin(rowOf(u"c"_s));
+    choose(*view, offered(*view, groupIdOf(u"c"_s), u"pin"_s));
     ASSERT_TRUE(waitUntil([&] { return h.order().first() == u"c"_s; }));
-    EXPECT_TRUE(view->isPinned(0));
+    EXPECT_TRUE(view->isPinned(groupIdOf(u"c"_s)));
     EXPECT_TRUE(model.data(model.index(0), InboxListModel::PinnedRole).toBool());
-    view->togglePin(0);
+    choose(*view, offered(*view, groupIdOf(u"c"_s), u"unpin"_s));
     ASSERT_TRUE(waitUntil([&] { return h.order() == QStringList{u"a"_s, u"b"_s, u"c"_s}; }));
     EXPECT_FALSE(model.data(model.index(2), InboxListModel::PinnedRole).toBool());
 }
 
+// A menu opened on one island, then a message lifts another one to the top
+// row before "Pin" is chosen: the island of the menu is pinned.
+TEST_F(InboxViewTest, AMenuActsOnItsIslandAfterTheRowsMoved) {
+    followPins();
+    showTab();
+    await(pins.refresh());
+    ASSERT_EQ(h.order().first(), u"a"_s);
+    const QVariantMap pin = offered(*view, groupIdOf(u"a"_s), u"pin"_s);
+    h.list->applyIncomingMessage(readImMessage(textRecord(groupIdOf(u"c"_s), 7, kNow + 1'000)), true);
+    ASSERT_EQ(h.order(), (QStringList{u"c"_s, u"a"_s, u"b"_s}));
+    choose(*view, pin);
+    ASSERT_TRUE(waitUntil([&] { return h.order().first() == u"a"_s; }));
+    EXPECT_TRUE(view->isPinned(groupIdOf(u"a"_s)));
+    EXPECT_FALSE(view->isPinned(groupIdOf(u"c"_s)));
+}
+
+// Each island's menu: what it offers, enabled or not ("-"), and on which
+// conversation ("@" when not the group's); a choice the menu does not offer
+// now does nothing.
+TEST_F(InboxViewTest, MenusOfferWhatTheIslandAllowsAndNothingElseRuns) {
+    h.cards.append(islandCard({.spaceNo = u"d"_s, .level = u"MENTIONS"_s}));
+    showTab();
+    await(pins.refresh());
+    const auto shown = [&](const QString &spaceNo) {
+        QStringList out;
+        for (const app::InboxMenuEntry &entry : view->menuEntries(groupIdOf(spaceNo))) {
+            QString line = entry.key + (entry.enabled ? u""_s : u"-"_s);
+            if (entry.conversationId != groupIdOf(spaceNo))
+                line += u"@"_s + entry.conversationId;
+            out << line;
+        }
+        return out.join(u' ').toStdString();
+    };
+    const std::pair<QString, std::string> table[] = {
+        {u"a"_s, "inbox.pin inbox.mute inbox.markRead"},
+        {u"b"_s, "inbox.pin inbox.unmute inbox.markRead inbox.hide@d-b"},
+        {u"c"_s, "inbox.pin inbox.mute inbox.markRead- inbox.hide@d-c"},
+        {u"d"_s, "inbox.pin inbox.unmute- inbox.markRead-"}, // a level not ours to change
+    };
+    for (const auto &[spaceNo, entries] : table)
+        EXPECT_EQ(shown(spaceNo), entries) << spaceNo.toStdString();
+    EXPECT_EQ(view->menuFor(dmIdOf(u"b"_s)), view->menuFor(groupIdOf(u"b"_s))); // either id names the island
+    EXPECT_TRUE(view->menuFor(u"g-gone"_s).isEmpty());
+
+    const qsizetype sent = h.transport.sent.size();
+    const std::pair<QString, QString> refused[] = {
+        {groupIdOf(u"a"_s), u"unmute"_s},   // not muted
+        {groupIdOf(u"c"_s), u"markRead"_s}, // nothing unread
+        {groupIdOf(u"d"_s), u"unmute"_s},   // not ours to change
+        {groupIdOf(u"b"_s), u"hide"_s},     // hiding names the private chat
+        {u"g-gone"_s, u"pin"_s},
+    };
+    for (const auto &[id, action] : refused)
+        view->runMenuAction(id, action);
+    drainEvents();
+    EXPECT_EQ(h.transport.sent.size(), sent);
+    EXPECT_TRUE(view->hasPrivateChat(groupIdOf(u"b"_s)));
+}
+
 TEST_F(InboxViewTest, MuteSendsTheNextLevelAgainstTheKnownVersionAndTheRowFollows) {
     showTab();
-    const int a = rowOf(u"a"_s);
-    ASSERT_TRUE(view->canMute(a));
+    const QString a = groupIdOf(u"a"_s);
+    ASSERT_TRUE(offered(*view, a, u"mute"_s).value(u"enabled"_s).toBool());
     EXPECT_FALSE(view->isMuted(a));
-    await(view->runToggleMute(groupIdOf(u"a"_s)));
+    await(view->runMute(a, true));
     ASSERT_FALSE(bodies.isEmpty());
     EXPECT_EQ(bodies.last().value("body"_L1).toObject(),
               (QJsonObject{{u"level"_s, u"NONE"_s}, {u"expectedVersion"_s, 1}}));
-    EXPECT_TRUE(view->isMuted(rowOf(u"a"_s)));
-    EXPECT_EQ(model.data(model.index(rowOf(u"a"_s)), InboxListModel::BadgeKindRole).toString(), u"dot"_s);
+    EXPECT_TRUE(view->isMuted(a));
+    EXPECT_EQ(model.data(model.index(h.list->rowOf(a)), InboxListModel::BadgeKindRole).toString(), u"dot"_s);
     EXPECT_EQ(view->totalUnread(), 1);
 }
 
 TEST_F(InboxViewTest, HideOffersUndoForAWhileAndUndoRestoresOnTheService) {
     showTab();
     await(view->runHide(dmIdOf(u"b"_s), u"b"_s));
-    EXPECT_FALSE(view->hasPrivateChat(rowOf(u"b"_s)));
+    EXPECT_FALSE(view->hasPrivateChat(groupIdOf(u"b"_s)));
     EXPECT_TRUE(view->undoHideShown());
     h.clock.advance(InboxView::kUndoHideMs);
     EXPECT_FALSE(view->undoHideShown());
@@ -176,6 +249,25 @@ TEST_F(InboxViewTest, HideOffersUndoForAWhileAndUndoRestoresOnTheService) {
     EXPECT_EQ(bodies.last().value("path"_L1).toString(), u"/api/im/conversations/d-c/unhide"_s);
 }
 
+// The tab's view goes (a sign-out) while "Undo" waits for the service: the
+// call is stopped, and its late answer touches nothing of the view.
+TEST_F(InboxViewTest, AViewDestroyedWhileUndoRunsIsLeftAlone) {
+    showTab();
+    await(view->runHide(dmIdOf(u"c"_s), u"c"_s));
+    const auto respond = std::exchange(h.transport.respond, nullptr); // requests wait for the test
+    view->undoHide();
+    ASSERT_EQ(h.transport.pending.size(), 1);
+    const auto unhide = h.transport.pending.first();
+    ASSERT_TRUE(unhide->request.url.endsWith(u"/unhide"_s));
+    const int syncs = h.sentTo(u"/api/spaces"_s);
+    view.reset();
+    EXPECT_TRUE(unhide->request.signal.aborted());
+    unhide->reply.resolve(okData(QJsonValue()));
+    drainEvents();
+    EXPECT_EQ(h.sentTo(u"/api/spaces"_s), syncs);
+    h.transport.respond = respond;
+}
+
 TEST_F(InboxViewTest, MarkReadAndMarkAllReadGoToTheServiceAtTheEnd) {
     showTab();
     await(view->runMarkRead({groupIdOf(u"a"_s)}));
@@ -186,7 +278,7 @@ TEST_F(InboxViewTest, MarkReadAndMarkAllReadGoToTheServiceAtTheEnd) {
 
     await(view->runMarkAllRead(false));
     EXPECT_EQ(view->totalUnread(), 0);
-    EXPECT_FALSE(view->hasUnread(rowOf(u"b"_s))); // the muted group too
+    EXPECT_FALSE(view->hasUnread(groupIdOf(u"b"_s))); // the muted group too
     ASSERT_EQ(toasts.toasts().size(), 1);
     EXPECT_EQ(toasts.toasts().first().toMap().value(u"text"_s).toString(), u"Everything marked as read"_s);
 }

@@ -28,6 +28,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 
 using namespace Qt::StringLiterals;
@@ -169,12 +170,12 @@ TEST_F(MessagesTabEndToEnd, KeyboardOpensAPrivateChat) {
     ASSERT_TRUE(waitUntil([&] { return inbox.state() == InboxView::State::Ready; }));
     const int ben = rowTitled(list, u"Ava & Ben"_s);
     ASSERT_GE(ben, 0);
-    ASSERT_TRUE(inbox.hasPrivateChat(ben));
+    ASSERT_TRUE(list.entries()[ben].group.directAi);
     const QString privateId = list.entries()[ben].group.directAi->conversationId;
     ASSERT_GT(list.entries()[ben].group.directAi->unreadCount, 0); // Mochi wrote
     int presses = 2; // onto the list, then onto the private line
     for (int row = 0; row < ben; ++row)
-        presses += inbox.hasPrivateChat(row) ? 2 : 1;
+        presses += list.entries()[row].group.directAi ? 2 : 1;
     const qsizetype depth = app->root().router().stack().size();
 
     for (int i = 0; i < presses; ++i)
@@ -187,6 +188,41 @@ TEST_F(MessagesTabEndToEnd, KeyboardOpensAPrivateChat) {
     ASSERT_TRUE(list.unreadSnapshot(privateId));
     EXPECT_GT(list.unreadSnapshot(privateId)->count, 0);
     EXPECT_FALSE(list.unreadSnapshot(list.entries()[list.rowOf(privateId)].group.conversationId));
+}
+
+// The Menu key opens the first row's menu; a message then lifts another
+// island to the top before Enter chooses "Pin": the menu's island is pinned.
+TEST_F(MessagesTabEndToEnd, TheMenuKeepsItsIslandWhileRowsMove) {
+    const QString benNo = server.signIn(u"ben@plix.test"_s).userNo;
+    const QString chenNo = server.signIn(u"chen@plix.test"_s).userNo;
+    auto app = openSignedIn(u"ava@plix.test"_s);
+    ASSERT_FALSE(HasFatalFailure());
+    InboxView &inbox = app->root().feature<plix::app::InboxFeature>().view();
+    const plix::ConversationListStore &list = app->root().feature<plix::app::InboxFeature>().list();
+    ASSERT_TRUE(waitUntil([&] { return inbox.state() == InboxView::State::Ready && inbox.canChangePins(); }));
+    ASSERT_TRUE(waitUntil([&] { return app->root().realtime().getStatus() == plix::RealtimeStatus::Ready; },
+                          10'000));
+    const int ben = rowTitled(list, u"Ava & Ben"_s);
+    const int chen = rowTitled(list, u"Ava & Chen"_s);
+    ASSERT_GE(ben, 0);
+    ASSERT_GE(chen, 0);
+    const QString benId = list.entries()[ben].group.conversationId;
+    const QString chenId = list.entries()[chen].group.conversationId;
+    server.postMessage(benId, benNo, u"first"_s);
+    ASSERT_TRUE(waitUntil([&] { return list.rowOf(benId) == 0; }, 5'000));
+
+    QTest::keyClick(app->window().view(), Qt::Key_Down); // onto the first row
+    QTest::keyClick(app->window().view(), Qt::Key_Menu);
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem *menu = app->find(u"rowMenu"_s);
+        return menu && menu->isVisible();
+    }));
+    server.postMessage(chenId, chenNo, u"second"_s);
+    ASSERT_TRUE(waitUntil([&] { return list.rowOf(chenId) == 0; }, 5'000));
+    app->pressEnter(); // "Pin", the first entry
+    ASSERT_TRUE(waitUntil([&] { return inbox.isPinned(benId); }, 5'000));
+    EXPECT_EQ(list.rowOf(benId), 0);
+    EXPECT_FALSE(inbox.isPinned(chenId));
 }
 
 // A lived-in inbox, narrow and wide, light and dark, with a row's menu open,
@@ -208,12 +244,17 @@ TEST_F(MessagesTabEndToEnd, Screenshots) {
     server.postMessage(list.entries()[ben].group.conversationId, benNo, u"Bring the kite, the wind is perfect"_s);
     const int chen = rowTitled(list, u"Ava & Chen"_s);
     if (chen >= 0)
-        inbox.togglePin(chen);
+        inbox.runMenuAction(list.entries()[chen].group.conversationId, u"pin"_s);
     ASSERT_TRUE(waitUntil([&] { return chen < 0 || list.entries()[0].pinned; }, 5'000));
     const int quiet = rowTitled(list, u"Ava's new island"_s);
-    if (quiet >= 0 && inbox.canMute(quiet)) {
-        inbox.toggleMute(quiet);
-        ASSERT_TRUE(waitUntil([&] { return inbox.isMuted(rowTitled(list, u"Ava's new island"_s)); }, 5'000));
+    const QString quietId = quiet >= 0 ? list.entries()[quiet].group.conversationId : QString();
+    const auto offersMute = [&] {
+        const auto menu = inbox.menuEntries(quietId);
+        return std::any_of(menu.cbegin(), menu.cend(), [](const auto &e) { return e.action == u"mute"_s && e.enabled; });
+    };
+    if (quiet >= 0 && offersMute()) {
+        inbox.runMenuAction(quietId, u"mute"_s);
+        ASSERT_TRUE(waitUntil([&] { return inbox.isMuted(quietId); }, 5'000));
     }
 
     for (const QString &appearance : {u"light"_s, u"dark"_s}) {

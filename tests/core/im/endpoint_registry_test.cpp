@@ -57,6 +57,21 @@ protected:
     }
 };
 
+// The registry goes while its registration waits for the service: the
+// caller gets AbortError, and the late answer touches nothing of it.
+TEST_F(EndpointRegistryTest, ARegistryDestroyedWhileRegisteringIsLeftAlone) {
+    const auto respond = std::exchange(transport.respond, nullptr); // requests wait for the test
+    auto owner = registry();
+    auto ensuring = owner->ensureEndpointId();
+    ASSERT_TRUE(waitUntil([&] { return transport.pending.size() == 1; }));
+    const auto call = transport.pending.takeFirst();
+    owner.reset();
+    call->reply.resolve(respond(call->request));
+    EXPECT_THROW(await(std::move(ensuring)), AbortError);
+    drainEvents();
+    EXPECT_TRUE(persisted().isEmpty());
+}
+
 TEST_F(EndpointRegistryTest, RegistersOnceAsAWebClientAndIsRememberedAcrossRestarts) {
     auto first = registry();
     EXPECT_FALSE(first->peekEndpointId());

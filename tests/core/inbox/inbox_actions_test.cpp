@@ -2,7 +2,10 @@
 // "Undo", conversation search, the group mute switch and the account's
 // notification preferences.
 #include "core/inbox/conversation_search.h"
+#include "core/async/lifetime.h"
+#include "core/errors/error.h"
 #include "core/inbox/direct_ai_hiding.h"
+#include "core/inbox/mark_all_read.h"
 #include "core/inbox/notification_preferences.h"
 #include "core/inbox/notification_switch.h"
 
@@ -25,6 +28,17 @@ QString pathOf(const TransportRequest &request) {
 
 QJsonObject bodyOf(const TransportRequest &request) {
     return QJsonDocument::fromJson(request.body.value_or(QByteArray())).object();
+}
+
+// True when `task` ended with AbortError.
+template<typename T>
+QCoro::Task<bool> endsAborted(QCoro::Task<T> task) {
+    try {
+        co_await std::move(task);
+    } catch (const AbortError &) {
+        co_return true;
+    }
+    co_return false;
 }
 
 class InboxActionsTest : public ::testing::Test {
@@ -90,6 +104,58 @@ TEST_F(InboxActionsTest, HidingTakesTheChatOffAtOnceAndUndoOrAFailureSyncsTheLis
     answers.remove(hidePath);
     EXPECT_EQ(await(hiding.hide(u"a"_s, dm)), HideOutcome::Failed);
     EXPECT_TRUE(island(u"a"_s).directAi);
+}
+
+// The owner goes while the service call is open (the fake holds it), then
+// the answer comes: the call was stopped, and nothing of the owner is
+// touched (no list sync, no further request).
+TEST_F(InboxActionsTest, HidingDestroyedWhileTheServiceCallIsOpenStopsIt) {
+    const QString dm = dmIdOf(u"a"_s);
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<bool>(DirectAiHiding &)> start;
+        TransportResponse answer; // the late answer; one that would lead to a sync
+    };
+    const Case cases[] = {
+        {"hide", [dm](DirectAiHiding &hiding) { return endsAborted(hiding.hide(u"a"_s, dm)); }, failData(500, 500)},
+        {"undo", [dm](DirectAiHiding &hiding) { return endsAborted(hiding.undo(dm)); }, okData(QJsonValue::Null)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto hiding = std::make_unique<DirectAiHiding>(h.api->hiding, *h.list, *h.groups);
+        const auto respond = std::exchange(h.transport.respond, nullptr); // requests wait for the test
+        auto running = c.start(*hiding);
+        ASSERT_EQ(h.transport.pending.size(), 1);
+        const auto call = h.transport.pending.takeFirst();
+        const qsizetype sent = h.transport.sent.size();
+        hiding.reset();
+        EXPECT_TRUE(call->request.signal.aborted());
+        call->reply.resolve(c.answer);
+        EXPECT_TRUE(await(std::move(running)));
+        EXPECT_EQ(h.transport.sent.size(), sent);
+        h.transport.respond = respond;
+    }
+}
+
+// Mark-all-read's owner and the API go while a conversation's participants
+// are asked for: no conversation is marked after, and the late answer
+// reaches nothing that is gone.
+TEST_F(InboxActionsTest, MarkAllReadStopsWhenItsOwnerGoes) {
+    answers.insert(u"/api/im/conversations/"_s + dmIdOf(u"a"_s) + u"/participants"_s,
+                   okData(QJsonObject{{u"myParticipantId"_s, u"me"_s}, {u"participants"_s, QJsonArray()}}));
+    auto owner = std::make_unique<Lifetime>();
+    const auto respond = std::exchange(h.transport.respond, nullptr);
+    auto marking = endsAborted(markAllConversationsRead(*h.api, *h.list, owner->signal()));
+    ASSERT_EQ(h.transport.pending.size(), 1);
+    const auto call = h.transport.pending.takeFirst();
+    const qsizetype sent = h.transport.sent.size();
+    owner.reset();
+    h.warmer.reset();
+    h.api.reset();
+    call->reply.resolve(respond(call->request));
+    EXPECT_TRUE(await(std::move(marking)));
+    EXPECT_EQ(h.transport.sent.size(), sent);
+    h.transport.respond = respond;
 }
 
 TEST(ConversationSearchTest, EveryTermMustMatchAndResultsComeInTheirOrder) {

@@ -1,4 +1,6 @@
 // Group-invite and dock-landing intents kept across restarts.
+#include "core/async/deferred.h"
+#include "core/errors/error.h"
 #include "core/routing/dock_landing_intent.h"
 #include "core/routing/group_invite_intent.h"
 #include "core/storage/memory_key_value_store.h"
@@ -113,6 +115,58 @@ TEST(DockLandingIntentTest, AcceptedOnlyWhileDockLandingIsEnabled) {
     EXPECT_EQ(restarted.pending()->dockId, u"d1"_s);
     enabled = false;
     EXPECT_EQ(restarted.consume(), std::nullopt);
+}
+
+// A store whose reads wait until the test lets them finish.
+class HeldKeyValueStore final : public KeyValueStore {
+public:
+    MemoryKeyValueStore memory;
+    Deferred<> release;
+    int heldReads = 0;
+
+    QCoro::Task<std::optional<QString>> get(QString key) override {
+        ++heldReads;
+        co_await release;
+        co_return co_await memory.get(key);
+    }
+    QCoro::Task<> set(QString key, QString value) override { return memory.set(key, value); }
+    QCoro::Task<> remove(QString key) override { return memory.remove(key); }
+    QCoro::Task<QStringList> keys(QString prefix) override { return memory.keys(prefix); }
+    QCoro::Task<> removeMany(QStringList keys) override { return memory.removeMany(keys); }
+};
+
+// The store goes (the guard with it) while its hydration waits for the
+// storage: the hydration ends with AbortError, and the late read touches
+// nothing of the store.
+template<typename Store, typename... Extra>
+void expectHydrationEndsWithItsStore(const QString &key, const QJsonObject &stored, Extra... extra) {
+    HeldKeyValueStore kv;
+    ManualClock clock;
+    await(kv.memory.set(key, QString::fromUtf8(QJsonDocument(stored).toJson())));
+    auto store = std::make_unique<Store>(kv, clock, extra...);
+    auto hydrating = store->hydrate();
+    ASSERT_EQ(kv.heldReads, 1);
+    store.reset();
+    kv.release.resolve();
+    EXPECT_THROW(await(std::move(hydrating)), AbortError);
+    test::drainEvents();
+    EXPECT_TRUE(kv.memory.entries().contains(key));
+}
+
+TEST(StoredIntentLifetimeTest, HydrationEndsWithItsStore) {
+    const double now = double(ManualClock().wallMs());
+    {
+        SCOPED_TRACE("group invite");
+        expectHydrationEndsWithItsStore<GroupInviteIntentStore>(kPendingGroupInviteKey,
+                                                                {{u"token"_s, kToken}, {u"at"_s, now}});
+    }
+    {
+        SCOPED_TRACE("dock landing");
+        expectHydrationEndsWithItsStore<DockLandingIntentStore>(
+            kDockLandingKey,
+            {{u"page"_s, u"dock"_s}, {u"dockId"_s, u"d1"_s}, {u"source"_s, u"link"_s}, {u"at"_s, now}},
+            std::function<bool()>([] { return true; }));
+    }
 }
 
 } // namespace

@@ -57,12 +57,19 @@ FocusScope {
 
     Keys.onUpPressed: move(-1)
     Keys.onDownPressed: move(1)
-    Keys.onReturnPressed: if (list.currentIndex >= 0) Inbox.open(list.currentIndex, currentIsPrivate)
-    Keys.onEnterPressed: if (list.currentIndex >= 0) Inbox.open(list.currentIndex, currentIsPrivate)
+    // The line the keyboard is on, by its conversation id.
+    function openCurrent() {
+        const item = list.currentItem
+        if (item)
+            Inbox.open(currentIsPrivate ? item.directAiConversationId : item.conversationId)
+    }
+
+    Keys.onReturnPressed: openCurrent()
+    Keys.onEnterPressed: openCurrent()
     Keys.onMenuPressed: {
         const item = list.currentItem
         if (item)
-            rowMenu.openAt(list.currentIndex, 120, item.y - list.contentY + list.y + 40)
+            rowMenu.openFor(item.conversationId, 120, item.y - list.contentY + list.y + 40)
     }
 
     Rectangle {
@@ -133,6 +140,8 @@ FocusScope {
         delegate: Column {
             id: rowItem
             required property int index
+            required property string conversationId
+            required property string directAiConversationId
             required property string title
             required property string preview
             required property string timeLabel
@@ -171,11 +180,11 @@ FocusScope {
                 onActivated: {
                     list.currentIndex = rowItem.index
                     tab.currentIsPrivate = false
-                    Inbox.open(rowItem.index, false)
+                    Inbox.open(rowItem.conversationId)
                 }
                 onMenuRequested: (px, py) => {
                     const p = mapToItem(tab, px, py)
-                    rowMenu.openAt(rowItem.index, p.x, p.y)
+                    rowMenu.openFor(rowItem.conversationId, p.x, p.y)
                 }
             }
             InboxLine {
@@ -193,11 +202,11 @@ FocusScope {
                 onActivated: {
                     list.currentIndex = rowItem.index
                     tab.currentIsPrivate = true
-                    Inbox.open(rowItem.index, true)
+                    Inbox.open(rowItem.directAiConversationId)
                 }
                 onMenuRequested: (px, py) => {
                     const p = mapToItem(tab, px, py)
-                    rowMenu.openAt(rowItem.index, p.x, p.y)
+                    rowMenu.openFor(rowItem.conversationId, p.x, p.y)
                 }
             }
             Rectangle {

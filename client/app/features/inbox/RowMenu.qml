@@ -1,5 +1,7 @@
-// The context menu of an island row: pin, mute, mark read and hide. Escape
-// or a click outside closes it; Up/Down and Enter choose.
+// The context menu of an island row: pin, mute, mark read and hide, as the
+// inbox offers them for that island (by its conversation id, which stays
+// with it when rows move). Escape or a click outside closes it; Up/Down and
+// Enter choose.
 import QtQuick
 import Plix.App
 
@@ -7,23 +9,14 @@ Item {
     id: menu
     anchors.fill: parent
     visible: false
-    property int row: -1
+    property string conversationId: ""
     property var entries: []
     property int highlighted: 0
     signal closed()
 
-    function openAt(targetRow, px, py) {
-        row = targetRow
-        entries = [
-            { key: Inbox.isPinned(row) ? "inbox.unpin" : "inbox.pin", enabled: Inbox.canChangePins,
-              run: () => Inbox.togglePin(row) },
-            { key: Inbox.isMuted(row) ? "inbox.unmute" : "inbox.mute", enabled: Inbox.canMute(row),
-              run: () => Inbox.toggleMute(row) },
-            { key: "inbox.markRead", enabled: Inbox.hasUnread(row), run: () => Inbox.markRead(row) }
-        ]
-        if (Inbox.hasPrivateChat(row))
-            entries.push({ key: "inbox.hide", enabled: true, run: () => Inbox.hidePrivateChat(row) })
-        entriesChanged()
+    function openFor(islandConversationId, px, py) {
+        conversationId = islandConversationId
+        entries = Inbox.menuFor(conversationId)
         highlighted = entries.findIndex(e => e.enabled)
         panel.x = Math.min(px, width - panel.width - 8)
         panel.y = Math.min(py, height - panel.height - 8)
@@ -41,7 +34,7 @@ Item {
         if (!entry || !entry.enabled)
             return
         close()
-        entry.run()
+        Inbox.runMenuAction(entry.conversationId, entry.action)
     }
     function step(delta) {
         for (let i = 1; i <= entries.length; ++i) {
@@ -51,6 +44,24 @@ Item {
                 return
             }
         }
+    }
+
+    // The island's state may change while the menu is open.
+    Connections {
+        target: Inbox
+        enabled: menu.visible
+        function onRowsChanged() { menu.refresh() }
+        function onPinsChanged() { menu.refresh() }
+    }
+    function refresh() {
+        const key = entries[highlighted] ? entries[highlighted].action : ""
+        entries = Inbox.menuFor(conversationId)
+        if (entries.length === 0) {
+            close()
+            return
+        }
+        const kept = entries.findIndex(e => e.action === key && e.enabled)
+        highlighted = kept >= 0 ? kept : entries.findIndex(e => e.enabled)
     }
 
     MouseArea {

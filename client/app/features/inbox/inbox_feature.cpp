@@ -90,7 +90,7 @@ struct InboxFeature::Parts {
                 .sessionGroupConversationIds =
                     [auth = &s.session.controller()] { return sessionGroupConversationIds(*auth); },
                 .refreshSessionSpaces = [store = QPointer(&authStore)] { refreshSessionSpaces(store); }}),
-          warmer(*im, cache),
+          warmer(im->messages, cache),
           lifecycle({.auth = &s.session.controller(),
                      .realtime = &s.realtime,
                      .list = &list,

@@ -7,7 +7,7 @@
 namespace plix {
 class ConversationListStore;
 class GroupListStore;
-class ImApi;
+struct ImApi;
 class PinnedIslandsStore;
 }
 

@@ -16,6 +16,7 @@
 
 #include <QtCore/QUrl>
 
+#include <algorithm>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -23,10 +24,6 @@ using namespace Qt::StringLiterals;
 namespace plix::app {
 
 namespace {
-
-const InboxEntry *entryAt(const ConversationListStore &list, int row) {
-    return row >= 0 && row < list.entries().size() ? &list.entries()[row] : nullptr;
-}
 
 bool groupMuted(const InboxEntry &entry, qint64 nowMs) {
     return isConversationMuted(entry.group.notificationSettings, nowMs);
@@ -112,8 +109,9 @@ QString InboxView::text(const char *key) const {
     return deps_.locale->text(QString::fromLatin1(key));
 }
 
-bool InboxView::validRow(int row) const {
-    return entryAt(*deps_.list, row) != nullptr;
+const InboxEntry *InboxView::entryOf(const QString &conversationId) const {
+    const int row = conversationId.isEmpty() ? -1 : deps_.list->rowOf(conversationId);
+    return row >= 0 ? &deps_.list->entries()[row] : nullptr;
 }
 
 void InboxView::activate() {
@@ -133,32 +131,25 @@ QCoro::Task<> InboxView::runLoad() {
     if (loading_)
         co_return;
     loading_ = true;
-    const QPointer<InboxView> self(this);
-    QPointer<PinnedIslandsStore> pins(deps_.pins);
-    auto hydrating = pins->hydrate(); // reads the local cache only
+    const AbortSignal alive = lifetime_.signal();
+    auto hydrating = deps_.pins->hydrate(); // reads the local cache only
     co_await std::move(hydrating);
-    if (!self)
+    if (alive.aborted())
         co_return;
     deps_.list->reorder();
-    QPointer<ConversationListStore> list(deps_.list);
-    auto loading = list->load(); // reports failure through its status
+    auto loading = deps_.list->load(); // reports failure through its status
     co_await std::move(loading);
-    if (self)
+    if (!alive.aborted())
         loading_ = false;
 }
 
-void InboxView::open(int row, bool privateChat) {
-    const InboxEntry *entry = entryAt(*deps_.list, row);
-    if (!entry || (privateChat && !entry->group.directAi))
+void InboxView::open(const QString &conversationId) {
+    const InboxEntry *entry = entryOf(conversationId);
+    if (!entry)
         return;
-    const QString id = privateChat ? entry->group.directAi->conversationId : entry->group.conversationId;
-    deps_.list->markConversationRead(id);
-    deps_.navigate(chatPath(privateChat ? u"dm" : u"group", id));
-}
-
-bool InboxView::hasUnread(int row) const {
-    const InboxEntry *entry = entryAt(*deps_.list, row);
-    return entry && !unreadIds(*entry).isEmpty();
+    const bool privateChat = entry->group.conversationId != conversationId;
+    deps_.list->markConversationRead(conversationId);
+    deps_.navigate(chatPath(privateChat ? u"dm" : u"group", conversationId));
 }
 
 int InboxView::nextUnreadRow(int row) const {
@@ -176,68 +167,104 @@ int InboxView::nextUnreadRow(int row) const {
     return -1;
 }
 
-bool InboxView::isPinned(int row) const {
-    const InboxEntry *entry = entryAt(*deps_.list, row);
+bool InboxView::isPinned(const QString &conversationId) const {
+    const InboxEntry *entry = entryOf(conversationId);
     return entry && entry->pinned;
 }
 
-bool InboxView::isMuted(int row) const {
-    const InboxEntry *entry = entryAt(*deps_.list, row);
+bool InboxView::isMuted(const QString &conversationId) const {
+    const InboxEntry *entry = entryOf(conversationId);
     return entry && groupMuted(*entry, deps_.clock->wallMs());
 }
 
-bool InboxView::canMute(int row) const {
-    const InboxEntry *entry = entryAt(*deps_.list, row);
-    if (!entry || !entry->group.notificationSettings)
+bool InboxView::hasUnread(const QString &conversationId) const {
+    const InboxEntry *entry = entryOf(conversationId);
+    return entry && !unreadIds(*entry).isEmpty();
+}
+
+bool InboxView::hasPrivateChat(const QString &conversationId) const {
+    const InboxEntry *entry = entryOf(conversationId);
+    return entry && entry->group.directAi.has_value();
+}
+
+bool InboxView::canMute(const InboxEntry &entry) const {
+    if (!entry.group.notificationSettings)
         return false;
-    const auto &settings = *entry->group.notificationSettings;
+    const auto &settings = *entry.group.notificationSettings;
     // Other levels may come from the service; they are not ours to change.
     return settings.canUpdate.value_or(true) && (settings.level == u"ALL"_s || settings.level == u"NONE"_s);
 }
 
-bool InboxView::hasPrivateChat(int row) const {
-    const InboxEntry *entry = entryAt(*deps_.list, row);
-    return entry && entry->group.directAi.has_value();
+QList<InboxMenuEntry> InboxView::menuEntries(const QString &conversationId) const {
+    const InboxEntry *entry = entryOf(conversationId);
+    if (!entry)
+        return {};
+    const QString &group = entry->group.conversationId;
+    const bool muted = groupMuted(*entry, deps_.clock->wallMs());
+    QList<InboxMenuEntry> entries{
+        entry->pinned ? InboxMenuEntry{u"inbox.unpin"_s, canChangePins(), u"unpin"_s, group}
+                      : InboxMenuEntry{u"inbox.pin"_s, canChangePins(), u"pin"_s, group},
+        muted ? InboxMenuEntry{u"inbox.unmute"_s, canMute(*entry), u"unmute"_s, group}
+              : InboxMenuEntry{u"inbox.mute"_s, canMute(*entry), u"mute"_s, group},
+        {u"inbox.markRead"_s, !unreadIds(*entry).isEmpty(), u"markRead"_s, group}};
+    if (entry->group.directAi)
+        entries.append({u"inbox.hide"_s, true, u"hide"_s, entry->group.directAi->conversationId});
+    return entries;
 }
 
-void InboxView::togglePin(int row) {
-    const InboxEntry *entry = entryAt(*deps_.list, row);
-    if (!entry || !canChangePins())
+QVariantList InboxView::menuFor(const QString &conversationId) const {
+    QVariantList out;
+    for (const InboxMenuEntry &entry : menuEntries(conversationId))
+        out.append(QVariantMap{{u"key"_s, entry.key},
+                               {u"enabled"_s, entry.enabled},
+                               {u"action"_s, entry.action},
+                               {u"conversationId"_s, entry.conversationId}});
+    return out;
+}
+
+void InboxView::runMenuAction(const QString &conversationId, const QString &action) {
+    const QList<InboxMenuEntry> entries = menuEntries(conversationId);
+    const auto chosen = std::find_if(entries.cbegin(), entries.cend(), [&](const InboxMenuEntry &entry) {
+        return entry.action == action && entry.conversationId == conversationId;
+    });
+    if (chosen == entries.cend() || !chosen->enabled)
         return;
-    if (entry->pinned)
-        deps_.pins->unpin(entry->group.conversationId);
-    else
-        deps_.pins->pin(entry->group.conversationId);
+    const InboxEntry &entry = *entryOf(conversationId);
+    if (action == u"pin"_s)
+        deps_.pins->pin(conversationId);
+    else if (action == u"unpin"_s)
+        deps_.pins->unpin(conversationId);
+    else if (action == u"mute"_s || action == u"unmute"_s)
+        runMute(conversationId, action == u"mute"_s);
+    else if (action == u"markRead"_s)
+        runMarkRead(unreadIds(entry));
+    else if (action == u"hide"_s)
+        runHide(conversationId, entry.group.spaceNo);
 }
 
-void InboxView::toggleMute(int row) {
-    if (!canMute(row))
-        return;
-    runToggleMute(deps_.list->entries()[row].group.conversationId);
-}
-
-QCoro::Task<> InboxView::runToggleMute(QString conversationId) {
-    const QPointer<InboxView> self(this);
-    const int row = deps_.list->rowOf(conversationId);
-    if (row < 0)
+QCoro::Task<> InboxView::runMute(QString conversationId, bool mute) {
+    const AbortSignal alive = lifetime_.signal();
+    const InboxEntry *entry = entryOf(conversationId);
+    if (!entry || !entry->group.notificationSettings)
         co_return;
-    const auto settings = deps_.list->entries()[row].group.notificationSettings;
-    if (!settings)
+    const auto settings = entry->group.notificationSettings;
+    if (isConversationMuted(settings, deps_.clock->wallMs()) == mute)
         co_return;
-    const QString level = isConversationMuted(settings, deps_.clock->wallMs()) ? u"ALL"_s : u"NONE"_s;
     bool failed = false;
     try {
         auto updating = deps_.api->conversations.updateConversationNotificationSettings(
-            conversationId, {.level = level, .expectedVersion = settings->version});
+            conversationId, {.level = mute ? u"NONE"_s : u"ALL"_s, .expectedVersion = settings->version}, alive);
         const auto answer = co_await std::move(updating);
-        if (!self)
+        if (alive.aborted())
             co_return;
         deps_.list->applyNotificationSettings(answer.conversationId, answer.notificationSettings);
     } catch (const std::exception &error) {
+        if (alive.aborted())
+            co_return;
         qCWarning(lcApp) << "notification setting not changed:" << error.what();
         failed = true;
     }
-    if (failed && self)
+    if (failed)
         co_await failedThenResync();
 }
 
@@ -247,35 +274,25 @@ QCoro::Task<> InboxView::failedThenResync() {
     co_await std::move(syncing);
 }
 
-void InboxView::markRead(int row) {
-    const InboxEntry *entry = entryAt(*deps_.list, row);
-    if (entry)
-        runMarkRead(unreadIds(*entry));
-}
-
 QCoro::Task<> InboxView::runMarkRead(QStringList conversationIds) {
     if (conversationIds.isEmpty())
         co_return;
-    const QPointer<InboxView> self(this);
+    const AbortSignal alive = lifetime_.signal();
     for (const QString &id : std::as_const(conversationIds))
         deps_.list->optimisticMarkRead(id);
     bool failed = false;
     for (const QString &id : std::as_const(conversationIds)) {
         try {
-            auto participants = deps_.api->participants.listParticipants(id);
-            const ImParticipantList list = co_await std::move(participants);
-            if (!self)
-                co_return;
-            auto marking = deps_.api->conversations.markRead(id, {.participantId = list.myParticipantId, .readSeq = kMarkAllReadSeq});
+            auto marking = markReadOnService(*deps_.api, id, alive);
             co_await std::move(marking);
-            if (!self)
-                co_return;
         } catch (const std::exception &error) {
-            if (!self)
+            if (alive.aborted())
                 co_return;
             qCWarning(lcApp) << "conversation not marked read:" << error.what();
             failed = true;
         }
+        if (alive.aborted())
+            co_return;
     }
     if (failed)
         deps_.toasts->show(text("common.somethingWrong"), u"error"_s);
@@ -284,17 +301,11 @@ QCoro::Task<> InboxView::runMarkRead(QStringList conversationIds) {
     co_await std::move(syncing);
 }
 
-void InboxView::hidePrivateChat(int row) {
-    const InboxEntry *entry = entryAt(*deps_.list, row);
-    if (entry && entry->group.directAi)
-        runHide(entry->group.directAi->conversationId, entry->group.spaceNo);
-}
-
 QCoro::Task<> InboxView::runHide(QString conversationId, QString spaceNo) {
-    const QPointer<InboxView> self(this);
-    auto hiding = hiding_.hide(spaceNo, conversationId); // syncs the list back on failure
+    const AbortSignal alive = lifetime_.signal();
+    auto hiding = hiding_.hide(spaceNo, conversationId, alive); // syncs the list back on failure
     const HideOutcome outcome = co_await std::move(hiding);
-    if (!self)
+    if (alive.aborted())
         co_return;
     if (outcome == HideOutcome::Failed) {
         deps_.toasts->show(text("common.somethingWrong"), u"error"_s);
@@ -323,10 +334,10 @@ void InboxView::undoHide() {
 }
 
 QCoro::Task<> InboxView::runUndoHide(QString conversationId) {
-    const QPointer<InboxView> self(this);
-    auto undoing = hiding_.undo(conversationId); // ends with a list sync
+    const AbortSignal alive = lifetime_.signal();
+    auto undoing = hiding_.undo(conversationId, alive); // ends with a list sync
     const UnhideOutcome outcome = co_await std::move(undoing);
-    if (self && outcome == UnhideOutcome::Failed)
+    if (!alive.aborted() && outcome == UnhideOutcome::Failed)
         deps_.toasts->show(text("inbox.restoreFailed"), u"error"_s);
 }
 
@@ -335,7 +346,7 @@ void InboxView::markAllRead() {
 }
 
 QCoro::Task<> InboxView::runMarkAllRead(bool askFirst) {
-    const QPointer<InboxView> self(this);
+    const AbortSignal alive = lifetime_.signal();
     if (askFirst) {
         AlertRequest request;
         request.title = text("inbox.markAllRead");
@@ -344,12 +355,12 @@ QCoro::Task<> InboxView::runMarkAllRead(bool askFirst) {
         request.destructive = 1;
         auto asking = deps_.alerts->ask(std::move(request));
         const int chosen = co_await std::move(asking);
-        if (!self || chosen != 1)
+        if (alive.aborted() || chosen != 1)
             co_return;
     }
-    auto marking = markAllConversationsRead(*deps_.api, *deps_.list);
+    auto marking = markAllConversationsRead(*deps_.api, *deps_.list, alive);
     const MarkAllReadResult result = co_await std::move(marking);
-    if (!self || result.total == 0)
+    if (alive.aborted() || result.total == 0)
         co_return;
     if (result.failed > 0)
         deps_.toasts->show(text("inbox.someNotMarkedRead"), u"error"_s);

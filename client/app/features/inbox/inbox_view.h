@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/async/lifetime.h"
 #include "core/inbox/direct_ai_hiding.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QObject>
-#include <QtCore/QPointer>
+#include <QtCore/QVariantList>
 
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@ class Clock;
 class ConversationListStore;
 class GroupListStore;
 struct ImApi;
+struct InboxEntry;
 class InboxListModel;
 class PinnedIslandsStore;
 class PinnedIslandsScreenSync;
@@ -43,9 +45,19 @@ struct InboxViewDeps {
     Clock *clock = nullptr;                // required
 };
 
+// One entry of a row's menu: the text's key, whether it can be chosen now,
+// the action and the conversation it acts on.
+struct InboxMenuEntry {
+    QString key;
+    bool enabled = false;
+    QString action;
+    QString conversationId;
+};
+
 // The Messages tab's view-model: the conversation list as a model, its
-// state, the unread total for the tab badge, and the row actions. Rows are
-// addressed by their index in the model, which is the store's list order.
+// state, the unread total for the tab badge, and the row actions. Actions
+// name their island by conversation id, never by row: rows move whenever a
+// message arrives, also while a menu is open.
 class InboxView final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QAbstractItemModel *model READ model CONSTANT)
@@ -82,27 +94,31 @@ public:
     // and keeps the pins fresh.
     Q_INVOKABLE void activate();
     Q_INVOKABLE void retry();
-    // Opens the row's group conversation, or with `privateChat` its private
-    // AI conversation.
-    Q_INVOKABLE void open(int row, bool privateChat = false);
+    // Opens an island's group conversation, or its private AI conversation,
+    // by that conversation's id.
+    Q_INVOKABLE void open(const QString &conversationId);
     // The next row after `row` with unread messages, wrapping around; -1
-    // when none has any.
+    // when none has any. For the keyboard's position only.
     Q_INVOKABLE int nextUnreadRow(int row) const;
-    Q_INVOKABLE bool isPinned(int row) const;
-    Q_INVOKABLE bool isMuted(int row) const;
-    Q_INVOKABLE bool canMute(int row) const;
-    Q_INVOKABLE bool hasUnread(int row) const;
-    Q_INVOKABLE bool hasPrivateChat(int row) const;
-    Q_INVOKABLE void togglePin(int row);
-    Q_INVOKABLE void toggleMute(int row);
-    Q_INVOKABLE void markRead(int row);
-    Q_INVOKABLE void hidePrivateChat(int row);
+    // The menu of the island owning `conversationId`, as the list shows it
+    // now: maps with "key", "enabled", "action" and "conversationId".
+    Q_INVOKABLE QVariantList menuFor(const QString &conversationId) const;
+    QList<InboxMenuEntry> menuEntries(const QString &conversationId) const;
+    // Runs a menu entry on its conversation when that island's menu still
+    // offers it, enabled; otherwise nothing happens.
+    Q_INVOKABLE void runMenuAction(const QString &conversationId, const QString &action);
     Q_INVOKABLE void undoHide();
     // Asks first, then marks every conversation read and says how it went.
     Q_INVOKABLE void markAllRead();
 
+    // About the island owning `conversationId`.
+    bool isPinned(const QString &conversationId) const;
+    bool isMuted(const QString &conversationId) const;
+    bool hasUnread(const QString &conversationId) const;
+    bool hasPrivateChat(const QString &conversationId) const;
+
     // The coroutines behind the actions, for tests that await them.
-    QCoro::Task<> runToggleMute(QString conversationId);
+    QCoro::Task<> runMute(QString conversationId, bool mute);
     QCoro::Task<> runMarkRead(QStringList conversationIds);
     QCoro::Task<> runHide(QString conversationId, QString spaceNo);
     QCoro::Task<> runUndoHide(QString conversationId);
@@ -118,7 +134,8 @@ private:
     QCoro::Task<> runLoad();
     // Says so, then shows the service's state again.
     QCoro::Task<> failedThenResync();
-    bool validRow(int row) const;
+    const InboxEntry *entryOf(const QString &conversationId) const;
+    bool canMute(const InboxEntry &entry) const;
     QString text(const char *key) const;
 
     InboxViewDeps deps_;
@@ -130,6 +147,7 @@ private:
     };
     std::optional<HiddenChat> undoHide_;
     bool loading_ = false;
+    Lifetime lifetime_; // last: ends first
 };
 
 } // namespace plix::app
