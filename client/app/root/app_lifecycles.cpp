@@ -6,7 +6,6 @@
 #include "core/build_config.h"
 #include "core/env/debug_access.h"
 #include "core/env/environment_state.h"
-#include "core/env/market_region.h"
 #include "core/launch/display_locale_store.h"
 #include "core/launch/launch_api.h"
 #include "core/launch/launch_store.h"
@@ -40,7 +39,7 @@ struct AppLifecycles::Parts {
         : deps(d),
           debugAccess(*d.storage),
           launchApi(*d.http, buildAppVersion(), [] { return false; }),
-          displayLocale({.storage = d.storage, .clock = d.clock, .http = d.http, .overseas = isOverseas()}),
+          displayLocale({.storage = d.storage, .clock = d.clock, .http = d.http, .market = d.market}),
           launch({.api = &launchApi,
                   .storage = d.storage,
                   .clock = d.clock,
@@ -48,7 +47,7 @@ struct AppLifecycles::Parts {
                   .debugAccess = &debugAccess,
                   .apiOrigin = [] { return resolveApiBaseUrl(); },
                   .groupRecruitmentSupported = [] { return false; },
-                  .overseas = isOverseas()}),
+                  .market = d.market}),
           privacyApi(createPrivateModeApi(*d.http, *d.clock)),
           privateMode({.api = privacyApi.get(),
                        .account = [auth = d.auth]() -> std::optional<PrivacyAccount> {

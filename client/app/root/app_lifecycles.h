@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/env/market.h"
+
 #include <QtCore/QObject>
 
 #include <memory>
@@ -28,6 +30,7 @@ struct AppLifecyclesDeps {
     LocaleStore *locale = nullptr;
     // The line the messaging services connect on sign-in and close on sign-out.
     RealtimeManager *realtime = nullptr;
+    Market market = Market::Overseas;
 };
 
 // The process-wide lifecycles the root layout starts once, each following

@@ -23,12 +23,13 @@
 #include "app/stores/group_count_store.h"
 #include "app/theme/theme.h"
 #include "core/env/environment_state.h"
-#include "core/env/market_region.h"
+#include "core/env/market_setup.h"
 #include "core/env/web_trust.h"
 #include "core/http/qt_network_transport.h"
 #include "core/inbox/notification_preferences.h"
 #include "core/launch/display_locale_store.h"
 #include "core/launch/launch_store.h"
+#include "core/routing/dock_landing_intent.h"
 #include "core/logging/categories.h"
 #include "core/routing/routes.h"
 #include "core/session/auth_controller.h"
@@ -106,6 +107,8 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
     core_ = std::make_unique<Core>(clock);
     Core &c = *core_;
 
+    const Market market = options.market;
+    applyMarket(market);
     environmentState().setRuntimeOverride(options.addresses);
     ProfileStores stores = openProfileStores(options.profileDir, *clock);
     c.storage = std::move(stores.storage);
@@ -115,6 +118,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
         .secrets = c.secrets.get(),
         .transport = &c.transport,
         .clock = clock,
+        .market = market,
         .onUnauthorized =
             [this] {
                 if (core_ && core_->auth)
@@ -136,7 +140,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
     c.auth = new AuthStore(c.session->controller(), *clock, this);
     c.signIn = new SignInFlow(*c.auth, c.deadlines, *clock, *c.locale,
                               {.apiOrigin = resolveApiBaseUrl(),
-                               .startWithChoice = isOverseas(),
+                               .market = market,
                                .googleAvailable = options.googleSignInAvailable},
                               this);
     // Text that names no face would otherwise ask for the system's sans-serif
@@ -166,7 +170,8 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
                                                                      .clock = clock,
                                                                      .auth = c.auth,
                                                                      .locale = c.locale,
-                                                                     .realtime = &c.messaging->realtime()});
+                                                                     .realtime = &c.messaging->realtime(),
+                                                                     .market = market});
     c.groupCount = new GroupCountStore(c.messaging->groups(), *c.auth, *c.router, this);
     c.profile = new ProfileStore(c.session->http(), [auth = c.auth] { return auth->userNo(); }, this);
     c.guard = new LaunchGuard(
@@ -175,15 +180,13 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
             .groupCount = [groups = c.groupCount] {
                 return groups->loaded() ? std::optional(groups->count()) : std::nullopt;
             },
-            .webTrust = [] { return webLinkTrust(getWebTrust()); },
-            // Never in the overseas market; elsewhere the launch configuration
-            // decides, and until then it is undecided.
-            .dockLandingEnabled = [] { return isOverseas() ? std::optional(false) : std::nullopt; },
+            .webTrust = [market] { return webLinkTrust(getWebTrust(market)); },
+            .dockLandingEnabled = [market] { return marketDockLanding(market); },
         },
         this);
     connect(c.groupCount, &GroupCountStore::changed, c.guard, &LaunchGuard::evaluate);
     c.profileSetup = new ProfileSetupForm(*c.profile, *c.router, *c.locale, this);
-    c.privateMode = new PrivateModeView(c.lifecycles->privateMode(), *c.locale, !isOverseas(), this);
+    c.privateMode = new PrivateModeView(c.lifecycles->privateMode(), *c.locale, hasDocks(market), this);
     // Whether the system's notification permission is off is not known here.
     c.notificationPreferences =
         new NotificationPreferencesStore(c.session->http(), *clock, [] { return false; }, this);
@@ -192,7 +195,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
             prefs->clear();
     });
     c.notificationSettings = new NotificationSettingsView(*c.notificationPreferences, *c.locale, *c.alerts, *c.toasts,
-                                                          /*withDocks=*/false, this); // no docks in this market
+                                                          /*withDocks=*/false, this); // in neither market yet
     c.split = new SplitLayout(*clock, this);
     connect(&c.lifecycles->launch(), &LaunchStore::changed, c.split,
             [this] { core_->split->setEnabled(core_->lifecycles->launch().splitLayoutEnabled()); });

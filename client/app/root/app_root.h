@@ -2,6 +2,7 @@
 
 #include "app/root/asset_reader.h"
 #include "core/env/environment_overrides.h"
+#include "core/env/market.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
@@ -45,6 +46,8 @@ struct AppRootOptions {
     // nullptr: the desktop's secret service, or a private file without one.
     std::shared_ptr<SecretStore> secrets;
     bool googleSignInAvailable = false;
+    // Every market rule follows it; the shell passes the build's.
+    Market market = defaultMarket();
 };
 
 // The composition root: builds the core objects once (storage, the HTTP

@@ -1,4 +1,4 @@
-#include "core/env/market_region.h"
+#include "core/env/market.h"
 
 #include "core/build_config.h"
 
@@ -6,25 +6,36 @@ using namespace Qt::StringLiterals;
 
 namespace plix {
 
-QString marketRegionFromConfig(const QString &configured) {
-    return configured == u"overseas" ? u"overseas"_s : u"cn"_s;
+Market marketFromConfig(const QString &configured) {
+    return configured == u"overseas" ? Market::Overseas : Market::Cn;
 }
 
-QString getMarketRegion() {
-    static const QString region = marketRegionFromConfig(buildMarket());
-    return region;
+Market defaultMarket() {
+    return marketFromConfig(buildMarket());
 }
 
-bool isOverseas() {
-    return getMarketRegion() == u"overseas";
+QString marketRegion(Market market) {
+    return market == Market::Overseas ? u"overseas"_s : u"cn"_s;
 }
 
-bool isCn() {
-    return getMarketRegion() == u"cn";
+QString defaultLoginAreaCode(Market market) {
+    return market == Market::Overseas ? u"1"_s : u"86"_s;
 }
 
-QString getDefaultLoginAreaCode() {
-    return isOverseas() ? u"1"_s : u"86"_s;
+QString naiveTimestampOffset(Market market) {
+    return market == Market::Overseas ? u"Z"_s : u"+08:00"_s;
+}
+
+bool offersSignInMethodChoice(Market market) {
+    return market == Market::Overseas;
+}
+
+bool offersDisplayLanguageSwitch(Market market) {
+    return market == Market::Overseas;
+}
+
+bool hasDocks(Market market) {
+    return market == Market::Cn;
 }
 
 } // namespace plix

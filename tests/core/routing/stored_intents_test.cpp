@@ -115,5 +115,12 @@ TEST(DockLandingIntentTest, AcceptedOnlyWhileDockLandingIsEnabled) {
     EXPECT_EQ(restarted.consume(), std::nullopt);
 }
 
+// A market without docks never lands on one; in cn the launch configuration
+// decides, so until it answered the guard waits.
+TEST(DockLandingIntentTest, TheMarketDecidesBeforeTheLaunchConfiguration) {
+    EXPECT_EQ(marketDockLanding(Market::Overseas), std::optional(false));
+    EXPECT_EQ(marketDockLanding(Market::Cn), std::nullopt);
+}
+
 } // namespace
 } // namespace plix
