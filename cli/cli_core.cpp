@@ -2,6 +2,7 @@
 
 #include "cli/tracking_transport.h"
 #include "core/env/environment_state.h"
+#include "core/env/market_setup.h"
 #include "core/session/auth_controller.h"
 #include "core/session/session_http_stack.h"
 #include "core/storage/key_value_store.h"
@@ -39,12 +40,14 @@ CliCore::CliCore(CliCoreOptions options) {
     parts_ = std::make_unique<Parts>(clock, options.profileDir);
     Parts &p = *parts_;
 
+    applyMarket(options.market);
     environmentState().setRuntimeOverride(options.addresses);
     p.session = std::make_unique<SessionHttpStack>(SessionHttpStackDeps{
         .storage = p.stores.storage.get(),
         .secrets = p.stores.secrets.get(),
         .transport = &p.transport,
         .clock = clock,
+        .market = options.market,
         // The service refused the session even after a refresh: sign out here too.
         .onUnauthorized =
             [&p] {

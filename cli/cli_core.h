@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/env/environment_overrides.h"
+#include "core/env/market.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QString>
@@ -26,6 +27,7 @@ struct CliCoreOptions {
     QString profileDir;            // key-value store and the secrets' fallback file
     EnvironmentOverride addresses; // --api-origin / --ws-url
     Clock *clock = nullptr;        // nullptr: the system clock
+    Market market = defaultMarket();
 };
 
 // The tool's composition root: the profile's stores, the HTTP client bound to

@@ -1,5 +1,6 @@
 #include "shell/app_config.h"
 
+#include "core/build_config.h"
 #include "shell/commands/shell_commands.h"
 
 using namespace Qt::StringLiterals;
@@ -7,18 +8,18 @@ using namespace Qt::StringLiterals;
 namespace plix::shell {
 
 bool AppConfig::offersDesktopSignIn() const {
-    return bundleIdentifier.split(u'.').contains(u"overseas"_s);
+    return market == Market::Overseas;
 }
 
 const AppConfig &appConfig() {
     static const AppConfig config = [] {
-        const QString market = QStringLiteral(PLIX_SHELL_MARKET);
         return AppConfig{
             .productName = u"Plix"_s,
             .version = QStringLiteral(PLIX_SHELL_VERSION),
-            .bundleIdentifier = u"com.plixsocial.%1.plix.desktop"_s.arg(market),
+            // The packaging's application id names the configured market.
+            .bundleIdentifier = u"com.plixsocial.%1.plix.desktop"_s.arg(buildMarket()),
             .buildNumber = QStringLiteral(PLIX_SHELL_BUILD_NUMBER),
-            .market = market,
+            .market = defaultMarket(),
             .mainWindow = {.label = kMainWindowLabel.toString(),
                            .title = u"Plix"_s,
                            .size = {1000, 720},

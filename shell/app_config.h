@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/env/market.h"
+
 #include <QtCore/QSize>
 #include <QtCore/QString>
 
@@ -19,11 +21,10 @@ struct AppConfig {
     QString version;
     QString bundleIdentifier; // reverse domain: maker, market, product, "desktop"
     QString buildNumber;
-    QString market;
+    Market market; // the build's default, which the client is given
     WindowConfig mainWindow;
 
-    // The browser sign-in is offered only in the overseas build, which its
-    // identifier names.
+    // The browser sign-in is offered only in the overseas market.
     bool offersDesktopSignIn() const;
 };
 

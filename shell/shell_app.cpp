@@ -3,6 +3,7 @@
 #include "app/root/app_root.h"
 #include "app/root/app_shell.h"
 #include "app/root/qml_types.h"
+#include "core/env/market_setup.h"
 #include "core/env/web_trust.h"
 #include "core/http/tls_backend.h"
 #include "core/routing/deep_link.h"
@@ -91,9 +92,11 @@ int runShell(int argc, char **argv) {
     // One instance per profile: a later launch hands over and ends.
     if (!ensurePrivateDir(launch.options.profileDir))
         return failStartup(u"cannot create the profile folder %1"_s.arg(launch.options.profileDir));
-    // A link is checked before it is handed over, and again by whoever opens it.
+    // A link is checked before it is handed over, and again by whoever opens
+    // it; the market's addresses apply before the composition root exists.
+    applyMarket(config.market);
     std::optional<QString> link = launch.options.link;
-    if (link && !parseDeepLink(*link, webLinkTrust(getWebTrust()))) {
+    if (link && !parseDeepLink(*link, webLinkTrust(getWebTrust(config.market)))) {
         qCWarning(lcShell) << "ignoring a link that is not valid";
         link.reset();
     }
@@ -171,6 +174,7 @@ int runShell(int argc, char **argv) {
                 return std::move(served->asset.body);
             },
             .addresses = launch.options.addresses,
+            .market = config.market,
         });
         QObject::connect(&appRoot->shell(), &plix::app::AppShell::changed, firstScreen, [&] {
             if (appRoot->shell().phase() == plix::app::AppShell::Phase::Ready)

@@ -75,7 +75,7 @@ struct AppClient {
                                             .analytics = &analytics,
                                             .clock = &plix::SystemClock::instance(),
                                             .apiBaseUrl = [origin] { return origin; },
-                                            .baseQuery = plix::getBaseQuery});
+                                            .baseQuery = [] { return plix::getBaseQuery(plix::Market::Overseas); }});
     }
 };
 

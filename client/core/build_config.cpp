@@ -8,10 +8,6 @@ QString buildMarket() {
     return QStringLiteral(PLIX_MARKET);
 }
 
-bool isOverseasBuild() {
-    return buildMarket() == u"overseas";
-}
-
 QString buildAppVersion() {
     return QStringLiteral(PLIX_APP_VERSION);
 }

@@ -6,8 +6,6 @@ namespace plix {
 
 // Market region this binary was built for, as configured ("overseas" or "cn").
 QString buildMarket();
-// True only for a build configured exactly "overseas"; anything else is a cn build.
-bool isOverseasBuild();
 
 // Application version and build number of this binary.
 QString buildAppVersion();

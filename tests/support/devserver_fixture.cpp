@@ -10,6 +10,9 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 
+#include <sys/prctl.h>
+#include <csignal>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +27,18 @@ QString randomKey() {
     for (int i = 0; i < 24; ++i)
         key.append(QChar(u'a' + QRandomGenerator::global()->bounded(26)));
     return key;
+}
+
+// The service is killed when the test process ends, however it ends (an
+// abort, a time-out's kill), where no destructor runs. The signal follows the
+// thread that started it, which is the test's own.
+void endWithParent(QProcess &process) {
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) // it ended before the signal was armed
+            ::_exit(1);
+    });
 }
 
 } // namespace
@@ -46,6 +61,7 @@ bool DevServerFixture::launch(quint16 port) {
         return false;
     }
     process_ = std::make_unique<QProcess>();
+    endWithParent(*process_);
     QStringList arguments{u"--listen"_s,    u"127.0.0.1:"_s + QString::number(port),
                           u"--data"_s,      dataDir_.path(),
                           u"--fixed-otp"_s, kFixedOtp,
@@ -63,6 +79,7 @@ bool DevServerFixture::launch(quint16 port) {
     process_->start(QStringLiteral(PLIX_DEVSERVER_PATH), arguments);
     if (!process_->waitForStarted(kStartDeadlineMs)) {
         lastError_ = u"plix-devserver did not start: "_s + process_->errorString();
+        stop();
         return false;
     }
     QString origin;
@@ -82,6 +99,7 @@ bool DevServerFixture::launch(quint16 port) {
     const QUrl url(origin);
     if (!up || !url.isValid() || url.port() <= 0) {
         lastError_ = u"plix-devserver did not report its address; output: "_s + QString::fromUtf8(output_);
+        stop();
         return false;
     }
     port_ = static_cast<quint16>(url.port());

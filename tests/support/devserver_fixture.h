@@ -2,6 +2,8 @@
 
 // Starts a private plix-devserver for one test: a free port, a fresh data
 // folder, a fixed one-time code and an admin key for the /__dev/ controls.
+// The service ends with the fixture, or with the test process when that dies
+// first.
 
 #include <QtCore/QByteArray>
 #include <QtCore/QJsonArray>
@@ -66,6 +68,8 @@ public:
     QUrl origin() const;
     QUrl wsUrl(const QString &clientType = QStringLiteral("desktop")) const;
     quint16 port() const { return port_; }
+    // The service's process id; 0 when none runs.
+    qint64 processId() const { return process_ ? process_->processId() : 0; }
     const QString &adminKey() const { return adminKey_; }
     QString dataDir() const { return dataDir_.path(); }
     const QString &lastError() const { return lastError_; }

@@ -17,6 +17,7 @@
 #include "app/root/window_activity.h"
 #include "app/theme/theme.h"
 #include "core/env/environment_state.h"
+#include "core/env/market_setup.h"
 #include "core/http/qt_network_transport.h"
 #include "core/logging/categories.h"
 #include "core/realtime/app_realtime_client.h"
@@ -100,6 +101,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     c.clock = options.clock ? options.clock : &SystemClock::instance();
     Clock &clock = *c.clock;
 
+    applyMarket(options.market);
     environmentState().setRuntimeOverride(options.addresses);
     ProfileStores stores = openProfileStores(options.profileDir, clock);
     c.storage = std::move(stores.storage);
@@ -109,6 +111,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
         .secrets = c.secrets.get(),
         .transport = &c.transport,
         .clock = &clock,
+        .market = options.market,
         .onUnauthorized =
             [this] {
                 if (core_ && core_->auth)
@@ -125,7 +128,8 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     c.realtime = std::make_unique<RealtimeManager>(realtimeDeps(&clock, c.tokens.get()));
     c.locale = newLocaleStore(options.readAsset);
     c.toasts = std::make_unique<ToastHost>(clock);
-    c.services = std::make_unique<AppServices>(AppServices{.clock = clock,
+    c.services = std::make_unique<AppServices>(AppServices{.market = options.market,
+                                                           .clock = clock,
                                                            .storage = *c.storage,
                                                            .session = *c.session,
                                                            .workPool = QThreadPool::globalInstance(),

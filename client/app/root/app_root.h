@@ -3,6 +3,7 @@
 #include "app/root/asset_reader.h"
 #include "app/root/feature.h"
 #include "core/env/environment_overrides.h"
+#include "core/env/market.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
@@ -34,6 +35,8 @@ struct AppRootOptions {
     // nullptr: the desktop's secret service, or a private file without one.
     std::shared_ptr<SecretStore> secrets;
     bool googleSignInAvailable = false;
+    // Every market rule follows it; the shell passes the build's.
+    Market market = defaultMarket();
 };
 
 // The composition root: builds the core objects once (storage, the HTTP

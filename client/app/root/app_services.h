@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/env/market.h"
+
 #include <QtCore/QtGlobal>
 
 QT_BEGIN_NAMESPACE
@@ -25,6 +27,7 @@ class WindowActivity;
 // What every feature may use: built by the composition root before the first
 // feature and destroyed after the last.
 struct AppServices {
+    Market market; // every market rule follows it
     Clock &clock;
     KeyValueStore &storage;
     SessionHttpStack &session; // the signed-in HTTP client, auth API and controller

@@ -1,7 +1,6 @@
 #include "core/env/base_query.h"
 
 #include "core/build_config.h"
-#include "core/env/market_region.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QTimeZone>
@@ -32,6 +31,12 @@ QString buildText(const QJsonValue &build) {
     return orDefault(trimmedString(build), u"0"_s);
 }
 
+// The desktop has no distribution channel, no native flavour and no
+// device-identifier source, so deviceId is never added.
+CommonQueryInput thisBuild() {
+    return {.version = buildAppVersion(), .build = buildNumber(), .platform = u"web"_s};
+}
+
 } // namespace
 
 QueryParams buildCommonQueryParams(const CommonQueryInput &input) {
@@ -59,10 +64,9 @@ SystemLocaleFacts systemLocaleFacts() {
     return facts;
 }
 
-QueryParams composeBaseQuery(const CommonQueryInput &input, const QString &marketRegion,
-                             const SystemLocaleFacts &locale) {
+QueryParams composeBaseQuery(const CommonQueryInput &input, Market market, const SystemLocaleFacts &locale) {
     QueryParams params = buildCommonQueryParams(input);
-    params.set(u"api_region"_s, marketRegion == u"overseas" ? u"global"_s : u"cn"_s);
+    params.set(u"api_region"_s, market == Market::Overseas ? u"global"_s : u"cn"_s);
     if (!locale.languageTag.isEmpty())
         params.set(u"api_lang"_s, locale.languageTag);
     if (!locale.timeZoneId.isEmpty())
@@ -70,13 +74,16 @@ QueryParams composeBaseQuery(const CommonQueryInput &input, const QString &marke
     return params;
 }
 
-QueryParams getBaseQuery() {
-    // The desktop has no distribution channel, no native flavour and no
-    // device-identifier source, so deviceId is never added.
-    static const QueryParams fixed = composeBaseQuery(
-        {.version = buildAppVersion(), .build = buildNumber(), .platform = u"web"_s}, getMarketRegion(),
-        systemLocaleFacts());
+QueryParams getBuildQuery() {
+    static const QueryParams fixed = buildCommonQueryParams(thisBuild());
     return fixed;
+}
+
+QueryParams getBaseQuery(Market market) {
+    static const SystemLocaleFacts locale = systemLocaleFacts();
+    static const QueryParams overseas = composeBaseQuery(thisBuild(), Market::Overseas, locale);
+    static const QueryParams cn = composeBaseQuery(thisBuild(), Market::Cn, locale);
+    return market == Market::Overseas ? overseas : cn;
 }
 
 } // namespace plix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/env/market.h"
 #include "core/env/query_params.h"
 
 #include <QtCore/QJsonValue>
@@ -32,11 +33,14 @@ struct SystemLocaleFacts {
 SystemLocaleFacts systemLocaleFacts();
 
 // The common parameters followed by api_region, api_lang and api_tz.
-QueryParams composeBaseQuery(const CommonQueryInput &input, const QString &marketRegion,
-                             const SystemLocaleFacts &locale);
+QueryParams composeBaseQuery(const CommonQueryInput &input, Market market, const SystemLocaleFacts &locale);
 
-// The query every request carries: this build's facts, computed once per
-// process; a fresh copy on every call.
-QueryParams getBaseQuery();
+// This build's common parameters, computed once per process; a fresh copy on
+// every call.
+QueryParams getBuildQuery();
+
+// The query every request in the market carries: the build's parameters and
+// the market's, computed once per process; a fresh copy on every call.
+QueryParams getBaseQuery(Market market);
 
 } // namespace plix

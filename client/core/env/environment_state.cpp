@@ -21,6 +21,10 @@ std::function<void()> EnvironmentState::subscribe(Listener listener) {
     return [this, id] { listeners_.erase(id); };
 }
 
+void EnvironmentState::setTable(EnvironmentMap table) {
+    table_ = std::move(table);
+}
+
 void EnvironmentState::setRuntimeOverride(const EnvironmentOverride &addresses) {
     runtimeOverride_ = addresses;
 }
@@ -46,7 +50,7 @@ QString EnvironmentState::resolveWsUrl() const {
 }
 
 EnvironmentState &environmentState() {
-    static EnvironmentState state(environments(), buildEnvironmentOverride());
+    static EnvironmentState state({}, buildEnvironmentOverride());
     return state;
 }
 

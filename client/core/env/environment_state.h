@@ -33,6 +33,8 @@ public:
     QString resolveApiBaseUrl() const;
     QString resolveWsUrl() const;
     const EnvironmentMap &table() const { return table_; }
+    // The market's table; the current environment stays.
+    void setTable(EnvironmentMap table);
 
 private:
     EnvironmentMap table_;
@@ -43,7 +45,8 @@ private:
     quint64 nextListenerId_ = 0;
 };
 
-// The process-wide state over this build's table and build-time overrides.
+// The process-wide state over the build-time overrides, with no table until
+// the front end applies its market (applyMarket).
 EnvironmentState &environmentState();
 
 QString getCurrentEnvironment();

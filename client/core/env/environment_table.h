@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/env/market.h"
+
 #include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -20,11 +22,8 @@ struct EnvironmentEntry {
 // Environment name -> entry.
 using EnvironmentMap = QMap<QString, EnvironmentEntry>;
 
-// The endpoint table's sub-table for one market region ("cn" or "overseas").
-EnvironmentMap environmentsForRegion(const QString &region);
-
-// ENVIRONMENTS: the sub-table of this build's market region, selected once.
-const EnvironmentMap &environments();
+// The endpoint table's sub-table for one market.
+EnvironmentMap environmentsFor(Market market);
 
 // The web origin a cn prod build trusts for web intents.
 QString cnWebOrigin();

@@ -5,8 +5,9 @@
 
 namespace plix {
 
-// Zone suffix for the service's zone-less timestamps: "Z" overseas, "+08:00"
-// in cn. Set once at start-up, before any response is read.
+// Zone suffix for the service's zone-less timestamps (the market's
+// naiveTimestampOffset). Set once at start-up by applyMarket, before any
+// response is read.
 void configureNaiveTimestampOffset(const QString &offset);
 
 // A date and time with no zone designator gets the configured suffix; any

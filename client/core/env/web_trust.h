@@ -11,10 +11,11 @@ struct WebTrust {
     QStringList origins;
 };
 
-// Only a cn build on the genuine prod origin trusts the service's web origin.
-WebTrust webTrustFor(const QString &marketRegion, const QString &environment, const QString &apiOrigin,
+// Only the cn market on the genuine prod origin trusts the service's web origin.
+WebTrust webTrustFor(Market market, const QString &environment, const QString &apiOrigin,
                      const EnvironmentMap &table, const QString &webOrigin);
 
-WebTrust getWebTrust();
+// The market's trust for the process-wide environment and addresses.
+WebTrust getWebTrust(Market market);
 
 } // namespace plix

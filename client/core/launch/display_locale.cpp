@@ -45,8 +45,8 @@ DisplayLocaleMode readDisplayLocaleMode(const QString &text) {
     return parseDisplayLocaleMode(text).value_or(DisplayLocaleMode::System);
 }
 
-QString marketDefaultLocale(bool overseas) {
-    return overseas ? kEnUs : kZhCn;
+QString marketDefaultLocale(Market market) {
+    return market == Market::Overseas ? kEnUs : kZhCn;
 }
 
 QString localeForMode(DisplayLocaleMode mode, const QStringList &preferredLanguages) {
@@ -68,10 +68,10 @@ QString localeForMode(DisplayLocaleMode mode, const QStringList &preferredLangua
     return kEnUs; // "en..." and everything else: the overseas default
 }
 
-QString resolveActiveLocale(DisplayLocaleMode mode, bool enabled, bool overseas,
+QString resolveActiveLocale(DisplayLocaleMode mode, bool enabled, Market market,
                             const QStringList &preferredLanguages) {
-    if (!overseas || !enabled)
-        return marketDefaultLocale(overseas);
+    if (!offersDisplayLanguageSwitch(market) || !enabled)
+        return marketDefaultLocale(market);
     return localeForMode(mode, preferredLanguages);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/env/market.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -18,15 +20,16 @@ std::optional<DisplayLocaleMode> parseDisplayLocaleMode(const QString &text);
 DisplayLocaleMode readDisplayLocaleMode(const QString &text);
 
 // The locale every text falls back to: "en-US" overseas, "zh-CN" in cn.
-QString marketDefaultLocale(bool overseas);
+QString marketDefaultLocale(Market market);
 
 // "en-US", "ko-KR" or "zh-CN". System follows the device's first preferred
 // language tag, falling back to the overseas default.
 QString localeForMode(DisplayLocaleMode mode, const QStringList &preferredLanguages);
 
-// The locale the client shows: the mode's locale overseas when the service
-// enabled the choice, otherwise the market default.
-QString resolveActiveLocale(DisplayLocaleMode mode, bool enabled, bool overseas,
+// The locale the client shows: the mode's locale in a market with the
+// language switch when the service enabled the choice, otherwise the market
+// default.
+QString resolveActiveLocale(DisplayLocaleMode mode, bool enabled, Market market,
                             const QStringList &preferredLanguages);
 
 } // namespace plix

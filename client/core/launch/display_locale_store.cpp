@@ -28,11 +28,11 @@ DisplayLocaleStore::DisplayLocaleStore(DisplayLocaleStoreDeps deps, QObject *par
 DisplayLocaleStore::~DisplayLocaleStore() = default;
 
 QString DisplayLocaleStore::activeLocale() const {
-    return resolveActiveLocale(state_.mode, state_.enabled, deps_.overseas, deps_.preferredLanguages());
+    return resolveActiveLocale(state_.mode, state_.enabled, deps_.market, deps_.preferredLanguages());
 }
 
 std::optional<QString> DisplayLocaleStore::requestLocale() const {
-    if (!deps_.overseas || !state_.enabled)
+    if (!offersDisplayLanguageSwitch(deps_.market) || !state_.enabled)
         return std::nullopt;
     return activeLocale();
 }
@@ -105,7 +105,7 @@ QCoro::Task<> DisplayLocaleStore::setMode(DisplayLocaleMode mode) {
 }
 
 void DisplayLocaleStore::applyLaunchSetting(const QJsonObject &settings, DisplayLocaleApplyOptions options) {
-    if (!deps_.overseas)
+    if (!offersDisplayLanguageSwitch(deps_.market))
         return;
     const std::optional<QJsonObject> setting = settingObject(settings, u"displayLocale"_s);
     if (!options.trustGate || !setting) {

@@ -21,7 +21,7 @@ struct DisplayLocaleStoreDeps {
     KeyValueStore *storage = nullptr; // required
     Clock *clock = nullptr;           // required: when the user chose
     HttpClient *http = nullptr;       // tells the service of choices; none: they stay local
-    bool overseas = true;             // elsewhere the locale is always zh-CN
+    Market market = Market::Overseas; // the language switch is the market's
     // The device's preferred language tags, best first; default: the system's.
     std::function<QStringList()> preferredLanguages;
 };

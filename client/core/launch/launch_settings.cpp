@@ -1,7 +1,5 @@
 #include "core/launch/launch_settings.h"
 
-#include "core/env/environment_state.h"
-#include "core/env/market_region.h"
 
 using namespace Qt::StringLiterals;
 
@@ -66,12 +64,8 @@ DockSettings readDockSettings(const QJsonObject &settings) {
             .maintenanceBody = visibleText(*dock, u"maintenanceBody"_s)};
 }
 
-bool supportsGroupRecruitment(bool overseas, const QString &environment) {
-    return !overseas && environment == u"dev"_s;
-}
-
-bool supportsGroupRecruitment() {
-    return supportsGroupRecruitment(isOverseas(), getCurrentEnvironment());
+bool supportsGroupRecruitment(Market market, const QString &environment) {
+    return market == Market::Cn && environment == u"dev"_s;
 }
 
 bool groupRecruitmentFromSettings(const QJsonObject &settings, bool supported) {
@@ -87,12 +81,12 @@ bool groupRecruitmentFromSettings(const QJsonObject &settings, bool supported) {
     return isTrue(*dock, flagKey);
 }
 
-bool isDockEnabledNow(const DockSettings &dock, bool dockTabVisible, bool overseas) {
-    return !overseas && dockTabVisible && dock.enabled;
+bool isDockEnabledNow(const DockSettings &dock, bool dockTabVisible, Market market) {
+    return hasDocks(market) && dockTabVisible && dock.enabled;
 }
 
-bool isRecruitmentEnabledNow(const DockSettings &dock, bool dockTabVisible, bool overseas) {
-    return isDockEnabledNow(dock, dockTabVisible, overseas) && dock.recruitmentEnabled;
+bool isRecruitmentEnabledNow(const DockSettings &dock, bool dockTabVisible, Market market) {
+    return isDockEnabledNow(dock, dockTabVisible, market) && dock.recruitmentEnabled;
 }
 
 std::optional<DockMaintenanceCopy> dockMaintenanceCopy(const DockSettings &dock) {

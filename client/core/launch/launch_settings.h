@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/env/market.h"
+
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
 
@@ -38,17 +40,15 @@ struct DockSettings {
 DockSettings readDockSettings(const QJsonObject &settings);
 
 // Group recruitment exists only in the cn market's development environment.
-bool supportsGroupRecruitment(bool overseas, const QString &environment);
-// For this build and the current environment.
-bool supportsGroupRecruitment();
+bool supportsGroupRecruitment(Market market, const QString &environment);
 
 // Whether the settings enable group recruitment, given `supported` above.
 bool groupRecruitmentFromSettings(const QJsonObject &settings, bool supported);
 
-// Docks show only outside the overseas market, while the dock tab is visible
+// Docks show only in a market that has them, while the dock tab is visible
 // (privacy settings) and when the settings enable them.
-bool isDockEnabledNow(const DockSettings &dock, bool dockTabVisible, bool overseas);
-bool isRecruitmentEnabledNow(const DockSettings &dock, bool dockTabVisible, bool overseas);
+bool isDockEnabledNow(const DockSettings &dock, bool dockTabVisible, Market market);
+bool isRecruitmentEnabledNow(const DockSettings &dock, bool dockTabVisible, Market market);
 
 struct DockMaintenanceCopy {
     std::optional<QString> title;

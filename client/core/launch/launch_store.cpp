@@ -125,7 +125,7 @@ QCoro::Task<> LaunchStore::refreshSettings(AbortSignal signal) {
 }
 
 QCoro::Task<QJsonObject> LaunchStore::fetchSettings(AbortSignal signal) {
-    if (deps_.overseas)
+    if (deps_.market == Market::Overseas)
         return settingsFetch_.fetch(std::move(signal));
     return deps_.api->getSettings(std::move(signal));
 }
@@ -154,11 +154,11 @@ void LaunchStore::disableContentShare() {
 }
 
 bool LaunchStore::isDockEnabledNow(bool dockTabVisible) const {
-    return plix::isDockEnabledNow(dockSettings(), dockTabVisible, deps_.overseas);
+    return plix::isDockEnabledNow(dockSettings(), dockTabVisible, deps_.market);
 }
 
 bool LaunchStore::isRecruitmentEnabledNow(bool dockTabVisible) const {
-    return plix::isRecruitmentEnabledNow(dockSettings(), dockTabVisible, deps_.overseas);
+    return plix::isRecruitmentEnabledNow(dockSettings(), dockTabVisible, deps_.market);
 }
 
 std::optional<DockMaintenanceCopy> LaunchStore::dockMaintenanceCopy() const {

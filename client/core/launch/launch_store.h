@@ -30,7 +30,7 @@ struct LaunchStoreDeps {
     DebugAccessStore *debugAccess = nullptr;     // optional: debugEntry.enabled goes there
     std::function<QString()> apiOrigin;          // required: with the user, who may join a settings fetch
     std::function<bool()> groupRecruitmentSupported; // default: never
-    bool overseas = true;                        // shared settings fetch; dock gates closed
+    Market market = Market::Overseas;            // overseas: shared settings fetch; dock gates closed
 };
 
 // What the screens read: the last launch configuration and the flags derived

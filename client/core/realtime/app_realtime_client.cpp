@@ -24,7 +24,7 @@ void overlay(F &target, F &override) {
 
 QUrl appRealtimeUrl() {
     QUrl url(resolveWsUrl());
-    const QJsonValue version = getBaseQuery().value(u"version"_s);
+    const QJsonValue version = getBuildQuery().value(u"version"_s);
     QUrlQuery query(url);
     query.addQueryItem(u"version"_s, version.isUndefined() || version.isNull() ? QString() : queryValueText(version));
     url.setQuery(query);

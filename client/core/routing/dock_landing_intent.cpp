@@ -50,6 +50,10 @@ std::optional<DockLanding> readStored(const QJsonObject &object) {
 
 } // namespace
 
+std::optional<bool> marketDockLanding(Market market) {
+    return hasDocks(market) ? std::nullopt : std::optional(false);
+}
+
 DockLandingIntentStore::DockLandingIntentStore(KeyValueStore &kv, Clock &clock, std::function<bool()> enabled)
     : clock_(clock), enabled_(std::move(enabled)),
       stored_(kv, kDockLandingKey, readStored,

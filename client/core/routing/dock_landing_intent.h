@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/env/market.h"
 #include "core/routing/stored_intent.h"
 
 #include <QCoro/QCoroTask>
@@ -28,8 +29,12 @@ struct DockLanding {
 
 inline const QString kDockLandingKey = QStringLiteral("@plix/dock_landing_v1");
 
+// Whether the market lands on docks: never in one without docks; elsewhere
+// the launch configuration decides, and until then it is undecided (none).
+std::optional<bool> marketDockLanding(Market market);
+
 // Kept across restarts for a day, and only while dock landing is enabled
-// (never in the overseas market).
+// (never in a market without docks).
 class DockLandingIntentStore {
 public:
     // `kv` and `clock` must outlive the store; `enabled` is read at each call.

@@ -24,7 +24,7 @@ SessionHttpStack::SessionHttpStack(SessionHttpStackDeps deps) {
         .analytics = &analytics_,
         .clock = deps.clock,
         .apiBaseUrl = [] { return resolveApiBaseUrl(); },
-        .baseQuery = [] { return getBaseQuery(); },
+        .baseQuery = [market = deps.market] { return getBaseQuery(market); },
         .displayLocale = deps.displayLocale ? std::move(deps.displayLocale)
                                             : [] { return std::optional<QString>(); },
         .parsePool = deps.workPool,

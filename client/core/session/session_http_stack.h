@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/env/market.h"
 #include "core/http/http_session.h"
 #include "core/session/auth_http_session.h"
 
@@ -30,6 +31,7 @@ struct SessionHttpStackDeps {
     SecretStore *secrets = nullptr;
     HttpTransport *transport = nullptr;
     Clock *clock = nullptr;
+    Market market = Market::Overseas; // the query every request carries
     // The service refused the session even after a refresh.
     std::function<void()> onUnauthorized;
     // Empty: requests name no display language.

@@ -21,7 +21,8 @@ namespace plix::app::test {
 
 class AppWindow {
 public:
-    AppWindow(const QString &profileDir, const QUrl &apiOrigin);
+    // The screens' tests sign in by e-mail, which the overseas market offers.
+    AppWindow(const QString &profileDir, const QUrl &apiOrigin, Market market = Market::Overseas);
     ~AppWindow();
 
     AppRoot &root() { return *root_; }

@@ -35,7 +35,9 @@ protected:
         ASSERT_TRUE(profile.isValid());
     }
 
-    std::unique_ptr<AppWindow> open() { return std::make_unique<AppWindow>(profile.path(), server.origin()); }
+    std::unique_ptr<AppWindow> open(plix::Market market = plix::Market::Overseas) {
+        return std::make_unique<AppWindow>(profile.path(), server.origin(), market);
+    }
 
     // The stored session as the next start would read it.
     std::optional<plix::AuthSession> storedSession() {
@@ -169,6 +171,25 @@ TEST_F(SignInEndToEnd, PhoneFieldFollowsTheAreaRules) {
     EXPECT_EQ(shown("areaCodeField"), u"186"_s);
     EXPECT_EQ(shown("phoneField"), u"4155550123"_s);
     EXPECT_TRUE(app->root().feature<plix::app::SessionFeature>().signIn().phoneValid());
+}
+
+// The cn market opens on the phone form in its own area and signs in by phone.
+TEST_F(SignInEndToEnd, CnSignsInByPhoneFromTheFirstScreen) {
+    auto app = open(plix::Market::Cn);
+    auto &flow = app->root().feature<plix::app::SessionFeature>().signIn();
+    ASSERT_TRUE(app->waitFor(u"phoneField"_s));
+    EXPECT_FALSE(app->find(u"continueWithEmail"_s));
+    EXPECT_EQ(app->find(u"areaCodeField"_s)->property("text").toString(), u"86"_s);
+    app->click(app->find(u"phoneField"_s));
+    app->type(u"138 0013 8000"_s);
+    EXPECT_EQ(flow.phoneText(), u"13800138000"_s);
+    app->pressEnter();
+    ASSERT_TRUE(waitUntil([&] { return flow.step() == Step::Code; })) << flow.errorText().toStdString();
+    ASSERT_TRUE(app->waitFor(u"codeField"_s));
+    app->type(plix::test::DevServerFixture::kFixedOtp);
+    app->pressEnter();
+    ASSERT_TRUE(waitUntil([&] { return app->root().router().current() == u"/onboarding/profile"_s; }))
+        << flow.errorText().toStdString();
 }
 
 // Screenshots of every step, light and dark, when PLIX_SHOTS_DIR names a folder.

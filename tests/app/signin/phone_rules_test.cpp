@@ -1,11 +1,20 @@
 #include "app/features/session/email_rules.h"
 #include "app/features/session/phone_rules.h"
 #include "core/session/sign_in_rules.h"
+#include "support/markets.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 using namespace plix::app;
+using plix::Market;
+
+namespace {
+
+// Every area code below is explicit, so the market does not matter.
+const PhoneRules kRules(Market::Overseas);
+
+} // namespace
 
 TEST(PhoneRules, LimitsByAreaCode) {
     struct Row {
@@ -14,10 +23,10 @@ TEST(PhoneRules, LimitsByAreaCode) {
     };
     const Row rows[] = {
         {u"86"_s, 11, 11, 11}, {u"+86"_s, 11, 11, 11}, {u"852"_s, 8, 8, 8}, {u"853"_s, 8, 8, 8},
-        {u"886"_s, 9, 10, 10}, {u"1"_s, 10, 10, 14},   {u""_s, 10, 10, 14},  {u"44"_s, 6, 15, 15},
+        {u"886"_s, 9, 10, 10}, {u"1"_s, 10, 10, 14},   {u"44"_s, 6, 15, 15},
     };
     for (const Row &row : rows) {
-        const PhoneLimits limits = phoneLimitsFor(row.area);
+        const PhoneLimits limits = kRules.limitsFor(row.area);
         EXPECT_EQ(limits.fewestDigits, row.fewest) << row.area.toStdString();
         EXPECT_EQ(limits.mostDigits, row.most) << row.area.toStdString();
         EXPECT_EQ(limits.inputLengthLimit, row.input) << row.area.toStdString();
@@ -39,7 +48,7 @@ TEST(PhoneRules, Validity) {
         {u"44"_s, u"12345"_s, false},       {u"44"_s, u"1234567890123456"_s, false},
     };
     for (const Row &row : rows)
-        EXPECT_EQ(isValidPhoneNumber(row.area, row.number), row.valid)
+        EXPECT_EQ(kRules.isValidNumber(row.area, row.number), row.valid)
             << row.area.toStdString() << " " << row.number.toStdString();
 }
 
@@ -57,18 +66,41 @@ TEST(PhoneRules, UsFormattingWhileTyping) {
     };
     for (const auto &[typed, shown] : rows)
         EXPECT_EQ(formatUsPhoneNumber(typed), shown) << typed.toStdString();
-    EXPECT_EQ(phoneFieldText(u"1"_s, u"(415) 5550"_s), u"(415) 555-0"_s);
-    EXPECT_EQ(phoneFieldText(u"86"_s, u"138-0013-8000-99"_s), u"13800138000"_s);
+    EXPECT_EQ(kRules.fieldText(u"1"_s, u"(415) 5550"_s), u"(415) 555-0"_s);
+    EXPECT_EQ(kRules.fieldText(u"86"_s, u"138-0013-8000-99"_s), u"13800138000"_s);
 }
 
 TEST(PhoneRules, MaskedHeaderAndTarget) {
-    EXPECT_EQ(maskedPhoneHeader(u"1"_s, u"(415) 555-0123"_s), u"+1 415****0123"_s);
-    EXPECT_EQ(maskedPhoneHeader(u"44"_s, u"123456"_s), u"+44 123456"_s);
-    EXPECT_EQ(maskedPhoneHeader(u"44"_s, u"1234567"_s), u"+44 123****4567"_s);
-    EXPECT_EQ(phoneOtpTarget(u"886"_s, u"0912345678"_s), u"+886/912345678"_s);
-    EXPECT_EQ(phoneOtpTarget(u"886"_s, u"912345678"_s), u"+886/912345678"_s);
-    EXPECT_EQ(phoneOtpTarget(u"1"_s, u"(415) 555-0123"_s), u"+1/4155550123"_s);
-    EXPECT_FALSE(phoneOtpTarget(u"1"_s, u"415"_s));
+    EXPECT_EQ(kRules.maskedHeader(u"1"_s, u"(415) 555-0123"_s), u"+1 415****0123"_s);
+    EXPECT_EQ(kRules.maskedHeader(u"44"_s, u"123456"_s), u"+44 123456"_s);
+    EXPECT_EQ(kRules.maskedHeader(u"44"_s, u"1234567"_s), u"+44 123****4567"_s);
+    EXPECT_EQ(kRules.otpTarget(u"886"_s, u"0912345678"_s), u"+886/912345678"_s);
+    EXPECT_EQ(kRules.otpTarget(u"886"_s, u"912345678"_s), u"+886/912345678"_s);
+    EXPECT_EQ(kRules.otpTarget(u"1"_s, u"(415) 555-0123"_s), u"+1/4155550123"_s);
+    EXPECT_FALSE(kRules.otpTarget(u"1"_s, u"415"_s));
+}
+
+// An empty area code is the market's default login area, in every rule.
+TEST(PhoneRules, AnEmptyAreaIsTheMarketsDefault) {
+    const struct {
+        Market market;
+        int most, input;
+        QString typed, shown, header, target;
+    } rows[] = {
+        {Market::Overseas, 10, 14, u"4155550123"_s, u"(415) 555-0123"_s, u"+1 415****0123"_s, u"+1/4155550123"_s},
+        {Market::Cn, 11, 11, u"138001380009"_s, u"13800138000"_s, u"+86 138****8000"_s, u"+86/13800138000"_s},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.market));
+        const PhoneRules rules(row.market);
+        EXPECT_EQ(rules.normalizedAreaCode(u" + "_s), plix::defaultLoginAreaCode(row.market));
+        EXPECT_EQ(rules.limitsFor({}).mostDigits, row.most);
+        EXPECT_EQ(rules.limitsFor({}).inputLengthLimit, row.input);
+        EXPECT_EQ(rules.fieldText({}, row.typed), row.shown);
+        EXPECT_TRUE(rules.isValidNumber({}, row.shown));
+        EXPECT_EQ(rules.maskedHeader({}, row.shown), row.header);
+        EXPECT_EQ(rules.otpTarget({}, row.shown), row.target);
+    }
 }
 
 TEST(EmailRules, NormaliseAndValidate) {

@@ -5,6 +5,7 @@
 #include "core/time/manual_clock.h"
 #include "fake_sign_in_service.h"
 #include "support/await.h"
+#include "support/markets.h"
 
 #include <QtCore/QJsonObject>
 #include <QtTest/QSignalSpy>
@@ -72,6 +73,38 @@ TEST_F(SignInFlowTest, EmailCodeSignInAndEnterSubmits) {
     EXPECT_EQ(service.calls.size(), 2);
     EXPECT_EQ(signedIn.count(), 1);
 }
+
+class SignInFlowMarketTest : public ::testing::TestWithParam<plix::Market> {
+protected:
+    plix::ManualClock clock;
+    LocaleStore locale;
+    OtpDeadlines deadlines{clock};
+    test::FakeSignInService service;
+    SignInFlow flow{service, deadlines, clock, locale, {.apiOrigin = u"https://api.test"_s, .market = GetParam()}};
+};
+
+// Overseas starts with the method choice and the "1" area; cn goes straight
+// to the phone form in the "86" area, with no choice to go back to.
+TEST_P(SignInFlowMarketTest, StartsWhereTheMarketSignsIn) {
+    const bool overseas = GetParam() == plix::Market::Overseas;
+    EXPECT_EQ(flow.step(), overseas ? Step::Choice : Step::PhoneForm);
+    EXPECT_EQ(flow.usingPhone(), !overseas);
+    EXPECT_EQ(flow.areaCode(), overseas ? u"1"_s : u"86"_s);
+
+    flow.choosePhone();
+    flow.setAreaCode(u""_s); // a cleared field means the market's area
+    const QString number = overseas ? u"4155550123"_s : u"13800138000"_s;
+    flow.setPhoneText(number);
+    ASSERT_TRUE(flow.phoneValid());
+    flow.submit();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.calls, QStringList{u"sendOtp +%1 %2"_s.arg(overseas ? u"1"_s : u"86"_s, number)});
+    flow.back();
+    flow.back();
+    EXPECT_EQ(flow.step(), overseas ? Step::Choice : Step::PhoneForm);
+}
+
+INSTANTIATE_TEST_SUITE_P(Markets, SignInFlowMarketTest, plix::test::kEveryMarket, plix::test::marketName);
 
 TEST_F(SignInFlowTest, PhoneFormAppliesAreaRules) {
     flow.choosePhone();

@@ -45,7 +45,7 @@ TEST(BaseQuery, CommonParamsFollowTheTrimAndDefaultRules) {
 
 TEST(BaseQuery, RegionLanguageAndZoneFollowTheCommonPart) {
     const QueryParams overseas =
-        composeBaseQuery({.version = u"1.11.1"_s}, u"overseas"_s, {u"en-US"_s, u"Europe/Berlin"_s});
+        composeBaseQuery({.version = u"1.11.1"_s}, Market::Overseas, {u"en-US"_s, u"Europe/Berlin"_s});
     QStringList names;
     for (const auto &[name, value] : overseas.entries())
         names << name;
@@ -53,20 +53,23 @@ TEST(BaseQuery, RegionLanguageAndZoneFollowTheCommonPart) {
                                   u"api_lang"_s, u"api_tz"_s}));
     EXPECT_EQ(overseas.value(u"api_region"_s), u"global"_s);
 
-    const QueryParams cn = composeBaseQuery({}, u"cn"_s, {});
+    const QueryParams cn = composeBaseQuery({}, Market::Cn, {});
     EXPECT_EQ(cn.value(u"api_region"_s), u"cn"_s);
     EXPECT_FALSE(cn.contains(u"api_lang"_s));
     EXPECT_FALSE(cn.contains(u"api_tz"_s));
 }
 
-TEST(BaseQuery, ThisBuildSendsItsVersionAndNoPlatform) {
-    const QueryParams query = getBaseQuery();
-    EXPECT_EQ(query.value(u"version"_s), u"1.11.1"_s);
-    EXPECT_EQ(query.value(u"build"_s), u"10110110"_s);
-    EXPECT_EQ(query.value(u"channel"_s), u"dev"_s);
-    EXPECT_EQ(query.value(u"api_region"_s), u"global"_s);
-    EXPECT_FALSE(query.contains(u"platform"_s));
-    EXPECT_FALSE(query.contains(u"deviceId"_s));
+TEST(BaseQuery, ThisBuildSendsItsVersionAndNoPlatformInEachMarket) {
+    for (const auto &[market, region] : {std::pair(Market::Overseas, u"global"_s), std::pair(Market::Cn, u"cn"_s)}) {
+        const QueryParams query = getBaseQuery(market);
+        EXPECT_EQ(query.value(u"version"_s), u"1.11.1"_s);
+        EXPECT_EQ(query.value(u"build"_s), u"10110110"_s);
+        EXPECT_EQ(query.value(u"channel"_s), u"dev"_s);
+        EXPECT_EQ(query.value(u"api_region"_s), region);
+        EXPECT_FALSE(query.contains(u"platform"_s));
+        EXPECT_FALSE(query.contains(u"deviceId"_s));
+    }
+    EXPECT_FALSE(getBuildQuery().contains(u"api_region"_s));
 }
 
 TEST(QueryParams, MergeKeepsBaseOrderAndLetsOverridesWin) {

@@ -1,5 +1,6 @@
 #include "core/env/debug_access.h"
 #include "core/env/environment_state.h"
+#include "core/env/market_setup.h"
 #include "core/env/web_trust.h"
 
 #include "gated_store.h"
@@ -70,14 +71,22 @@ TEST(DebugAccess, LaunchConfigFlagMustBeABoolean) {
 }
 
 TEST(WebTrust, OnlyCnProdOnTheTableOriginTrustsTheWebOrigin) {
-    const EnvironmentMap table = environmentsForRegion(u"cn"_s);
+    const EnvironmentMap table = environmentsFor(Market::Cn);
     const QString prod = table.value(u"prod"_s).apiBaseUrl;
     const QString web = u"https://www.example.cn"_s;
-    EXPECT_EQ(webTrustFor(u"cn"_s, u"prod"_s, prod, table, web).origins, QStringList{web});
-    EXPECT_TRUE(webTrustFor(u"cn"_s, u"prod"_s, u"http://127.0.0.1:1"_s, table, web).origins.isEmpty());
-    EXPECT_TRUE(webTrustFor(u"cn"_s, u"dev"_s, table.value(u"dev"_s).apiBaseUrl, table, web).origins.isEmpty());
-    EXPECT_TRUE(webTrustFor(u"overseas"_s, u"prod"_s, prod, table, web).origins.isEmpty());
-    EXPECT_TRUE(getWebTrust().origins.isEmpty()); // this build is overseas
+    EXPECT_EQ(webTrustFor(Market::Cn, u"prod"_s, prod, table, web).origins, QStringList{web});
+    EXPECT_TRUE(webTrustFor(Market::Cn, u"prod"_s, u"http://127.0.0.1:1"_s, table, web).origins.isEmpty());
+    EXPECT_TRUE(webTrustFor(Market::Cn, u"dev"_s, table.value(u"dev"_s).apiBaseUrl, table, web).origins.isEmpty());
+    EXPECT_TRUE(webTrustFor(Market::Overseas, u"prod"_s, prod, table, web).origins.isEmpty());
+}
+
+// The process-wide trust on the applied market's own prod origin.
+TEST(WebTrust, TheProcessTrustsTheWebOriginOnlyInCn) {
+    setCurrentEnvironment(u"prod"_s);
+    for (const Market market : {Market::Overseas, Market::Cn}) {
+        applyMarket(market);
+        EXPECT_EQ(getWebTrust(market).origins.isEmpty(), market == Market::Overseas);
+    }
 }
 
 } // namespace

@@ -55,15 +55,26 @@ TEST(EnvironmentState, OverridesReplaceTableAddressesOneByOne) {
     EXPECT_FALSE(EnvironmentState(table(), {}).override().has_value());
 }
 
-TEST(EnvironmentState, ProcessTableHasHttpsAndWssEntriesForBothEnvironments) {
-    for (const QString &env : APP_ENVIRONMENTS) {
-        const EnvironmentEntry entry = environments().value(env);
-        EXPECT_TRUE(entry.apiBaseUrl.startsWith(u"https://"_s)) << env.toStdString();
-        EXPECT_FALSE(entry.apiBaseUrl.endsWith(u'/'));
-        EXPECT_EQ(entry.wsUrl, u"wss://"_s + entry.apiBaseUrl.mid(8) + u"/ws"_s);
+TEST(EnvironmentState, EachMarketsTableHasHttpsAndWssEntriesForBothEnvironments) {
+    for (const Market market : {Market::Overseas, Market::Cn}) {
+        for (const QString &env : APP_ENVIRONMENTS) {
+            const EnvironmentEntry entry = environmentsFor(market).value(env);
+            EXPECT_TRUE(entry.apiBaseUrl.startsWith(u"https://"_s)) << env.toStdString();
+            EXPECT_FALSE(entry.apiBaseUrl.endsWith(u'/'));
+            EXPECT_EQ(entry.wsUrl, u"wss://"_s + entry.apiBaseUrl.mid(8) + u"/ws"_s);
+        }
     }
-    EXPECT_NE(environmentsForRegion(u"cn"_s).value(u"prod"_s).apiBaseUrl,
-              environmentsForRegion(u"overseas"_s).value(u"prod"_s).apiBaseUrl);
+    EXPECT_NE(environmentsFor(Market::Cn).value(u"prod"_s).apiBaseUrl,
+              environmentsFor(Market::Overseas).value(u"prod"_s).apiBaseUrl);
+}
+
+TEST(EnvironmentState, ANewTableKeepsTheEnvironmentAndTheOverrides) {
+    EnvironmentState state({}, {});
+    state.setCurrent(u"dev"_s);
+    state.setRuntimeOverride({std::nullopt, u"ws://127.0.0.1:8080/ws"_s});
+    state.setTable(table());
+    EXPECT_EQ(state.resolveApiBaseUrl(), u"https://dev.example"_s);
+    EXPECT_EQ(state.resolveWsUrl(), u"ws://127.0.0.1:8080/ws"_s);
 }
 
 } // namespace

@@ -31,9 +31,10 @@ TEST(DisplayLocale, ModeToLocale) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.preferred.join(u',').toStdString());
         EXPECT_EQ(localeForMode(c.mode, c.preferred), c.locale);
-        EXPECT_EQ(resolveActiveLocale(c.mode, true, true, c.preferred), c.locale);
-        EXPECT_EQ(resolveActiveLocale(c.mode, false, true, c.preferred), u"en-US"_s);
-        EXPECT_EQ(resolveActiveLocale(c.mode, true, false, c.preferred), u"zh-CN"_s);
+        EXPECT_EQ(resolveActiveLocale(c.mode, true, Market::Overseas, c.preferred), c.locale);
+        EXPECT_EQ(resolveActiveLocale(c.mode, false, Market::Overseas, c.preferred), u"en-US"_s);
+        EXPECT_EQ(resolveActiveLocale(c.mode, true, Market::Cn, c.preferred), u"zh-CN"_s);
+        EXPECT_EQ(resolveActiveLocale(c.mode, false, Market::Cn, c.preferred), u"zh-CN"_s);
     }
     EXPECT_EQ(readDisplayLocaleMode(u"EN"_s), DisplayLocaleMode::System);
     EXPECT_EQ(readDisplayLocaleMode(u"zh"_s), DisplayLocaleMode::Zh);
@@ -165,7 +166,7 @@ TEST_F(DisplayLocaleStoreTest, WriteBackBelongsToItsAccount) {
 TEST(DisplayLocaleCn, TheCnMarketAlwaysShowsChinese) {
     MemoryKeyValueStore storage;
     ManualClock clock;
-    DisplayLocaleStore locale({.storage = &storage, .clock = &clock, .overseas = false});
+    DisplayLocaleStore locale({.storage = &storage, .clock = &clock, .market = Market::Cn});
     test::await(locale.switchAccount(u"u1"_s));
     locale.applyLaunchSetting(QJsonObject{{u"displayLocale"_s, QJsonObject{{u"enabled"_s, true}, {u"mode"_s, u"en"_s}}}},
                               {.requestedAt = clock.monotonicMs()});

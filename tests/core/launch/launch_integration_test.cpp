@@ -88,7 +88,7 @@ protected:
                                     .baseQuery = [] { return QueryParams(); },
                                     .displayLocale = [this] { return locale->requestLocale(); }});
         locale = std::make_unique<DisplayLocaleStore>(DisplayLocaleStoreDeps{
-            .storage = &storage, .clock = &clock, .http = http.get(), .overseas = true,
+            .storage = &storage, .clock = &clock, .http = http.get(), .market = Market::Overseas,
             .preferredLanguages = [] { return QStringList{u"en-US"_s}; }});
         authApi = createAuthApi(*http);
         controller = std::make_unique<AuthController>(*authApi, *sessions);
@@ -99,7 +99,7 @@ protected:
                                                                .clock = &clock,
                                                                .displayLocale = locale.get(),
                                                                .apiOrigin = [this] { return origin; },
-                                                               .overseas = true});
+                                                               .market = Market::Overseas});
     }
 
     QString signIn(const QString &email) {

@@ -42,9 +42,9 @@ TEST(LaunchGates, GroupRecruitmentFromSettings) {
 }
 
 TEST(LaunchGates, GroupRecruitmentOnlyInTheCnDevelopmentEnvironment) {
-    EXPECT_TRUE(supportsGroupRecruitment(false, u"dev"_s));
-    EXPECT_FALSE(supportsGroupRecruitment(false, u"prod"_s));
-    EXPECT_FALSE(supportsGroupRecruitment(true, u"dev"_s));
+    EXPECT_TRUE(supportsGroupRecruitment(Market::Cn, u"dev"_s));
+    EXPECT_FALSE(supportsGroupRecruitment(Market::Cn, u"prod"_s));
+    EXPECT_FALSE(supportsGroupRecruitment(Market::Overseas, u"dev"_s));
 }
 
 TEST(LaunchGates, DockGate) {
@@ -67,12 +67,13 @@ TEST(LaunchGates, DockGate) {
         SCOPED_TRACE(c.settings);
         const DockSettings dock = readDockSettings(settings(c.settings));
         EXPECT_EQ(dock.enabled, c.enabled);
-        EXPECT_EQ(isDockEnabledNow(dock, true, false), c.enabled);
-        EXPECT_EQ(isRecruitmentEnabledNow(dock, true, false), c.recruitment);
+        EXPECT_EQ(isDockEnabledNow(dock, true, Market::Cn), c.enabled);
+        EXPECT_EQ(isRecruitmentEnabledNow(dock, true, Market::Cn), c.recruitment);
         // Never overseas, never with the dock tab hidden.
-        EXPECT_FALSE(isDockEnabledNow(dock, true, true));
-        EXPECT_FALSE(isDockEnabledNow(dock, false, false));
-        EXPECT_FALSE(isRecruitmentEnabledNow(dock, false, false));
+        EXPECT_FALSE(isDockEnabledNow(dock, true, Market::Overseas));
+        EXPECT_FALSE(isRecruitmentEnabledNow(dock, true, Market::Overseas));
+        EXPECT_FALSE(isDockEnabledNow(dock, false, Market::Cn));
+        EXPECT_FALSE(isRecruitmentEnabledNow(dock, false, Market::Cn));
     }
 }
 

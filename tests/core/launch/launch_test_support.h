@@ -42,7 +42,7 @@ protected:
     DisplayLocaleStore locale{{.storage = &storage,
                                .clock = &clock,
                                .http = http.get(),
-                               .overseas = true,
+                               .market = Market::Overseas,
                                .preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; }}};
     DebugAccessStore debug{storage};
     LaunchStore store{{.api = &api,
@@ -52,7 +52,7 @@ protected:
                        .debugAccess = &debug,
                        .apiOrigin = [this] { return origin; },
                        .groupRecruitmentSupported = [this] { return recruitmentSupported; },
-                       .overseas = true}};
+                       .market = Market::Overseas}};
 
     // Requests whose URL path is `path`, in the order sent.
     QList<TransportRequest> sentTo(const QString &path) const {

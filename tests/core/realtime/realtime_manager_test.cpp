@@ -4,6 +4,8 @@
 #include "realtime_test_support.h"
 
 #include "core/async/deferred.h"
+#include "core/env/environment_table.h"
+#include "core/env/market_setup.h"
 #include "core/realtime/app_realtime_client.h"
 #include "core/realtime/realtime_session.h"
 #include "core/time/manual_clock.h"
@@ -393,9 +395,12 @@ TEST_F(RealtimeManagerTest, ACloseFromInsideAStatusCallbackIsSafe) {
 }
 
 TEST(AppRealtimeClient, UrlCarriesTheBuildVersionAndTheClientParameters) {
-    const QUrl url = appRealtimeUrl();
-    EXPECT_TRUE(url.path().endsWith(u"/ws"));
-    EXPECT_TRUE(url.query().startsWith(u"version="));
+    for (const Market market : {Market::Overseas, Market::Cn}) {
+        applyMarket(market);
+        const QUrl url = appRealtimeUrl();
+        EXPECT_EQ(url.adjusted(QUrl::RemoveQuery), QUrl(environmentsFor(market).value(u"prod"_s).wsUrl));
+        EXPECT_TRUE(url.query().startsWith(u"version="));
+    }
 
     ManualClock clock;
     FakeRealtimeSocketFactory sockets;

@@ -169,5 +169,12 @@ TEST(StoredIntentLifetimeTest, HydrationEndsWithItsStore) {
     }
 }
 
+// A market without docks never lands on one; in cn the launch configuration
+// decides, so until it answered the guard waits.
+TEST(DockLandingIntentTest, TheMarketDecidesBeforeTheLaunchConfiguration) {
+    EXPECT_EQ(marketDockLanding(Market::Overseas), std::optional(false));
+    EXPECT_EQ(marketDockLanding(Market::Cn), std::nullopt);
+}
+
 } // namespace
 } // namespace plix

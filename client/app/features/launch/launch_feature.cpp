@@ -6,7 +6,6 @@
 #include "app/root/window_activity.h"
 #include "core/build_config.h"
 #include "core/env/environment_state.h"
-#include "core/env/market_region.h"
 #include "core/session/session_http_stack.h"
 
 namespace plix::app {
@@ -17,7 +16,7 @@ LaunchFeature::LaunchFeature(AppServices &services, AuthStore &auth)
       displayLocale_({.storage = &services.storage,
                       .clock = &services.clock,
                       .http = &services.session.http(),
-                      .overseas = isOverseas()}),
+                      .market = services.market}),
       launch_({.api = &launchApi_,
                .storage = &services.storage,
                .clock = &services.clock,
@@ -25,7 +24,7 @@ LaunchFeature::LaunchFeature(AppServices &services, AuthStore &auth)
                .debugAccess = &debugAccess_,
                .apiOrigin = [] { return resolveApiBaseUrl(); },
                .groupRecruitmentSupported = [] { return false; },
-               .overseas = isOverseas()}) {
+               .market = services.market}) {
     // Applying a display language switches every visible text at once.
     connect(&displayLocale_, &DisplayLocaleStore::activeLocaleChanged, this,
             [locale = &services.locale](const QString &tag) { locale->setLanguage(tag); });

@@ -28,7 +28,7 @@ struct LaunchGuardInputs {
     // The number of the user's non-archived islands, none while not loaded.
     std::function<std::optional<int>()> groupCount;
     std::function<WebLinkTrust()> webTrust;
-    // None while undecided; never true in the overseas market.
+    // None while undecided; never true in a market without docks.
     std::function<std::optional<bool>()> dockLandingEnabled;
 };
 

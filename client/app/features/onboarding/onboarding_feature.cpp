@@ -3,7 +3,7 @@
 #include "app/features/frame/frame_feature.h"
 #include "app/features/session/auth_store.h"
 #include "app/root/app_services.h"
-#include "core/env/market_region.h"
+#include "core/routing/dock_landing_intent.h"
 #include "core/env/web_trust.h"
 #include "core/session/session_http_stack.h"
 
@@ -16,10 +16,8 @@ OnboardingFeature::OnboardingFeature(AppServices &services, AuthStore &auth, Fra
                  .groupCount = [groups = &frame.groupCount()] {
                      return groups->loaded() ? std::optional(groups->count()) : std::nullopt;
                  },
-                 .webTrust = [] { return webLinkTrust(getWebTrust()); },
-                 // Never in the overseas market; elsewhere the launch configuration
-                 // decides, and until then it is undecided.
-                 .dockLandingEnabled = [] { return isOverseas() ? std::optional(false) : std::nullopt; },
+                 .webTrust = [market = services.market] { return webLinkTrust(getWebTrust(market)); },
+                 .dockLandingEnabled = [market = services.market] { return marketDockLanding(market); },
              }),
       profileSetup_(profile_, services.router, services.locale) {
     QObject::connect(&frame.groupCount(), &GroupCountStore::changed, &guard_, &LaunchGuard::evaluate);

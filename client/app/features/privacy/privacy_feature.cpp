@@ -4,7 +4,7 @@
 #include "app/root/app_services.h"
 #include "app/root/window_activity.h"
 #include "core/env/environment_state.h"
-#include "core/env/market_region.h"
+#include "core/env/market.h"
 #include "core/session/session_http_stack.h"
 
 namespace plix::app {
@@ -26,10 +26,10 @@ PrivacyFeature::PrivacyFeature(AppServices &services, AuthStore &auth)
                            return std::nullopt;
                        return PrivacyAccount{resolveApiBaseUrl(), user};
                    }}),
-      sync_(controller_, services.realtime, &services.activity), locale_(services.locale) {}
+      sync_(controller_, services.realtime, &services.activity), locale_(services.locale), market_(services.market) {}
 
 PrivateModeView *PrivacyFeature::openScreen(QObject *screen) {
-    return ownedByScreen(new PrivateModeView(controller_, locale_, !isOverseas()), screen);
+    return ownedByScreen(new PrivateModeView(controller_, locale_, hasDocks(market_)), screen);
 }
 
 void PrivacyFeature::mount() {

@@ -2,6 +2,7 @@
 
 #include "app/features/privacy/private_mode_view.h"
 #include "app/root/feature.h"
+#include "core/env/market.h"
 #include "core/privacy/private_mode_api.h"
 #include "core/privacy/private_mode_controller.h"
 #include "core/privacy/private_mode_sync.h"
@@ -37,6 +38,7 @@ private:
     PrivateModeController controller_;
     PrivateModeSync sync_;
     const LocaleStore &locale_;
+    Market market_;
     QString followedUser_;
     bool mounted_ = false;
 };

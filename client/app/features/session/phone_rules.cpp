@@ -1,7 +1,5 @@
 #include "app/features/session/phone_rules.h"
 
-#include "core/env/market_region.h"
-
 #include <QtCore/QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -18,12 +16,12 @@ QString digitsOnly(const QString &text) {
     return digits;
 }
 
-QString normalizedAreaCode(const QString &areaCode) {
+QString PhoneRules::normalizedAreaCode(const QString &areaCode) const {
     const QString digits = digitsOnly(areaCode);
-    return digits.isEmpty() ? getDefaultLoginAreaCode() : digits;
+    return digits.isEmpty() ? defaultLoginAreaCode(market_) : digits;
 }
 
-PhoneLimits phoneLimitsFor(const QString &areaCode) {
+PhoneLimits PhoneRules::limitsFor(const QString &areaCode) const {
     const QString area = normalizedAreaCode(areaCode);
     if (area == u"86")
         return {kCnPhoneDigitsLength, kCnPhoneDigitsLength, kCnPhoneDigitsLength};
@@ -36,13 +34,13 @@ PhoneLimits phoneLimitsFor(const QString &areaCode) {
     return {kInternationalPhoneMinLength, kInternationalPhoneMaxLength, kInternationalPhoneMaxLength};
 }
 
-bool isValidPhoneNumber(const QString &areaCode, const QString &number) {
+bool PhoneRules::isValidNumber(const QString &areaCode, const QString &number) const {
     const QString digits = digitsOnly(number);
     if (normalizedAreaCode(areaCode) == u"886") {
         static const QRegularExpression taiwanMobile(u"^0?9\\d{8}$"_s);
         return taiwanMobile.match(digits).hasMatch();
     }
-    const PhoneLimits limits = phoneLimitsFor(areaCode);
+    const PhoneLimits limits = limitsFor(areaCode);
     return digits.size() >= limits.fewestDigits && digits.size() <= limits.mostDigits;
 }
 
@@ -57,13 +55,13 @@ QString formatUsPhoneNumber(const QString &input) {
     return u"("_s + digits.left(3) + u") "_s + digits.mid(3, 3) + u"-"_s + digits.mid(6);
 }
 
-QString phoneFieldText(const QString &areaCode, const QString &raw) {
+QString PhoneRules::fieldText(const QString &areaCode, const QString &raw) const {
     if (normalizedAreaCode(areaCode) == u"1")
         return formatUsPhoneNumber(raw);
-    return digitsOnly(raw).left(phoneLimitsFor(areaCode).inputLengthLimit);
+    return digitsOnly(raw).left(limitsFor(areaCode).inputLengthLimit);
 }
 
-QString maskedPhoneHeader(const QString &areaCode, const QString &number) {
+QString PhoneRules::maskedHeader(const QString &areaCode, const QString &number) const {
     const QString digits = digitsOnly(number);
     const QString prefix = u"+"_s + normalizedAreaCode(areaCode) + u" "_s;
     if (digits.size() < 7)
@@ -71,8 +69,8 @@ QString maskedPhoneHeader(const QString &areaCode, const QString &number) {
     return prefix + digits.left(3) + u"****"_s + digits.right(4);
 }
 
-std::optional<QString> phoneOtpTarget(const QString &areaCode, const QString &number) {
-    if (!isValidPhoneNumber(areaCode, number))
+std::optional<QString> PhoneRules::otpTarget(const QString &areaCode, const QString &number) const {
+    if (!isValidNumber(areaCode, number))
         return std::nullopt;
     const QString area = normalizedAreaCode(areaCode);
     QString digits = digitsOnly(number);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/env/market.h"
+
 #include <QtCore/QString>
 
 #include <optional>
@@ -21,26 +23,36 @@ struct PhoneLimits {
 
 QString digitsOnly(const QString &text);
 
-// The area code reduced to its digits; empty means the default login area.
-QString normalizedAreaCode(const QString &areaCode);
-PhoneLimits phoneLimitsFor(const QString &areaCode);
-
-// Validity of the digits of `number` in `areaCode`; "886" has its own
-// pattern (an optional "0", then "9" and eight digits).
-bool isValidPhoneNumber(const QString &areaCode, const QString &number);
-
 // "(415) 555-0123" while typed; digits beyond ten are dropped.
 QString formatUsPhoneNumber(const QString &digits);
 
-// What the number field shows for raw input: its digits within the area's
-// limit, formatted in the "1" area.
-QString phoneFieldText(const QString &areaCode, const QString &raw);
+// The phone number rules of one market: an empty area code means the
+// market's default login area.
+class PhoneRules {
+public:
+    explicit PhoneRules(Market market) : market_(market) {}
 
-// The code step's header: "+1 415****0123", or all digits when fewer than seven.
-QString maskedPhoneHeader(const QString &areaCode, const QString &number);
+    // The area code reduced to its digits, or the default login area.
+    QString normalizedAreaCode(const QString &areaCode) const;
+    PhoneLimits limitsFor(const QString &areaCode) const;
 
-// "+<area>/<number>" (a leading "0" dropped for "886"), or nothing for an
-// invalid number: the identity that resend deadlines are kept for.
-std::optional<QString> phoneOtpTarget(const QString &areaCode, const QString &number);
+    // Validity of the digits of `number` in `areaCode`; "886" has its own
+    // pattern (an optional "0", then "9" and eight digits).
+    bool isValidNumber(const QString &areaCode, const QString &number) const;
+
+    // What the number field shows for raw input: its digits within the
+    // area's limit, formatted in the "1" area.
+    QString fieldText(const QString &areaCode, const QString &raw) const;
+
+    // The code step's header: "+1 415****0123", or all digits when fewer than seven.
+    QString maskedHeader(const QString &areaCode, const QString &number) const;
+
+    // "+<area>/<number>" (a leading "0" dropped for "886"), or nothing for an
+    // invalid number: the identity that resend deadlines are kept for.
+    std::optional<QString> otpTarget(const QString &areaCode, const QString &number) const;
+
+private:
+    Market market_;
+};
 
 } // namespace plix::app

@@ -4,7 +4,6 @@
 #include "app/nav/router.h"
 #include "app/root/app_services.h"
 #include "core/env/environment_state.h"
-#include "core/env/market_region.h"
 #include "core/routing/routes.h"
 #include "core/session/session_http_stack.h"
 
@@ -16,7 +15,7 @@ SessionFeature::SessionFeature(AppServices &services, Options options)
     : deadlines_(services.clock), auth_(services.session.controller(), services.clock),
       signIn_(auth_, deadlines_, services.clock, services.locale,
               {.apiOrigin = resolveApiBaseUrl(),
-               .startWithChoice = isOverseas(),
+               .market = services.market,
                .googleAvailable = options.googleSignInAvailable}) {
     QObject::connect(&signIn_, &SignInFlow::signedIn, &signIn_, [this, router = &services.router] {
         // By now the guard may have moved on (home, then a pending link):

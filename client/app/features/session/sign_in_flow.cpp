@@ -7,7 +7,6 @@
 #include "app/features/session/sign_in_service.h"
 #include "core/session/sign_in_rules.h"
 #include "core/env/api_response.h"
-#include "core/env/market_region.h"
 #include "core/time/clock.h"
 
 #include <QtCore/QPointer>
@@ -29,6 +28,7 @@ QString signInErrorText(std::exception_ptr failure, const LocaleStore &locale) {
 SignInFlow::SignInFlow(SignInService &service, OtpDeadlines &deadlines, Clock &clock, const LocaleStore &locale,
                        Options options, QObject *parent)
     : QObject(parent), service_(service), deadlines_(deadlines), locale_(locale), options_(std::move(options)),
+      phone_(options_.market),
       ticker_(clock.createTimer(this)) {
     connect(ticker_.get(), &Timer::timeout, this, [this] {
         rearmTicker();
@@ -41,10 +41,10 @@ SignInFlow::~SignInFlow() = default;
 
 void SignInFlow::reset() {
     ++attempt_;
-    step_ = options_.startWithChoice ? Step::Choice : Step::PhoneForm;
-    usingPhone_ = !options_.startWithChoice;
+    step_ = offersSignInMethodChoice(options_.market) ? Step::Choice : Step::PhoneForm;
+    usingPhone_ = !offersSignInMethodChoice(options_.market);
     email_.clear();
-    areaCode_ = getDefaultLoginAreaCode();
+    areaCode_ = defaultLoginAreaCode(options_.market);
     phoneText_.clear();
     code_.clear();
     rejectedCode_.reset();
@@ -68,24 +68,24 @@ bool SignInFlow::emailValid() const {
 void SignInFlow::setAreaCode(const QString &areaCode) {
     // Always notify: the field must drop what it showed when the input was cut.
     areaCode_ = digitsOnly(areaCode).left(4);
-    phoneText_ = phoneFieldText(areaCode_, phoneText_);
+    phoneText_ = phone_.fieldText(areaCode_, phoneText_);
     rearmTicker();
     emit changed();
 }
 
 void SignInFlow::setPhoneText(const QString &text) {
     // Always notify: the field must drop what it showed when the input was cut.
-    phoneText_ = phoneFieldText(areaCode_, text);
+    phoneText_ = phone_.fieldText(areaCode_, text);
     rearmTicker();
     emit changed();
 }
 
 int SignInFlow::phoneInputLimit() const {
-    return phoneLimitsFor(areaCode_).inputLengthLimit;
+    return phone_.limitsFor(areaCode_).inputLengthLimit;
 }
 
 bool SignInFlow::phoneValid() const {
-    return isValidPhoneNumber(areaCode_, phoneText_);
+    return phone_.isValidNumber(areaCode_, phoneText_);
 }
 
 void SignInFlow::setCode(const QString &code) {
@@ -94,12 +94,12 @@ void SignInFlow::setCode(const QString &code) {
 }
 
 QString SignInFlow::codeHeader() const {
-    return usingPhone_ ? maskedPhoneHeader(areaCode_, phoneText_) : normalizeEmail(email_);
+    return usingPhone_ ? phone_.maskedHeader(areaCode_, phoneText_) : normalizeEmail(email_);
 }
 
 std::optional<QString> SignInFlow::target() const {
     if (usingPhone_)
-        return phoneOtpTarget(areaCode_, phoneText_);
+        return phone_.otpTarget(areaCode_, phoneText_);
     if (!emailValid())
         return std::nullopt;
     return normalizeEmail(email_);
@@ -155,7 +155,7 @@ void SignInFlow::back() {
         break;
     case Step::EmailForm:
     case Step::PhoneForm:
-        if (options_.startWithChoice)
+        if (offersSignInMethodChoice(options_.market))
             setStep(Step::Choice);
         break;
     case Step::Choice:
@@ -203,7 +203,7 @@ QCoro::Task<> SignInFlow::runSend() {
     const QString key = *deadlineKey();
     const bool phone = usingPhone_;
     const QString number = digitsOnly(phoneText_);
-    const QString area = normalizedAreaCode(areaCode_);
+    const QString area = phone_.normalizedAreaCode(areaCode_);
     const QString address = normalizeEmail(email_);
     sending_ = true;
     errorText_.clear();
@@ -245,7 +245,7 @@ QCoro::Task<> SignInFlow::runVerify() {
     const QString otp = code_;
     const bool phone = usingPhone_;
     const QString number = digitsOnly(phoneText_);
-    const QString area = normalizedAreaCode(areaCode_);
+    const QString area = phone_.normalizedAreaCode(areaCode_);
     const QString address = normalizeEmail(email_);
     verifying_ = true;
     errorText_.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/features/session/phone_rules.h"
+
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -52,7 +54,7 @@ public:
 
     struct Options {
         QString apiOrigin;           // part of every resend deadline's key
-        bool startWithChoice = true; // the overseas method choice; the phone form otherwise
+        Market market = Market::Overseas; // the first step, the default area code, the phone rules
         bool googleAvailable = false;
     };
 
@@ -116,6 +118,7 @@ private:
     OtpDeadlines &deadlines_;
     const LocaleStore &locale_;
     Options options_;
+    PhoneRules phone_;
     std::unique_ptr<Timer> ticker_;
     int shownSeconds_ = 0;
 

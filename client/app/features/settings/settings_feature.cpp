@@ -21,7 +21,7 @@ SettingsFeature::SettingsFeature(AppServices &services, AuthStore &auth)
 
 NotificationSettingsView *SettingsFeature::openNotifications(QObject *screen) {
     return ownedByScreen(new NotificationSettingsView(preferences_, services_.locale, services_.alerts,
-                                                      services_.toasts, /*withDocks=*/false), // no docks in this market
+                                                      services_.toasts, /*withDocks=*/false), // in neither market yet
                          screen);
 }
 
