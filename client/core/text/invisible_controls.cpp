@@ -3,10 +3,12 @@
 namespace plix {
 
 bool isInvisibleControl(char32_t codePoint) noexcept {
+    // Qt files lone surrogates under their private-use neighbours.
+    if (QChar::isSurrogate(codePoint))
+        return true;
     switch (QChar::category(codePoint)) {
     case QChar::Other_Control:
     case QChar::Other_Format:
-    case QChar::Other_Surrogate:
     case QChar::Separator_Line:
     case QChar::Separator_Paragraph:
         return true;
