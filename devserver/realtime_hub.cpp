@@ -2,6 +2,8 @@
 
 #include "core/time/clock.h"
 #include "devserver/crypto.h"
+#include "devserver/http_connection.h"
+#include "devserver/ws_frame_guard.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtNetwork/QTcpSocket>
@@ -53,6 +55,8 @@ void RealtimeHub::accept(QTcpSocket *socket, const Caller &caller, const QString
     }
     pending_.insert(peerKey(socket->peerAddress(), socket->peerPort()), {caller, clientType, now});
     socket->setParent(this);
+    const qsizetype headBytes = socket->peek(HttpConnection::kMaxHeaderBytes + 4).indexOf("\r\n\r\n") + 4;
+    new WsFrameGuard(socket, headBytes);
     server_.handleConnection(socket);
 }
 

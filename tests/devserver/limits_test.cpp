@@ -75,5 +75,32 @@ TEST_F(ShortLimitsTest, ARealtimeClientThatPingsButNeverReadsIsClosed) {
     EXPECT_TRUE(closed);
 }
 
+class RawRealtimeTest : public ServerTest {};
+
+TEST_F(RawRealtimeTest, AFrameWithoutAMaskClosesTheSocketWithAProtocolError) {
+    const auto user = server->signIn(u"nomask@example.com"_s);
+    const QByteArray ping = R"({"version":1,"type":"ping","payload":{"data":{"sequence":1}}})";
+    for (const bool masked : {true, false}) {
+        QTcpSocket socket;
+        socket.connectToHost(u"127.0.0.1"_s, server->port());
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        ASSERT_TRUE(wsHandshake(socket, server->port(), user.accessToken));
+        // A long masked frame first, so the offending head sits past a payload.
+        socket.write(wsFrame(0x1, ping + QByteArray(300, ' ')) + wsFrame(0x1, ping, masked));
+        QByteArray received;
+        const bool closed = waitUntil([&] {
+            received += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        }, masked ? 1500 : 5000);
+        if (masked) {
+            EXPECT_FALSE(closed);
+            EXPECT_TRUE(received.contains("pong"));
+        } else {
+            EXPECT_TRUE(closed);
+            EXPECT_TRUE(received.endsWith(QByteArray("\x88\x02\x03\xea", 4))) << received.toHex().toStdString();
+        }
+    }
+}
+
 } // namespace
 } // namespace plix::test
