@@ -60,7 +60,7 @@ std::variant<ServerOptions, OptionsExit> parseOptions(const QStringList &argumen
     const QCommandLineOption refreshTtl(u"refresh-ttl"_s,
         u"Refresh token lifetime (default 720h)."_s, u"DURATION"_s);
     const QCommandLineOption heartbeat(u"heartbeat-ms"_s,
-        u"Heartbeat interval announced in the realtime \"ready\" frame (default 25000)."_s, u"MS"_s);
+        u"Heartbeat interval announced in the realtime \"ready\" frame, 1000 to 600000 (default 25000)."_s, u"MS"_s);
     const QCommandLineOption headerTimeout(u"header-timeout"_s,
         u"Time a request head may take to arrive, from its first byte (default 10s)."_s, u"DURATION"_s);
     const QCommandLineOption idleTimeout(u"idle-timeout"_s,
