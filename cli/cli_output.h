@@ -20,7 +20,7 @@ public:
     void line(const QString &text);
     // The tool's own text (help, version) as it stands, lines and all.
     void text(const QString &text);
-    // One JSON value on one line.
+    // One JSON value on one line, invisible controls escaped.
     void object(const QJsonObject &value);
     // A progress note for a person at the terminal; none with --quiet.
     void note(const QString &text);
@@ -34,9 +34,14 @@ private:
     std::FILE *err_;
 };
 
-// Text from the service made safe for a terminal: control characters (escape
-// sequences included) become U+FFFD, so a title or preview cannot move the
-// cursor, retitle the window or hide other output.
+// Text from the service made safe for a terminal: controls (escape sequences
+// included), direction overrides and isolates, zero-width characters and
+// line or paragraph separators become U+FFFD, so a title or preview cannot
+// move the cursor, retitle the window, reorder or hide other output.
 QString terminalSafe(const QString &text);
+
+// Compact JSON text with those same characters written as \uXXXX escapes:
+// the same value, and nothing a terminal would act on.
+QByteArray jsonSafe(const QByteArray &json);
 
 } // namespace plix::cli

@@ -1,5 +1,6 @@
 #include "cli/watch_lines.h"
 
+#include "cli/cli_output.h"
 #include "cli/preview_labels.h"
 #include "core/im/im_outbox_event.h"
 #include "core/messages/message_schema.h"
@@ -18,7 +19,7 @@ namespace {
 // A message's text as one JSON string literal: quoted, with line breaks and
 // control characters escaped, so that it stays on its line.
 QString quoted(const QString &text) {
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    const QByteArray array = jsonSafe(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 

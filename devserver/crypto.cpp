@@ -59,7 +59,9 @@ std::optional<QByteArray> base64UrlDecode(const QByteArray &text) {
         return std::nullopt;
     auto result = QByteArray::fromBase64Encoding(
         text, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (!result)
+    // Only the canonical spelling: the unused low bits of the last character
+    // must be zero, so one value has one text.
+    if (!result || base64UrlEncode(*result) != text)
         return std::nullopt;
     return *result;
 }

@@ -19,7 +19,7 @@ QByteArray hmacSha256(const QByteArray &key, const QByteArray &data);
 bool constantTimeEquals(const QByteArray &a, const QByteArray &b);
 
 QByteArray base64UrlEncode(const QByteArray &data);
-// Strict: only the base64url alphabet, no padding; nullopt otherwise.
+// Strict: only the canonical unpadded base64url text of a value; nullopt otherwise.
 std::optional<QByteArray> base64UrlDecode(const QByteArray &text);
 
 } // namespace plix::devserver::crypto

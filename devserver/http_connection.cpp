@@ -1,5 +1,6 @@
 #include "devserver/http_connection.h"
 
+#include "core/time/clock.h"
 #include "devserver/api_error.h"
 
 #include <QtCore/QUrl>
@@ -19,10 +20,33 @@ bool headerHasToken(const QByteArray &value, const QByteArray &token) {
 
 } // namespace
 
-HttpConnection::HttpConnection(QTcpSocket *socket, QObject *parent) : QObject(parent), socket_(socket) {
+HttpConnection::HttpConnection(QTcpSocket *socket, Clock &clock, const ConnectionLimits &limits, QObject *parent)
+    : QObject(parent), socket_(socket), limits_(limits), headTimer_(clock.createTimer(this)),
+      idleTimer_(clock.createTimer(this)) {
     socket->setParent(this);
-    connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::readAvailable);
+    connect(socket, &QTcpSocket::readyRead, this, [this] {
+        touch();
+        readAvailable();
+    });
+    connect(socket, &QTcpSocket::bytesWritten, this, &HttpConnection::onBytesWritten);
     connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    connect(headTimer_.get(), &Timer::timeout, this, [this] { fail(408, u"The request head took too long."_s); });
+    connect(idleTimer_.get(), &Timer::timeout, this, &HttpConnection::drop);
+    idleTimer_->start(limits_.idleTimeoutMs);
+}
+
+HttpConnection::~HttpConnection() = default;
+
+void HttpConnection::touch() {
+    if (!waiting_)
+        idleTimer_->start(limits_.idleTimeoutMs);
+}
+
+void HttpConnection::onBytesWritten() {
+    touch();
+    // Reading was held back while the client left answers unread.
+    if (socket_ && !waiting_ && socket_->bytesToWrite() <= limits_.maxUnsentBytes && socket_->bytesAvailable() > 0)
+        readAvailable();
 }
 
 void HttpConnection::readAvailable() {
@@ -34,16 +58,21 @@ void HttpConnection::readAvailable() {
             fail(400, u"The request body is too large."_s);
         return;
     }
-    if (closing_)
-        return;
     if (headBytes_ < 0) {
+        // A request that asked to close was the last one; its body (below)
+        // is still read, however it arrives.
+        if (closing_ || socket_->bytesToWrite() > limits_.maxUnsentBytes)
+            return;
         const QByteArray peeked = socket_->peek(kMaxHeaderBytes + 4);
         const auto end = peeked.indexOf("\r\n\r\n");
         if (end < 0) {
             if (peeked.size() > kMaxHeaderBytes)
                 fail(431, u"The request headers are too large."_s);
+            else if (!peeked.isEmpty() && !headTimer_->isActive())
+                headTimer_->start(limits_.headerTimeoutMs);
             return;
         }
+        headTimer_->stop();
         HttpRequest request;
         request.remoteAddress = socket_->peerAddress();
         if (!parseHead(peeked.left(end), request)) {
@@ -57,6 +86,7 @@ void HttpConnection::readAvailable() {
             // refused upgrade ends the connection: its bytes are still unread.
             waiting_ = true;
             closing_ = true;
+            idleTimer_->stop();
             emit upgradeRequested(request);
             return;
         }
@@ -91,6 +121,7 @@ void HttpConnection::readAvailable() {
     pending_.body = socket_->read(bodyBytes_);
     headBytes_ = -1;
     waiting_ = true;
+    idleTimer_->stop();
     emit requestReceived(pending_);
 }
 
@@ -145,6 +176,7 @@ void HttpConnection::respond(const HttpResponse &response) {
     out += response.body;
     socket_->write(out);
     waiting_ = false;
+    touch();
     if (closing_) {
         socket_->disconnectFromHost();
         return;
@@ -168,6 +200,8 @@ QTcpSocket *HttpConnection::takeSocket() {
     if (!socket)
         return nullptr;
     disconnect(socket, nullptr, this, nullptr);
+    headTimer_->stop();
+    idleTimer_->stop();
     socket->setParent(nullptr);
     socket_ = nullptr;
     deleteLater();
@@ -175,6 +209,7 @@ QTcpSocket *HttpConnection::takeSocket() {
 }
 
 void HttpConnection::fail(int status, const QString &message) {
+    headTimer_->stop();
     closing_ = true;
     waiting_ = true;
     auto response = envelopeError(ApiError(status, 400, message));

@@ -4,7 +4,8 @@
 
 namespace plix::devserver {
 
-HttpServer::HttpServer(QObject *parent) : QObject(parent) {
+HttpServer::HttpServer(Clock &clock, const ConnectionLimits &limits, QObject *parent)
+    : QObject(parent), clock_(clock), limits_(limits) {
     connect(&server_, &QTcpServer::newConnection, this, &HttpServer::acceptPending);
 }
 
@@ -14,7 +15,7 @@ bool HttpServer::listen(const QHostAddress &address, quint16 port) {
 
 void HttpServer::acceptPending() {
     while (QTcpSocket *socket = server_.nextPendingConnection()) {
-        auto *connection = new HttpConnection(socket, this);
+        auto *connection = new HttpConnection(socket, clock_, limits_, this);
         connect(connection, &HttpConnection::requestReceived, this,
                 [this, connection](const HttpRequest &request) {
                     if (onRequest_)

@@ -1,11 +1,16 @@
 #pragma once
 
 #include "devserver/http_request.h"
+#include "devserver/options.h"
 
 #include <QtCore/QObject>
 #include <QtNetwork/QTcpServer>
 
 #include <functional>
+
+namespace plix {
+class Clock;
+}
 
 namespace plix::devserver {
 
@@ -19,7 +24,7 @@ class HttpServer : public QObject {
 public:
     using Handler = std::function<void(HttpConnection *, const HttpRequest &)>;
 
-    explicit HttpServer(QObject *parent = nullptr);
+    HttpServer(Clock &clock, const ConnectionLimits &limits, QObject *parent = nullptr);
 
     bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const { return server_.serverPort(); }
@@ -31,6 +36,8 @@ public:
 private:
     void acceptPending();
 
+    Clock &clock_;
+    ConnectionLimits limits_;
     QTcpServer server_;
     Handler onRequest_;
     Handler onUpgrade_;

@@ -245,7 +245,8 @@ QJsonObject ImConversations::upsertEndpoint(const QString &userNo, const QJsonOb
     static const QRegularExpression installIdShape(u"^[A-Za-z0-9._:-]{1,128}$"_s);
     const QString clientType = input::requireString(registration, u"clientType"_s);
     const QString installId = input::requireString(registration, u"installId"_s);
-    const QString fingerprint = input::optionalString(registration, u"deviceFingerprint"_s).value_or(QString());
+    // Optional on the wire, never NULL in the table: a missing one is empty.
+    const QString fingerprint = input::optionalString(registration, u"deviceFingerprint"_s).value_or(u""_s);
     if (!clientTypeShape.match(clientType).hasMatch())
         throw ApiError::badRequest(u"Field clientType is not a client type."_s);
     if (!installIdShape.match(installId).hasMatch())

@@ -60,11 +60,19 @@ std::variant<ServerOptions, OptionsExit> parseOptions(const QStringList &argumen
     const QCommandLineOption refreshTtl(u"refresh-ttl"_s,
         u"Refresh token lifetime (default 720h)."_s, u"DURATION"_s);
     const QCommandLineOption heartbeat(u"heartbeat-ms"_s,
-        u"Heartbeat interval announced in the realtime \"ready\" frame (default 25000)."_s, u"MS"_s);
+        u"Heartbeat interval announced in the realtime \"ready\" frame, 1000 to 600000 (default 25000)."_s, u"MS"_s);
+    const QCommandLineOption headerTimeout(u"header-timeout"_s,
+        u"Time a request head may take to arrive, from its first byte (default 10s)."_s, u"DURATION"_s);
+    const QCommandLineOption idleTimeout(u"idle-timeout"_s,
+        u"Close a connection with no traffic for this long (default 120s)."_s, u"DURATION"_s);
+    const QCommandLineOption sendLimit(u"send-buffer-limit"_s,
+        u"Bytes of unread answers one socket may hold before it stops being served (default 8388608)."_s,
+        u"BYTES"_s);
     const QCommandLineOption launch(u"launch"_s,
         u"Launch configuration JSON file, read at every request so it can be edited live."_s,
         u"FILE"_s);
-    parser.addOptions({help, listen, data, seed, fixedOtp, adminKey, tokenTtl, refreshTtl, heartbeat, launch});
+    parser.addOptions({help, listen, data, seed, fixedOtp, adminKey, tokenTtl, refreshTtl, heartbeat, headerTimeout, idleTimeout,
+                       sendLimit, launch});
 
     if (!parser.parse(arguments))
         return usageError(parser, parser.errorText());
@@ -118,8 +126,19 @@ std::variant<ServerOptions, OptionsExit> parseOptions(const QStringList &argumen
     if (parser.isSet(heartbeat)) {
         bool ok = false;
         options.heartbeatMs = parser.value(heartbeat).toLongLong(&ok);
-        if (!ok || options.heartbeatMs < 100 || options.heartbeatMs > 600'000)
-            return usageError(parser, u"--heartbeat-ms needs a number from 100 to 600000"_s);
+        // The client never pings faster than once a second.
+        if (!ok || options.heartbeatMs < 1000 || options.heartbeatMs > 600'000)
+            return usageError(parser, u"--heartbeat-ms needs a number from 1000 to 600000"_s);
+    }
+    if (!duration(headerTimeout, options.limits.headerTimeoutMs))
+        return usageError(parser, u"--header-timeout needs a positive duration"_s);
+    if (!duration(idleTimeout, options.limits.idleTimeoutMs))
+        return usageError(parser, u"--idle-timeout needs a positive duration"_s);
+    if (parser.isSet(sendLimit)) {
+        bool ok = false;
+        options.limits.maxUnsentBytes = parser.value(sendLimit).toLongLong(&ok);
+        if (!ok || options.limits.maxUnsentBytes < 1024)
+            return usageError(parser, u"--send-buffer-limit needs a number of bytes, at least 1024"_s);
     }
     options.launchFile = parser.value(launch);
     return options;

@@ -8,6 +8,17 @@
 
 namespace plix::devserver {
 
+// Limits on what one client connection may hold: a request head must arrive
+// within headerTimeoutMs of its first byte, a connection with no traffic for
+// idleTimeoutMs is closed, and no socket keeps more than maxUnsentBytes of
+// answers the client has not read (an HTTP connection stops reading requests,
+// a realtime socket is closed).
+struct ConnectionLimits {
+    qint64 headerTimeoutMs = 10'000;
+    qint64 idleTimeoutMs = 120'000;
+    qint64 maxUnsentBytes = 8 * 1024 * 1024;
+};
+
 struct ServerOptions {
     QHostAddress address = QHostAddress::LocalHost;
     quint16 port = 0;
@@ -19,6 +30,7 @@ struct ServerOptions {
     qint64 tokenTtlMs = 15 * 60 * 1000;
     qint64 refreshTtlMs = 30LL * 24 * 3600 * 1000;
     qint64 heartbeatMs = 25'000;
+    ConnectionLimits limits;
 };
 
 // What to do instead of running: print `text` and exit with `exitCode`.

@@ -1,5 +1,6 @@
 #include "devserver/profile_routes.h"
 
+#include "core/text/invisible_controls.h"
 #include "devserver/api_error.h"
 #include "devserver/json_input.h"
 #include "devserver/realtime_hub.h"
@@ -33,6 +34,10 @@ void addProfileRoutes(Router &router, ServiceContext &context) {
         const QString nickname = input::requireString(body, u"nickname"_s).trimmed();
         if (nickname.toUcs4().size() > kMaxNicknameCodePoints)
             throw ApiError::badRequest(u"The nickname can have at most 32 characters."_s);
+        // Controls, direction marks, zero-width characters and line breaks could
+        // fake or reorder the text a name is shown in.
+        if (containsInvisibleControl(nickname))
+            throw ApiError::badRequest(u"The nickname has characters that cannot be shown."_s);
         // A null avatar leaves the current one as it is.
         const auto avatar = input::optionalString(body, u"avatar"_s);
         if (avatar && avatar->size() > kMaxAvatarLength)

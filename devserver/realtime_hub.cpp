@@ -2,6 +2,8 @@
 
 #include "core/time/clock.h"
 #include "devserver/crypto.h"
+#include "devserver/http_connection.h"
+#include "devserver/ws_frame_guard.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtNetwork/QTcpSocket>
@@ -17,8 +19,8 @@ constexpr qint64 kPendingUpgradeMs = 30'000;
 
 } // namespace
 
-RealtimeHub::RealtimeHub(Clock &clock, qint64 heartbeatMs, QObject *parent)
-    : QObject(parent), clock_(clock), heartbeatMs_(heartbeatMs),
+RealtimeHub::RealtimeHub(Clock &clock, qint64 heartbeatMs, qint64 maxUnsentBytes, QObject *parent)
+    : QObject(parent), clock_(clock), heartbeatMs_(heartbeatMs), maxUnsentBytes_(maxUnsentBytes),
       server_(u"plix-devserver"_s, QWebSocketServer::NonSecureMode) {
     server_.setSupportedSubprotocols({kSubprotocol});
     connect(&server_, &QWebSocketServer::newConnection, this, &RealtimeHub::onNewConnection);
@@ -53,6 +55,8 @@ void RealtimeHub::accept(QTcpSocket *socket, const Caller &caller, const QString
     }
     pending_.insert(peerKey(socket->peerAddress(), socket->peerPort()), {caller, clientType, now});
     socket->setParent(this);
+    const qsizetype headBytes = socket->peek(HttpConnection::kMaxHeaderBytes + 4).indexOf("\r\n\r\n") + 4;
+    new WsFrameGuard(socket, headBytes);
     server_.handleConnection(socket);
 }
 
@@ -152,6 +156,8 @@ QString RealtimeHub::nextFrameId() {
 
 void RealtimeHub::send(Connection &connection, const QString &type, const QString &event, const QJsonValue &data,
                        const QString &ackId) {
+    if (connection.dropping)
+        return;
     const QString msgId = nextFrameId();
     QJsonObject frame{{u"version"_s, 1},
                       {u"type"_s, type},
@@ -165,7 +171,14 @@ void RealtimeHub::send(Connection &connection, const QString &type, const QStrin
         connection.unacked.insert(msgId);
         ++connection.pushed;
     }
-    connection.socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    QWebSocket *socket = connection.socket;
+    socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    if (socket->bytesToWrite() > maxUnsentBytes_) {
+        // A close frame would wait behind what the client is not reading.
+        // Aborted later: callers may be walking the connections.
+        connection.dropping = true;
+        QMetaObject::invokeMethod(socket, &QWebSocket::abort, Qt::QueuedConnection);
+    }
 }
 
 int RealtimeHub::pushToUser(const QString &userNo, const QString &event, const QJsonValue &data) {

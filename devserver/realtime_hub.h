@@ -31,7 +31,10 @@ public:
     static inline const QString kSubprotocol = QStringLiteral("mirelo.im.v1");
     static constexpr qint64 kMaxFrameBytes = 256 * 1024;
 
-    RealtimeHub(Clock &clock, qint64 heartbeatMs, QObject *parent = nullptr);
+    // A socket holding more than `maxUnsentBytes` the client has not read is
+    // closed: a client that pings but never reads would otherwise grow the
+    // service's memory without end.
+    RealtimeHub(Clock &clock, qint64 heartbeatMs, qint64 maxUnsentBytes, QObject *parent = nullptr);
     ~RealtimeHub() override;
 
     // Takes over a socket whose upgrade request was checked: the WebSocket
@@ -63,6 +66,7 @@ private:
         QSet<QString> unacked;
         qint64 pushed = 0;
         qint64 acked = 0;
+        bool dropping = false; // closed for not reading; nothing more is sent
     };
     struct PendingUpgrade {
         Caller caller;
@@ -82,6 +86,7 @@ private:
 
     Clock &clock_;
     qint64 heartbeatMs_;
+    qint64 maxUnsentBytes_;
     QWebSocketServer server_;
     QHash<QString, PendingUpgrade> pending_;
     std::map<QWebSocket *, std::unique_ptr<Connection>> connections_;

@@ -89,8 +89,8 @@ Service::Service(ServerOptions options, QObject *parent)
     spaces_ = std::make_unique<Spaces>(*db_);
     messages_ = std::make_unique<Messages>(*db_, clock_);
     pins_ = std::make_unique<IslandPins>(*db_, clock_);
-    hub_ = new RealtimeHub(clock_, options_.heartbeatMs, this);
-    http_ = new HttpServer(this);
+    hub_ = new RealtimeHub(clock_, options_.heartbeatMs, options_.limits.maxUnsentBytes, this);
+    http_ = new HttpServer(clock_, options_.limits, this);
     context_.reset(new ServiceContext{options_, clock_, *db_, *tokens_, *otp_, *users_, *spaces_, *messages_,
                                       *pins_, *hub_, faults_, requests_});
     addAuthRoutes(router_, *context_);

@@ -7,6 +7,7 @@
 #include "core/im/im_outbox_event.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,26 @@ TEST(TerminalSafeTest, ControlCharactersCannotReachTheTerminal) {
     EXPECT_EQ(terminalSafe(u"a\nb\tc\r"_s), u"a"_s + replacement + u"b"_s + replacement + u"c"_s + replacement);
     EXPECT_EQ(terminalSafe(QString(QChar(0x9b)) + u"2J"_s), replacement + u"2J"_s);
     EXPECT_EQ(terminalSafe(u"é 島 🐙"_s), u"é 島 🐙"_s);
+    // Text that reorders, hides or breaks what is around it.
+    const char16_t spoofing[] = {0x202e, 0x202d, 0x2066, 0x2069, 0x200f, 0x061c, 0x200b, 0x200d, 0x2060,
+                                 0xfeff, 0x2028, 0x2029, 0x00ad, 0x0085};
+    for (const char16_t c : spoofing) {
+        EXPECT_EQ(terminalSafe(u"a"_s + QChar(c) + u"b"_s), u"a"_s + replacement + u"b"_s)
+            << "U+" << QString::number(c, 16).toStdString();
+    }
+    EXPECT_EQ(terminalSafe(u"tag"_s + QString::fromUcs4(U"\U000E0041") + u"!"_s), u"tag"_s + replacement + u"!"_s);
+    EXPECT_EQ(terminalSafe(u"lone "_s + QChar(0xd800) + u"x"_s), u"lone "_s + replacement + u"x"_s);
+}
+
+TEST(TerminalSafeTest, JsonEscapesWhatATerminalWouldActOn) {
+    const QJsonObject value{{u"title"_s, u"a\u0085b\u202ec\u2028d\u200be\u001b[31mf é 🐙"_s},
+                            {u"tag"_s, QString::fromUcs4(U"\U000E0041")}};
+    const QByteArray json = jsonSafe(QJsonDocument(value).toJson(QJsonDocument::Compact));
+    for (const char *raw : {"\u0085", "\u202e", "\u2028", "\u200b", "\u001b"})
+        EXPECT_FALSE(json.contains(QString::fromUtf8(raw).toUtf8())) << raw;
+    EXPECT_TRUE(json.contains(R"(a\u0085b\u202ec\u2028d\u200be\u001b[31mf é 🐙)")) << json.toStdString();
+    EXPECT_TRUE(json.contains(R"(\udb40\udc41)")) << json.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(json).object(), value);
 }
 
 InboxEntry entry() {
@@ -98,14 +119,14 @@ QJsonObject textMessage(const QString &text) {
 }
 
 TEST(WatchLinesTest, MessageTextsOnlyWhenAskedAndAlwaysOnOneLine) {
-    const ImOutboxEvent event = outboxEvent({{u"message"_s, textMessage(u"line one\nline \"two\""_s)}});
+    const ImOutboxEvent event = outboxEvent({{u"message"_s, textMessage(u"line one\nline \"two\"\u202e"_s)}});
     const WatchLine hidden = outboxLine(event, false);
     EXPECT_EQ(hidden.text, u"im.outbox MESSAGE_ACCEPTED c1"_s);
     EXPECT_FALSE(hidden.json.contains(u"text"_s));
 
     const WatchLine shown = outboxLine(event, true);
-    EXPECT_EQ(shown.text, uR"(im.outbox MESSAGE_ACCEPTED c1 "line one\nline \"two\"")"_s);
-    EXPECT_EQ(shown.json[u"text"_s], u"line one\nline \"two\""_s);
+    EXPECT_EQ(shown.text, uR"(im.outbox MESSAGE_ACCEPTED c1 "line one\nline \"two\"\u202e")"_s);
+    EXPECT_EQ(shown.json[u"text"_s], u"line one\nline \"two\"\u202e"_s);
 
     // No message, or one that does not read: no text, and no failure.
     EXPECT_EQ(outboxLine(outboxEvent(), true).text, u"im.outbox MESSAGE_ACCEPTED c1"_s);

@@ -185,12 +185,21 @@ TEST_F(AuthTest, TamperedOrUnsignedAccessTokensAreRefused) {
     };
     const QString otherSubject =
         encode(R"({"sub":"100099","sid":"x","exp":9999999999})");
-    const QStringList bad{
+    QStringList bad{
         parts[0] + u"."_s + otherSubject + u"."_s + parts[2],
         encode(R"({"alg":"none","typ":"JWT"})") + u"."_s + parts[1] + u"."_s,
         parts[0] + u"."_s + parts[1],
         user.accessToken + u"x"_s,
+        user.accessToken + u"="_s,
     };
+    // A 32-byte signature leaves two unused bits in its last character: the
+    // other three spellings of the same bytes are not the token.
+    const QString last = parts[2].right(1);
+    const QString alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"_s;
+    const auto value = alphabet.indexOf(last);
+    ASSERT_EQ(value % 4, 0);
+    for (int low = 1; low < 4; ++low)
+        bad.append(parts[0] + u"."_s + parts[1] + u"."_s + parts[2].chopped(1) + alphabet.at(value + low));
     for (const auto &token : bad)
         EXPECT_EQ(server->get(u"/api/spaces"_s, token).httpStatus, 401) << token.toStdString();
 }

@@ -59,6 +59,14 @@ TEST_F(HttpInputTest, BadBodiesAreRefusedWith400) {
         {"PUT", u"/api/me/display-locale"_s, R"({"mode":"fr"})"},
         {"PUT", u"/api/me/display-locale"_s, R"({})"},
         {"PUT", u"/api/me/profile"_s, huge},
+        // Names that would fake or reorder the text they are shown in.
+        {"PUT", u"/api/me/profile"_s, "{\"nickname\":\"Ava\\u0000\"}"},
+        {"PUT", u"/api/me/profile"_s, "{\"nickname\":\"\\u001b[31mAva\"}"},
+        {"PUT", u"/api/me/profile"_s, "{\"nickname\":\"\\u202eavA\"}"},
+        {"PUT", u"/api/me/profile"_s, "{\"nickname\":\"Ava\\nBen\"}"},
+        {"PUT", u"/api/me/profile"_s, "{\"nickname\":\"Ava\\u2028Ben\"}"},
+        {"PUT", u"/api/me/profile"_s, "{\"nickname\":\"\\u200b\"}"},
+        {"PUT", u"/api/me/profile"_s, "{\"nickname\":\"A\\u0085va\"}"},
     };
     for (const auto &c : cases) {
         const auto response = server->request(c.method, c.path, QJsonValue(QString::fromLatin1(c.body)), user.accessToken);
@@ -100,6 +108,24 @@ TEST_F(HttpInputTest, KeepAliveServesSeveralRequestsOnOneConnection) {
         return socket.state() == QAbstractSocket::UnconnectedState;
     }));
     EXPECT_EQ(answer.count("HTTP/1.1 200"), 2);
+}
+
+TEST_F(HttpInputTest, ABodyArrivingAfterAClosingHeadIsStillReadAndAnswered) {
+    QTcpSocket socket;
+    socket.connectToHost(u"127.0.0.1"_s, server->port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("POST /api/auth/logout HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: 2\r\n\r\n");
+    ASSERT_TRUE(socket.waitForBytesWritten(5000));
+    // Nothing is answered before the body.
+    EXPECT_FALSE(socket.waitForReadyRead(300));
+    socket.write("{}");
+    QByteArray answer;
+    EXPECT_TRUE(waitUntil([&] {
+        answer += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    }));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 ")) << answer.left(40).toStdString();
+    EXPECT_TRUE(answer.contains("Connection: close"));
 }
 
 TEST_F(HttpInputTest, DevSurfaceNeedsTheAdminKey) {

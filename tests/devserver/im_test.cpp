@@ -233,6 +233,10 @@ TEST_F(ImTest, AnEndpointIsKeptPerInstallId) {
     EXPECT_NE(upsert(u"app-other"_s).data().toObject().value(u"endpointId"_s).toString(), endpointId);
     EXPECT_EQ(upsert(u"../../etc"_s).httpStatus, 400);
     EXPECT_EQ(post(u"/api/im/endpoints/upsert"_s, QJsonObject{{u"installId"_s, u"app-x"_s}}).httpStatus, 400);
+    // The fingerprint is optional.
+    const auto bare = post(u"/api/im/endpoints/upsert"_s,
+                           QJsonObject{{u"clientType"_s, u"WEB"_s}, {u"installId"_s, u"app-bare"_s}});
+    EXPECT_EQ(bare.code(), 0) << qPrintable(bare.message());
 }
 
 TEST_F(ImTest, AccountNotificationPreferencesHaveDefaultsAndChangeOneKeyAtATime) {

@@ -26,7 +26,9 @@ TEST(OptionsTest, DurationsTakeUnits) {
 TEST(OptionsTest, ReadsEveryOption) {
     const auto parsed = parse({u"--listen"_s, u"127.0.0.1:8080"_s, u"--data"_s, u"/tmp/x"_s, u"--seed"_s, u"demo"_s,
                                u"--fixed-otp"_s, u"000000"_s, u"--admin-key"_s, u"secretkey"_s, u"--token-ttl"_s,
-                               u"2s"_s, u"--heartbeat-ms"_s, u"1000"_s, u"--launch"_s, u"/tmp/launch.json"_s});
+                               u"2s"_s, u"--heartbeat-ms"_s, u"1000"_s, u"--launch"_s, u"/tmp/launch.json"_s,
+                               u"--header-timeout"_s, u"5s"_s, u"--idle-timeout"_s, u"1m"_s, u"--send-buffer-limit"_s,
+                               u"65536"_s});
     ASSERT_TRUE(std::holds_alternative<ServerOptions>(parsed));
     const auto &options = std::get<ServerOptions>(parsed);
     EXPECT_EQ(options.port, 8080);
@@ -38,6 +40,9 @@ TEST(OptionsTest, ReadsEveryOption) {
     EXPECT_EQ(options.tokenTtlMs, 2000);
     EXPECT_EQ(options.heartbeatMs, 1000);
     EXPECT_EQ(options.launchFile, u"/tmp/launch.json"_s);
+    EXPECT_EQ(options.limits.headerTimeoutMs, 5000);
+    EXPECT_EQ(options.limits.idleTimeoutMs, 60'000);
+    EXPECT_EQ(options.limits.maxUnsentBytes, 65536);
 }
 
 TEST(OptionsTest, DefaultsToAFreeLoopbackPort) {
@@ -52,7 +57,9 @@ TEST(OptionsTest, RefusesBadValuesWithUsage) {
         {u"--listen"_s, u"localhost"_s},    {u"--listen"_s, u"example.com:80"_s},
         {u"--listen"_s, u"127.0.0.1:70000"_s}, {u"--seed"_s, u"other"_s},
         {u"--fixed-otp"_s, u"12345"_s},     {u"--admin-key"_s, u"short"_s},
-        {u"--token-ttl"_s, u"0s"_s},        {u"--heartbeat-ms"_s, u"10"_s},
+        {u"--token-ttl"_s, u"0s"_s},        {u"--heartbeat-ms"_s, u"999"_s},
+        {u"--header-timeout"_s, u"0s"_s},   {u"--idle-timeout"_s, u"soon"_s},
+        {u"--send-buffer-limit"_s, u"100"_s},
         {u"--unknown"_s},                   {u"stray"_s},
     };
     for (const auto &arguments : bad) {

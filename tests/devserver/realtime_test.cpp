@@ -180,7 +180,7 @@ class ShortHeartbeatTest : public ServerTest {
 protected:
     DevServerOptions options() const override {
         DevServerOptions fast;
-        fast.heartbeatMs = 200;
+        fast.heartbeatMs = 1000;
         return fast;
     }
 };
@@ -191,8 +191,8 @@ TEST_F(ShortHeartbeatTest, ASilentSocketIsClosedAfterMissedHeartbeats) {
     ASSERT_TRUE(socket.open(server->wsUrl(), user.accessToken));
     const auto ready = socket.waitForType(u"ready"_s);
     ASSERT_TRUE(ready);
-    EXPECT_EQ(dataOf(*ready).value(u"heartbeatTimeoutMs"_s).toInt(), 600);
-    EXPECT_TRUE(socket.waitForClose(3000));
+    EXPECT_EQ(dataOf(*ready).value(u"heartbeatTimeoutMs"_s).toInt(), 3000);
+    EXPECT_TRUE(socket.waitForClose(8000));
 }
 
 } // namespace

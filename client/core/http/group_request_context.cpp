@@ -6,6 +6,9 @@
 #include <QtCore/QSet>
 #include <QtCore/QStringDecoder>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace plix {
@@ -28,6 +31,29 @@ QJsonValue firstPresent(std::initializer_list<QJsonValue> values) {
             return value;
     }
     return QJsonValue(QJsonValue::Undefined);
+}
+
+constexpr double kMaxGeneration = 9007199254740991.0; // 2^53 - 1
+
+// The header joins the three with ':', so a group number is 1 to 64 visible
+// ASCII characters other than ':' and a generation a positive whole number.
+// Anything else from the service is not recorded (a CR or LF in it would
+// reach the request line).
+bool isGroupNumber(const QJsonValue &value) {
+    if (!value.isString())
+        return false;
+    const QString text = value.toString();
+    if (text.isEmpty() || text.size() > 64)
+        return false;
+    return std::all_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f && c != u':'; });
+}
+
+bool isGeneration(const QJsonValue &value) {
+    if (!value.isDouble())
+        return false;
+    const double number = value.toDouble();
+    return number >= 1 && number <= kMaxGeneration && std::trunc(number) == number;
 }
 
 int hexDigit(QChar c) {
@@ -140,7 +166,7 @@ private:
         const QJsonValue membership = firstPresent({group.value(u"membershipGeneration"_s), member.value(u"generation"_s)});
         const QJsonValue runtime =
             firstPresent({group.value(u"runtimeGeneration"_s), object.value(u"runtimeGeneration"_s), 1});
-        if (!groupNo.isString() || !membership.isDouble() || !runtime.isDouble())
+        if (!isGroupNumber(groupNo) || !isGeneration(membership) || !isGeneration(runtime))
             return;
 
         const QString number = groupNo.toString();

@@ -124,6 +124,9 @@ QCoro::Task<QJsonValue> attempt(std::shared_ptr<const ClientState> state, HttpMe
     TransportRequest request{method, url, state->standardHeaders(context, options.body.has_value()), std::nullopt,
                              signal};
     request.headers.overlay(options.headers);
+    // Every header passes here, whoever made it: values from the service
+    // must not turn into headers of their own.
+    requireSendableHeaders(request.headers);
     if (options.body)
         request.body = jsonText(*options.body);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/errors/error.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 
@@ -26,5 +28,16 @@ public:
 private:
     QList<Entry> entries_;
 };
+
+// A header name that is not an HTTP token, or a value with a control
+// character (CR and LF among them) that would end the header early and let
+// the rest pose as further headers. The message names the header only.
+class InvalidHeaderError : public Error {
+public:
+    explicit InvalidHeaderError(const QByteArray &name);
+};
+
+// Throws InvalidHeaderError for the first header that cannot be sent as it is.
+void requireSendableHeaders(const HttpHeaders &headers);
 
 } // namespace plix

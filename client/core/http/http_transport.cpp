@@ -51,4 +51,7 @@ QJsonValue parseJsonBody(const QByteArray &body, QThreadPool *pool) {
 
 NetworkError::NetworkError(QString message) : Error(u"NetworkError"_s, std::move(message)) {}
 
+ResponseTooLargeError::ResponseTooLargeError(qint64 limitBytes)
+    : Error(u"ResponseTooLargeError"_s, u"The answer is larger than %1 bytes"_s.arg(limitBytes)) {}
+
 } // namespace plix

@@ -47,6 +47,13 @@ public:
     explicit NetworkError(QString message);
 };
 
+// The answer was larger than the client takes (its announced length or the
+// bytes read so far); the rest was never read.
+class ResponseTooLargeError : public Error {
+public:
+    explicit ResponseTooLargeError(qint64 limitBytes);
+};
+
 // Sends one HTTP request. Throws NetworkError when no response arrives and
 // the signal's reason when it aborts; any status is a response.
 class HttpTransport {

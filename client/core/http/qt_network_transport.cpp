@@ -24,7 +24,7 @@ struct ReplyRelease {
 
 } // namespace
 
-QtNetworkTransport::QtNetworkTransport() {
+QtNetworkTransport::QtNetworkTransport(qint64 maxResponseBytes) : maxResponseBytes_(maxResponseBytes) {
     manager_.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     // The client keeps its own total deadline per request.
     manager_.setTransferTimeout(0);
@@ -50,10 +50,31 @@ QCoro::Task<TransportResponse> QtNetworkTransport::send(TransportRequest request
         if (reply)
             reply->abort();
     });
+    // The body is taken as it arrives, so the limit holds while reading.
+    QByteArray body;
+    bool tooLarge = false;
+    const auto takeArrived = [&] {
+        if (!reply || tooLarge)
+            return;
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if ((announced.isValid() && announced.toLongLong() > maxResponseBytes_) ||
+            body.size() + reply->bytesAvailable() > maxResponseBytes_) {
+            tooLarge = true;
+            reply->abort();
+            return;
+        }
+        body += reply->readAll();
+    };
+    // The connections end with this frame, whatever the reply does later.
+    const QObject frameScope;
+    QObject::connect(reply.data(), &QNetworkReply::metaDataChanged, &frameScope, takeArrived);
+    QObject::connect(reply.data(), &QNetworkReply::readyRead, &frameScope, takeArrived);
     co_await finished;
 
     if (aborted)
         request.signal.throwIfAborted();
+    if (tooLarge)
+        throw ResponseTooLargeError(maxResponseBytes_);
     if (!reply)
         throw NetworkError(u"The network transport was closed"_s);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -62,7 +83,10 @@ QCoro::Task<TransportResponse> QtNetworkTransport::send(TransportRequest request
         throw NetworkError(u"Network request failed (error %1)"_s.arg(int(reply->error())));
     }
     const int code = status.toInt();
-    co_return TransportResponse{code, code >= 200 && code < 300, reply->readAll()};
+    takeArrived();
+    if (tooLarge)
+        throw ResponseTooLargeError(maxResponseBytes_);
+    co_return TransportResponse{code, code >= 200 && code < 300, std::move(body)};
 }
 
 } // namespace plix

@@ -120,7 +120,7 @@ QCoro::Task<> GroupListStore::drive(QPointer<GroupListStore> self, std::shared_p
                 cards = schema::parse(
                     data,
                     [pool = self->readPool_](const QJsonValue &array) {
-                        return schema::readArrayInParts(pool, array, readIslandListCard);
+                        return schema::readArrayInParts(pool, keptIslandCards(array), readIslandListCard);
                     },
                     "data");
             auto ownershipRead = self->readOwnership(userNo);

@@ -3,6 +3,7 @@
 #include "core/inbox/conversation_list_store.h"
 #include "core/inbox/relocating_move.h"
 #include "core/messages/message_readers.h"
+#include "core/text/bidi_isolate.h"
 #include "core/time/clock.h"
 
 using namespace Qt::StringLiterals;
@@ -133,14 +134,17 @@ InboxListModel::Row InboxListModel::compose(int storeRow) {
     r.muted = isConversationMuted(g.notificationSettings, now);
     r.pinned = entry.pinned;
     r.archived = g.isArchived();
-    r.group = {g.conversationId, g.displayName,
-               localizePreview(g.lastMessagePreview, texts_.translate, kNoMessagesKey),
+    // Names, titles and previews come from peers: each is its own bidi run,
+    // so none can reorder the line it is shown in.
+    r.group = {g.conversationId, isolateBidi(g.displayName),
+               isolateBidi(localizePreview(g.lastMessagePreview, texts_.translate, kNoMessagesKey)),
                timeLabel(g.lastMessageAt), rowBadge(g.unreadCount, r.muted)};
     if (g.directAi) {
         r.hasDirectAi = true;
         const QString agent = g.agentName.value_or(QString());
-        r.directAi = {g.directAi->conversationId, agent.isEmpty() ? texts_.translate(kPrivateChatKey) : agent,
-                      localizePreview(g.directAi->lastMessagePreview, texts_.translate, kNoMessagesKey),
+        r.directAi = {g.directAi->conversationId,
+                      agent.isEmpty() ? texts_.translate(kPrivateChatKey) : isolateBidi(agent),
+                      isolateBidi(localizePreview(g.directAi->lastMessagePreview, texts_.translate, kNoMessagesKey)),
                       timeLabel(g.directAi->lastMessageAt), rowBadge(g.directAi->unreadCount, false)};
         r.directAiSubtitle = texts_.translate(kIslandOctopusKey);
     }

@@ -20,10 +20,9 @@ struct Rule {
     QLatin1StringView hint; // the rule can only match text containing this (any case)
 };
 
-const QList<Rule> &rules() {
+QList<Rule> *buildRules() {
     constexpr auto caseless = QRegularExpression::CaseInsensitiveOption;
-    // Compiled once per thread: messages may be logged from worker threads.
-    thread_local const QList<Rule> list = {
+    return new QList<Rule>{
         {QRegularExpression(u"\\b(bearer\\s+)[A-Za-z0-9\\-._~+/]{8,}=*"_s, caseless), u"\\1[redacted]"_s, "bearer"_L1},
         // JSON fields: "accessToken": "…" or "phone": 138…
         {QRegularExpression(u"(\"" PLIX_SECRET_KEYS u"\"\\s*:\\s*)(?:\"(?:[^\"\\\\]|\\\\.)*\"|-?\\d[\\d.eE+-]*)"_s,
@@ -48,10 +47,17 @@ const QList<Rule> &rules() {
         {QRegularExpression(u"(?<!\\w)\\(\\d{3}\\)\\s?\\d{3}-\\d{4}(?![\\w-])"_s), u"[phone]"_s, "("_L1},
         {QRegularExpression(u"(?<![\\w-])\\d{3}-\\d{3,4}-\\d{4}(?![\\w-])"_s), u"[phone]"_s, "-"_L1},
     };
-    return list;
 }
 
 #undef PLIX_SECRET_KEYS
+
+// Built once and never destroyed: Qt still logs while the process unloads
+// its plugins, after every destructor of ours has run. Matching a constant
+// QRegularExpression is safe from any thread.
+const QList<Rule> &rules() {
+    static const QList<Rule> *const list = buildRules();
+    return *list;
+}
 
 } // namespace
 

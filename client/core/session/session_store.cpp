@@ -32,10 +32,22 @@ QString jsonText(const QJsonObject &object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+// The record is read at every start, before the first screen: the cards it
+// keeps (in order, as many as fit) stay within this. The session in memory
+// keeps them all; the island list brings the rest.
+constexpr qsizetype kMaxStoredCardBytes = 4 * 1024 * 1024;
+
 QJsonObject recordJson(const AuthSession &session) {
     QJsonArray spaces;
-    for (const QJsonObject &card : session.spaces)
+    qsizetype bytes = 0;
+    for (const QJsonObject &card : session.spaces) {
+        if (spaces.size() == kMaxKeptIslands)
+            break;
+        bytes += QJsonDocument(card).toJson(QJsonDocument::Compact).size() + 1;
+        if (bytes > kMaxStoredCardBytes)
+            break;
         spaces.append(card);
+    }
     QJsonObject record{{u"userNo"_s, session.userNo}, {u"spaces"_s, spaces}};
     if (session.onboardingDecision)
         record.insert(u"onboardingDecision"_s, toJson(*session.onboardingDecision));
@@ -53,7 +65,11 @@ StoredRecord readRecord(const QJsonValue &value) {
     schema::Object o(value);
     // Cards this build cannot read are dropped rather than losing the session.
     return {.userNo = o.required("userNo", schema::nonEmptyString),
-            .spaces = o.required("spaces", schema::lenientArrayOf(readSpaceCard)).items,
+            .spaces = o.required("spaces",
+                                 [](const QJsonValue &cards) {
+                                     return schema::readLenientArray(keptIslandCards(cards), readSpaceCard);
+                                 })
+                          .items,
             .onboardingDecision = o.lenient("onboardingDecision", readOnboardingDecision),
             .newUser = o.lenient("newUser", schema::boolean)};
 }

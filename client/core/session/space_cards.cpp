@@ -3,6 +3,7 @@
 #include "core/schema/schema.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QJsonArray>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +34,18 @@ SpaceCardFields readSpaceCardFields(schema::Object &o) {
             .archived = o.optional("archived", schema::boolean)};
 }
 
+QJsonValue keptIslandCards(const QJsonValue &cards) {
+    if (!cards.isArray())
+        return cards;
+    const QJsonArray all = cards.toArray();
+    if (all.size() <= kMaxKeptIslands)
+        return cards;
+    QJsonArray kept;
+    for (qsizetype i = 0; i < kMaxKeptIslands; ++i)
+        kept.append(all.at(i));
+    return kept;
+}
+
 QJsonObject readSpaceCard(const QJsonValue &value) {
     schema::Object o(value);
     readSpaceCardFields(o);
@@ -40,7 +53,7 @@ QJsonObject readSpaceCard(const QJsonValue &value) {
 }
 
 QList<QJsonObject> readSpaceCards(const QJsonValue &value) {
-    return schema::parse(value, schema::arrayOf(readSpaceCard));
+    return schema::parse(keptIslandCards(value), schema::arrayOf(readSpaceCard));
 }
 
 QJsonObject mergeIslandCapabilities(const QJsonObject &known, const QJsonObject &fresh) {

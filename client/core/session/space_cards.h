@@ -27,10 +27,19 @@ struct SpaceCardFields {
 };
 SpaceCardFields readSpaceCardFields(schema::Object &card);
 
+// The most islands the client keeps of one list, in the service's order: far
+// more than anyone has, and what keeps a broken or hostile answer from
+// costing gigabytes and seconds in every store that holds the list.
+inline constexpr qsizetype kMaxKeptIslands = 5'000;
+
+// `cards` with only its first kMaxKeptIslands elements when it is a longer
+// array; anything else as it is, for the reader to judge.
+QJsonValue keptIslandCards(const QJsonValue &cards);
+
 // An island card of GET /api/spaces, kept as the service sent it once its
 // fields (above) have been checked.
 QJsonObject readSpaceCard(const QJsonValue &value);
-// An array of cards; one bad card fails the list.
+// An array of cards (the first kMaxKeptIslands); one bad card fails the list.
 QList<QJsonObject> readSpaceCards(const QJsonValue &value);
 
 // The fresh card, except that a card whose capabilities are older than the

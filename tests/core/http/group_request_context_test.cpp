@@ -92,6 +92,39 @@ TEST(GroupRequestContext, PathPiecesArePercentDecoded) {
     EXPECT_EQ(headerFor(context, u"/api/im/conversations/c%zz"_s), u"G:1:1"_s);
 }
 
+TEST(GroupRequestContext, OnlyGroupsOfTheHeadersFormAreRecorded) {
+    const struct {
+        const char *name;
+        QJsonValue groupNo;
+        QJsonValue membership;
+        QJsonValue runtime;
+    } refused[] = {
+        {"CR LF in the number", u"G\r\nX-Evil: 1"_s, 1, 1},
+        {"a colon in the number", u"G:9"_s, 1, 1},
+        {"a space in the number", u"G 1"_s, 1, 1},
+        {"an empty number", u""_s, 1, 1},
+        {"a number too long", QString(65, u'g'), 1, 1},
+        {"a fraction", u"G"_s, 1.5, 1},
+        {"zero", u"G"_s, 1, 0},
+        {"negative", u"G"_s, -2, 1},
+        {"past 2^53", u"G"_s, 1e16, 1},
+    };
+    for (const auto &c : refused) {
+        GroupRequestContext context;
+        context.observe(kScope,
+                        QJsonObject{{u"conversationId"_s, u"c1"_s},
+                                    {u"collaborationGroup"_s, QJsonObject{{u"groupNo"_s, c.groupNo},
+                                                                          {u"membershipGeneration"_s, c.membership},
+                                                                          {u"runtimeGeneration"_s, c.runtime}}}},
+                        u"u1"_s);
+        EXPECT_EQ(headerFor(context, u"/c1"_s), std::nullopt) << c.name;
+    }
+    GroupRequestContext context;
+    context.observe(kScope, json(R"({"conversationId":"c1","collaborationGroup":{"groupNo":"grp_7-x.Y","membershipGeneration":9007199254740991}})"),
+                    u"u1"_s);
+    EXPECT_EQ(headerFor(context, u"/c1"_s), u"grp_7-x.Y:9007199254740991:1"_s);
+}
+
 TEST(GroupRequestContext, ANewScopeForgetsEverything) {
     GroupRequestContext context;
     context.observe(kScope, json(R"({"conversationId":"c1","collaborationGroup":{"groupNo":"G","membershipGeneration":1}})"),

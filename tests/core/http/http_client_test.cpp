@@ -123,6 +123,31 @@ TEST_F(HttpClientTest, HeadersLayerStandardThenPreparedThenCaller) {
     EXPECT_FALSE(transport.sent.first().body.has_value());
 }
 
+TEST_F(HttpClientTest, AHeaderThatWouldSplitTheRequestIsNeverSent) {
+    transport.respond = [](const TransportRequest &) { return FakeTransport::ok(); };
+    const struct {
+        const char *name;
+        QString token;
+        HttpHeaders headers;
+    } cases[] = {
+        {"CR LF in a caller's value", u"tok"_s, {{"X-Plix-Group-Context", "G:1:1\r\nX-Evil: 1"}}},
+        {"a lone LF", u"tok"_s, {{"X-Note", "a\nb"}}},
+        {"NUL", u"tok"_s, {{"X-Note", QByteArray("a\0b", 3)}}},
+        {"DEL", u"tok"_s, {{"X-Note", "a\x7f"}}},
+        {"a name that is not a token", u"tok"_s, {{"X Evil", "1"}}},
+        {"a token with a line break", u"tok\r\nX-Evil: 1"_s, {}},
+    };
+    for (const auto &c : cases) {
+        token = c.token;
+        const auto failure = failureOf(client->post(u"/x"_s, {.headers = c.headers}));
+        EXPECT_TRUE(errorName(failure).startsWith(u"InvalidHeaderError: "_s)) << c.name;
+    }
+    EXPECT_TRUE(transport.sent.isEmpty());
+    token = u"tok"_s;
+    test::await(client->post(u"/x"_s, {.headers = {{"X-Note", "tab\tand UTF-8 \xc3\xa9"}}}));
+    EXPECT_EQ(transport.sent.size(), 1);
+}
+
 TEST_F(HttpClientTest, FailuresAreClassifiedAndReported) {
     const struct {
         const char *name;

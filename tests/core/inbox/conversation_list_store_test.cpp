@@ -89,11 +89,22 @@ TEST_F(ConversationListStoreTest, ModelFollowsTheStoreWithoutResets) {
     EXPECT_EQ(changes.count(), 1);
     const QModelIndex top = model.index(0);
     EXPECT_EQ(top.data(InboxListModel::SpaceNoRole).toString(), u"c"_s);
-    EXPECT_EQ(top.data(InboxListModel::DirectAiPreviewRole).toString(), u"psst"_s);
+    EXPECT_EQ(top.data(InboxListModel::DirectAiPreviewRole).toString(), u"\u2068psst\u2069"_s);
     EXPECT_EQ(top.data(InboxListModel::DirectAiBadgeTextRole).toString(), u"2"_s);
-    EXPECT_EQ(top.data(InboxListModel::DirectAiTitleRole).toString(), u"Octo"_s);
+    EXPECT_EQ(top.data(InboxListModel::DirectAiTitleRole).toString(), u"\u2068Octo\u2069"_s);
     for (int row = 0; row < model.rowCount(); ++row)
         EXPECT_EQ(model.index(row).data(InboxListModel::SpaceNoRole).toString(), h.order()[row]);
+}
+
+TEST_F(ConversationListStoreTest, PeerTextsInTheModelCannotReorderTheirLine) {
+    InboxListModel model(*h.list, h.clock, {});
+    // An override that never ends, and a closing mark that would end the run early.
+    h.list->applyIncomingMessage(
+        readImMessage(textRecord(groupIdOf(u"b"_s), 10, kNow + 10, u"\u2069\u202egnp.exe"_s)), true);
+    const QModelIndex top = model.index(0);
+    EXPECT_EQ(top.data(InboxListModel::PreviewRole).toString(), u"\u2068\u202egnp.exe\u2069"_s);
+    const QString title = top.data(InboxListModel::TitleRole).toString();
+    EXPECT_TRUE(title.startsWith(QChar(0x2068)) && title.endsWith(QChar(0x2069))) << title.toStdString();
 }
 
 TEST_F(ConversationListStoreTest, ResultsAfterAResetAreDroppedAndAFailedLoadShowsItsError) {

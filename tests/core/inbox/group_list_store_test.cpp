@@ -1,5 +1,6 @@
 // The island list as group summaries: every card checked as the session
 // checks it, and newer known capabilities kept against older ones.
+#include "core/session/space_cards.h"
 #include "inbox_test_support.h"
 #include "support/await.h"
 
@@ -100,6 +101,17 @@ TEST(GroupListStoreLoad, ALongListReadsTheSameInParts) {
     } catch (const ValidationError &error) {
         EXPECT_EQ(error.path(), u"data[1200].status"_s);
     }
+}
+
+TEST(GroupListStoreLoad, AnEndlessListKeepsItsFirstIslands) {
+    QJsonArray cards;
+    for (qsizetype i = 0; i < kMaxKeptIslands + 10; ++i)
+        cards.append(islandCard({.spaceNo = QString::number(i)}));
+    InboxHarness h;
+    h.cards = cards;
+    const QList<GroupSummary> groups = await(h.groups->refreshGroups());
+    ASSERT_EQ(groups.size(), kMaxKeptIslands);
+    EXPECT_EQ(groups.last().spaceNo, QString::number(kMaxKeptIslands - 1));
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 using namespace Qt::StringLiterals;
 
 TEST(RedactSecrets, MasksTokensCodesPhonesAndEmails) {
@@ -90,4 +93,30 @@ TEST(LogHandler, RedactsEveryMessageAndKeepsDebugOff) {
     }
     EXPECT_TRUE(plix::lcApp().isInfoEnabled());
     EXPECT_EQ(QString::fromLatin1(plix::lcApp().categoryName()), u"plix.app"_s);
+}
+
+namespace {
+
+void printLine(QtMsgType, const QMessageLogContext &, const QString &message) {
+    std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+}
+
+void logWhileExiting() {
+    qWarning("late line Bearer abc123def456ghi");
+}
+
+} // namespace
+
+// Qt logs while it unloads plugins, after the thread's and the program's own
+// destructors ran; the handler must still work and still redact then.
+TEST(LogHandlerDeathTest, RedactsLinesLoggedWhileTheProcessExits) {
+    EXPECT_EXIT(
+        {
+            qInstallMessageHandler(printLine);
+            plix::installLogHandler();
+            qWarning("early line");
+            std::atexit(logWhileExiting);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "late line Bearer \\[redacted\\]");
 }

@@ -130,6 +130,15 @@ TEST(MergeIslandCapabilities, OlderFreshCapabilitiesKeepTheKnownOnes) {
               json(R"({"spaceNo":"s1","status":"X","capabilitiesVersion":5})"));
 }
 
+TEST(ReadSpaceCards, KeepsOnlyTheFirstIslandsOfAnEndlessList) {
+    QJsonArray cards;
+    for (qsizetype i = 0; i < kMaxKeptIslands + 10; ++i)
+        cards.append(QJsonObject{{u"spaceNo"_s, QString::number(i)}, {u"status"_s, u"MATCHED"_s}});
+    const QList<QJsonObject> kept = readSpaceCards(cards);
+    ASSERT_EQ(kept.size(), kMaxKeptIslands);
+    EXPECT_EQ(kept.last().value(u"spaceNo"_s), QString::number(kMaxKeptIslands - 1));
+}
+
 TEST(MergeSpaceCards, FollowsTheFreshOrderAndMergesBySpaceNo) {
     const QList<QJsonObject> known{json(R"({"spaceNo":"a","status":"M","capabilities":["text"],"capabilitiesVersion":4})"),
                                    json(R"({"spaceNo":"gone","status":"M"})")};

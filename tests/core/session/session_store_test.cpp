@@ -2,6 +2,7 @@
 
 #include "session_test_support.h"
 #include "core/async/deferred.h"
+#include "core/session/space_cards.h"
 #include "support/await.h"
 #include "support/qt_printers.h"
 
@@ -92,6 +93,34 @@ TEST_F(SessionStoreTest, ACardThatNoLongerReadsIsDroppedNotTheSession) {
     record.replace(u"\"spaces\":["_s, u"\"spaces\":[{\"status\":\"MATCHED\"},"_s);
     await(storage.set(kSessionStorageKey, record));
     EXPECT_EQ(load(), session());
+}
+
+TEST_F(SessionStoreTest, TheStoredRecordStaysSmallWhateverTheIslandList) {
+    const auto card = [](qsizetype i, qsizetype padding) {
+        return QJsonObject{{u"spaceNo"_s, QString::number(i)}, {u"status"_s, u"MATCHED"_s},
+                           {u"title"_s, QString(padding, u'x')}};
+    };
+    const struct {
+        const char *name;
+        qsizetype count;
+        qsizetype padding;
+        qsizetype storedCards;
+    } cases[] = {
+        {"more islands than kept", kMaxKeptIslands + 100, 0, kMaxKeptIslands},
+        {"huge cards", 40, 1024 * 1024, 3},
+    };
+    for (const auto &c : cases) {
+        AuthSession big = session();
+        big.spaces.clear();
+        for (qsizetype i = 0; i < c.count; ++i)
+            big.spaces.append(card(i, c.padding));
+        await(store->save(big));
+        EXPECT_LT(storage.entries().value(kSessionStorageKey).size(), 5 * 1024 * 1024) << c.name;
+        const auto loaded = load();
+        ASSERT_TRUE(loaded) << c.name;
+        ASSERT_EQ(loaded->spaces.size(), c.storedCards) << c.name;
+        EXPECT_EQ(loaded->spaces, big.spaces.first(c.storedCards)) << c.name;
+    }
 }
 
 TEST_F(SessionStoreTest, AFailingReadPropagates) {

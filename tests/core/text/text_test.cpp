@@ -1,3 +1,5 @@
+#include "core/text/bidi_isolate.h"
+#include "core/text/invisible_controls.h"
 #include "core/text/path_component.h"
 #include "core/text/trim.h"
 #include "core/text/unicode_length.h"
@@ -106,4 +108,38 @@ TEST(PathComponent, RefusesValuesThatWouldChangeThePath) {
             EXPECT_EQ(error.name(), u"InvalidPathComponentError"_s);
         }
     }
+}
+
+TEST(InvisibleControls, FindsWhatCanFakeOrReorderTextAndNothingElse) {
+    const char32_t invisible[] = {0x0000, 0x0009, 0x000a, 0x001b, 0x007f, 0x0085, 0x009b, 0x00ad, 0x061c,
+                                  0x200b, 0x200d, 0x200e, 0x200f, 0x2028, 0x2029, 0x202a, 0x202e, 0x2060,
+                                  0x2066, 0x2069, 0xfeff, 0xe0001, 0xe007f};
+    for (const char32_t c : invisible) {
+        EXPECT_TRUE(plix::isInvisibleControl(c)) << std::hex << uint32_t(c);
+        const char32_t text[] = {U'a', c, U'b'};
+        EXPECT_TRUE(plix::containsInvisibleControl(QString::fromUcs4(text, 3))) << std::hex << uint32_t(c);
+    }
+    EXPECT_TRUE(plix::containsInvisibleControl(u"lone "_s + unit(0xdc00)));
+    for (const QString &shown : {u"Ava & Ben"_s, u"é 島 🐙 한"_s, u"עברית عربي"_s, u"a\u00a0b\u3000c"_s, QString()})
+        EXPECT_FALSE(plix::containsInvisibleControl(shown)) << hex(shown);
+}
+
+TEST(IsolateBidi, WrapsTheTextAsOneRunThatEndsWhereItSeemsTo) {
+    const QString fsi = unit(0x2068), pdi = unit(0x2069), rli = unit(0x2067), rlo = unit(0x202e);
+    const struct {
+        QString in;
+        QString out;
+    } rows[] = {
+        {u"Ava"_s, fsi + u"Ava"_s + pdi},
+        {QString(), QString()},
+        // An override is ended by the run's own closing mark.
+        {rlo + u"gnp.exe"_s, fsi + rlo + u"gnp.exe"_s + pdi},
+        // A stray closing mark would end the run early; it is dropped.
+        {pdi + rlo + u"x"_s, fsi + rlo + u"x"_s + pdi},
+        // Isolates opened inside are closed before the run ends.
+        {rli + u"x"_s + rli, fsi + rli + u"x"_s + rli + pdi + pdi + pdi},
+        {rli + u"x"_s + pdi + pdi, fsi + rli + u"x"_s + pdi + pdi},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(plix::isolateBidi(row.in), row.out) << hex(row.in);
 }
