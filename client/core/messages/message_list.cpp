@@ -24,6 +24,17 @@ bool sameIndexing(const ImMessage &a, const ImMessage &b) {
         && hasManagedQuoteImage(a) == hasManagedQuoteImage(b);
 }
 
+// Equal copies (a repeated delivery) leave a row as it is. The fields that
+// tell versions apart are compared before the strings.
+bool sameRecord(const SharedMessage &a, const SharedMessage &b) {
+    if (a.sharesWith(b))
+        return true;
+    const ImMessage &x = *a;
+    const ImMessage &y = *b;
+    return x.currentVersion == y.currentVersion && x.reactionVersion == y.reactionVersion
+        && x.displayStatus == y.displayStatus && x == y;
+}
+
 } // namespace
 
 MessageList::MessageList(const QList<ImMessage> &records) { merge(records); }
@@ -171,11 +182,15 @@ void MessageList::replaceRow(qsizetype row, SharedMessage record, qint64 seq, Me
         observer_.observer->rowChanged(int(to), changes);
 }
 
+MessageChanges MessageList::changesOf(qsizetype row, const SharedMessage &record) const {
+    // Only an observer needs to know which: the lists nobody shows skip the comparison.
+    return observer_.observer ? messageChanges(rows_[size_t(row)].record, record) : MessageChanges();
+}
+
 bool MessageList::updateRow(qsizetype row, const SharedMessage &record) {
-    const MessageChanges changes = messageChanges(rows_[size_t(row)].record, record);
-    if (!changes)
+    if (sameRecord(rows_[size_t(row)].record, record))
         return false;
-    replaceRow(row, record, seqFor(row, *record), changes);
+    replaceRow(row, record, seqFor(row, *record), changesOf(row, record));
     return true;
 }
 
@@ -214,7 +229,7 @@ bool MessageList::replace(const SharedMessage &record) {
     const Lookup known = lookup(record->messageId);
     if (!known.record)
         return false;
-    replaceRow(known.position, record, seqFor(known.position, *record), messageChanges(*known.record, record));
+    replaceRow(known.position, record, seqFor(known.position, *record), changesOf(known.position, record));
     return true;
 }
 
@@ -236,7 +251,7 @@ bool MessageList::takeEchoRow(const SharedMessage &record) {
     const Lookup known = lookup(*echo);
     if (!known.record)
         return false;
-    replaceRow(known.position, record, record->conversationSeq, messageChanges(*known.record, record));
+    replaceRow(known.position, record, record->conversationSeq, changesOf(known.position, record));
     return true;
 }
 

@@ -136,6 +136,7 @@ private:
     void unindexRecord(const ImMessage &record, qint64 seq);
     // A known record's sort key stays that of an echo while it is one.
     qint64 seqFor(qsizetype row, const ImMessage &record) const;
+    MessageChanges changesOf(qsizetype row, const SharedMessage &record) const;
     bool updateRow(qsizetype row, const SharedMessage &record);
     // Puts `record` into `row`, moving the row when its key changes.
     void replaceRow(qsizetype row, SharedMessage record, qint64 seq, MessageChanges changes);
