@@ -142,9 +142,8 @@ struct MessagingServices::Parts {
 };
 
 MessagingServices::MessagingServices(MessagingServicesDeps deps) : parts_(std::make_unique<Parts>(deps)) {
-    QObject::connect(deps.locale, &LocaleStore::languageChanged, &parts_->model, [parts = parts_.get()] {
-        parts->model.refreshTexts();
-    });
+    QObject::connect(deps.locale, &LocaleStore::textsChanged, &parts_->model,
+                     [parts = parts_.get(), locale = deps.locale] { parts->model.refreshTexts(locale->language()); });
 }
 
 MessagingServices::~MessagingServices() = default;

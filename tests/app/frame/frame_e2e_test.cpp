@@ -128,7 +128,7 @@ TEST_F(FrameEndToEnd, ChosenLanguageSwitchesTheTexts) {
     EXPECT_TRUE(waitUntil([&] { return root.lifecycles().launch().snapshot().fresh; }));
     await(root.lifecycles().displayLocale().setMode(plix::DisplayLocaleMode::Ko));
     EXPECT_EQ(root.locale().language(), u"ko-KR"_s);
-    // The screen is rebuilt in the new language: look the tab up again.
+    // The tab re-labels where it is.
     const auto tabTitle = [&] {
         QQuickItem *tab = app->find(u"tab-messages"_s);
         if (!tab)

@@ -85,7 +85,7 @@ FocusScope {
             anchors.right: markAll.left
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            text: I18n.text("tabs.messages")
+            text: I18n.text("tabs.messages", I18n.revision)
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: Theme.text
@@ -104,7 +104,7 @@ FocusScope {
                 opacity: enabled ? 1 : 0.4
                 variant: "ghost"
                 compact: true
-                text: I18n.text("inbox.markAllRead")
+                text: I18n.text("inbox.markAllRead", I18n.revision)
                 onClicked: Inbox.markAllRead()
             }
         }
@@ -128,7 +128,7 @@ FocusScope {
         bottomMargin: undoBar.item ? undoBar.item.height + 24 : 8
         highlightFollowsCurrentItem: false
         Accessible.role: Accessible.List
-        Accessible.name: I18n.text("tabs.messages")
+        Accessible.name: I18n.text("tabs.messages", I18n.revision)
 
         delegate: Column {
             id: rowItem
@@ -227,7 +227,7 @@ FocusScope {
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: I18n.text("inbox.emptyTitle")
+                text: I18n.text("inbox.emptyTitle", I18n.revision)
                 textFormat: Text.PlainText
                 color: Theme.text
                 font.family: Theme.pixelFont
@@ -236,7 +236,7 @@ FocusScope {
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: I18n.text("inbox.emptyBody")
+                text: I18n.text("inbox.emptyBody", I18n.revision)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.textMuted
@@ -256,7 +256,7 @@ FocusScope {
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: I18n.text("common.loadFailed")
+                text: I18n.text("common.loadFailed", I18n.revision)
                 textFormat: Text.PlainText
                 color: Theme.text
                 font.family: Theme.pixelFont
@@ -266,7 +266,7 @@ FocusScope {
                 objectName: "inboxRetry"
                 anchors.horizontalCenter: parent.horizontalCenter
                 variant: "secondary"
-                text: I18n.text("common.retry")
+                text: I18n.text("common.retry", I18n.revision)
                 onClicked: Inbox.retry()
             }
         }
@@ -291,7 +291,7 @@ FocusScope {
                 spacing: 16
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: I18n.text("inbox.chatHidden")
+                    text: I18n.text("inbox.chatHidden", I18n.revision)
                     textFormat: Text.PlainText
                     color: Theme.background
                     font.family: Theme.monoFont
@@ -299,7 +299,7 @@ FocusScope {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: I18n.text("inbox.undo")
+                    text: I18n.text("inbox.undo", I18n.revision)
                     textFormat: Text.PlainText
                     color: Theme.sun
                     font.family: Theme.monoMediumFont
