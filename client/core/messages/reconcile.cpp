@@ -51,7 +51,8 @@ struct Kept {
     }
 };
 
-// A field that carries another with it: both come from the copy that has the first.
+// A field that carries another with it: both come from the copy that has the
+// first, the known one when neither has it.
 template<auto Field, auto Companion>
 struct KeptWith {
     static void fill(SharedMessage &into, const ImMessage &known) {
