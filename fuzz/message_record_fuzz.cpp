@@ -84,6 +84,31 @@ void mergeTwice(const ImMessage &record) {
     reconcileMessages(cache, {record, quoting});
 }
 
+// Every row is found where it is: the index and the rows agree.
+void checkIndexed(const MessageList &list) {
+    for (qsizetype row = 0; row < list.size(); ++row) {
+        if (list.lookup(list.at(row).messageId).position != row)
+            __builtin_trap();
+    }
+}
+
+// The batch as the user's own sends: each record with a client id is first a
+// local echo, which the merged copy then takes over.
+void mergeOverEchoes(const QList<ImMessage> &records) {
+    MessageCache cache;
+    for (const ImMessage &record : records) {
+        if (!record.clientMessageId)
+            continue;
+        ImMessage echo = record;
+        echo.messageId = *record.clientMessageId;
+        cache.messages.addPending(echo);
+    }
+    cache.messages.merge(reconcileMessages(cache, records).items);
+    checkIndexed(cache.messages);
+    cache.messages.merge(records);
+    checkIndexed(cache.messages);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -102,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             MessageCache cache;
             cache.messages.merge(reconcileMessages(cache, records).items);
             reconcileMessages(cache, records);
+            mergeOverEchoes(records);
             return 0;
         }
         mergeTwice(readImMessage(value));

@@ -1,5 +1,7 @@
 // Merging into the cache of a long conversation, which happens on every
-// message event: 1,000 copies into 10,000 records, and one into 50,000.
+// message event: 1,000 copies into 10,000 records, and one into 50,000; and
+// one event on a timeline's list of 2,000 rows, told as row operations.
+#include "core/messages/message_row_observer.h"
 #include "core/messages/reconcile.h"
 
 #include <QtCore/QJsonObject>
@@ -103,5 +105,70 @@ void BM_ReconcileAndAppendNewInto50000(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ReconcileAndAppendNewInto50000)->Unit(benchmark::kMicrosecond);
+
+// The least a list model does with each operation.
+class CountingObserver final : public MessageRowObserver {
+public:
+    void beginInsertRows(int, int) override { ++operations; }
+    void endInsertRows() override {}
+    void beginRemoveRows(int, int) override { ++operations; }
+    void endRemoveRows() override {}
+    void beginMoveRow(int, int) override { ++operations; }
+    void endMoveRow() override {}
+    void rowChanged(int, MessageChanges) override { ++operations; }
+    qint64 operations = 0;
+};
+
+constexpr qint64 kTimelineRows = 2'000;
+
+MessageList timelineOf(qint64 count) {
+    QList<ImMessage> records;
+    records.reserve(count);
+    for (qint64 seq = 1; seq <= count; ++seq)
+        records.append(record(seq, 1));
+    return MessageList(records);
+}
+
+enum class TimelineEvent { NewMessage, Edit, OwnSendAnswered };
+
+// One event on a full window: a new message (inserted, the oldest row
+// trimmed), an edit of a row in the middle, or the service's copy of the
+// user's own send taking the local echo's row.
+void timelineEvent(benchmark::State &state, TimelineEvent event) {
+    MessageList list = timelineOf(kTimelineRows);
+    CountingObserver observer;
+    list.setObserver(&observer);
+    qint64 seq = kTimelineRows;
+    qint64 version = 2;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++seq;
+        ImMessage incoming = event == TimelineEvent::Edit ? record(kTimelineRows / 2, version++) : record(seq, 1);
+        if (event == TimelineEvent::OwnSendAnswered) {
+            ImMessage echo = incoming;
+            echo.messageId = *echo.clientMessageId;
+            echo.conversationSeq = 0;
+            list.addPending(echo);
+        }
+        const QList<SharedMessage> batch{SharedMessage(std::move(incoming))};
+        state.ResumeTiming();
+        list.merge(batch);
+        if (event != TimelineEvent::Edit)
+            list.keepLast(kTimelineRows);
+    }
+    benchmark::DoNotOptimize(observer.operations);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_TimelineNewMessageOn2000Rows(benchmark::State &state) { timelineEvent(state, TimelineEvent::NewMessage); }
+BENCHMARK(BM_TimelineNewMessageOn2000Rows)->Unit(benchmark::kMicrosecond);
+
+void BM_TimelineEditOn2000Rows(benchmark::State &state) { timelineEvent(state, TimelineEvent::Edit); }
+BENCHMARK(BM_TimelineEditOn2000Rows)->Unit(benchmark::kMicrosecond);
+
+void BM_TimelineOwnSendAnsweredOn2000Rows(benchmark::State &state) {
+    timelineEvent(state, TimelineEvent::OwnSendAnswered);
+}
+BENCHMARK(BM_TimelineOwnSendAnsweredOn2000Rows)->Unit(benchmark::kMicrosecond);
 
 } // namespace

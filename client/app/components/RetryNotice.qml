@@ -12,7 +12,7 @@ Column {
     Text {
         id: message
         anchors.horizontalCenter: parent.horizontalCenter
-        text: I18n.text("common.loadFailed")
+        text: I18n.text("common.loadFailed", I18n.revision)
         textFormat: Text.PlainText
         color: Theme.text
         font.family: Theme.monoMediumFont
@@ -21,7 +21,7 @@ Column {
     PlixButton {
         id: retryButton
         anchors.horizontalCenter: parent.horizontalCenter
-        text: I18n.text("common.retry")
+        text: I18n.text("common.retry", I18n.revision)
         onClicked: parent.retry()
     }
 }

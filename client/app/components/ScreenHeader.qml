@@ -20,7 +20,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         variant: "ghost"
         compact: true
-        text: "‹  " + I18n.text("common.back")
+        text: "‹  " + I18n.text("common.back", I18n.revision)
         onClicked: header.back()
     }
     Text {

@@ -12,7 +12,7 @@ Row {
         implicitWidth: 36
         text: "←"
         fontSize: 18
-        Accessible.name: I18n.text("common.back")
+        Accessible.name: I18n.text("common.back", I18n.revision)
         onClicked: Nav.back()
     }
     Text {

@@ -30,10 +30,16 @@ std::optional<LocaleTable> LocaleStore::parseTable(const QByteArray &json) {
     return table;
 }
 
+void LocaleStore::bumpRevision() {
+    ++revision_;
+    emit textsChanged();
+}
+
 void LocaleStore::addTable(const QString &language, LocaleTable table) {
     tables_.insert(language, std::move(table));
-    if (language == language_)
-        emit languageChanged();
+    // The English table shows through wherever the current one has gaps.
+    if (language == language_ || language == kFallbackLanguage)
+        bumpRevision();
 }
 
 void LocaleStore::setLanguage(const QString &language) {
@@ -42,7 +48,10 @@ void LocaleStore::setLanguage(const QString &language) {
         return;
     language_ = chosen;
     emit languageChanged();
+    bumpRevision();
 }
+
+QString LocaleStore::text(const QString &key, int) const { return text(key); }
 
 QString LocaleStore::text(const QString &key) const {
     for (const QString &language : {language_, kFallbackLanguage}) {

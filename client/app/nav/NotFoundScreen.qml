@@ -18,7 +18,7 @@ Rectangle {
         }
         PlixButton {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: I18n.text("common.back")
+            text: I18n.text("common.back", I18n.revision)
             onClicked: Nav.canGoBack ? Nav.back() : Nav.reset("/")
         }
     }

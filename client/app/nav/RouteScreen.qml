@@ -20,7 +20,7 @@ Rectangle {
     ScreenHeader {
         id: header
         width: parent.width
-        title: I18n.text(screen.route.titleKey)
+        title: I18n.text(screen.route.titleKey, I18n.revision)
         showBack: !screen.inPane || Nav.canGoBack
         onBack: Nav.canGoBack ? Nav.back() : Nav.reset("/")
     }
@@ -30,8 +30,8 @@ Rectangle {
         anchors.centerIn: parent
         anchors.verticalCenterOffset: header.height / 2
         glyph: screen.phoneApp ? "phone" : "clock"
-        title: I18n.text(screen.route.titleKey)
-        body: I18n.text(screen.phoneApp ? "frame.phoneAppBody" : "frame.placeholderBody")
+        title: I18n.text(screen.route.titleKey, I18n.revision)
+        body: I18n.text(screen.phoneApp ? "frame.phoneAppBody" : "frame.placeholderBody", I18n.revision)
         detail: screen.path
     }
 }

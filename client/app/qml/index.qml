@@ -15,17 +15,6 @@ Rectangle {
 
     Behavior on color { ColorAnimation { duration: 160 } }
 
-    // A new display language rebuilds the screen, so every visible text
-    // switches at once.
-    property bool relabelling: false
-    Connections {
-        target: I18n
-        function onLanguageChanged() {
-            root.relabelling = true
-            Qt.callLater(() => { root.relabelling = false })
-        }
-    }
-
     onWidthChanged: Split.setWindowSize(width, height)
     onHeightChanged: Split.setWindowSize(width, height)
     Component.onCompleted: Split.setWindowSize(width, height)
@@ -34,7 +23,7 @@ Rectangle {
         id: screen
         objectName: "screen"
         anchors.fill: parent
-        active: AppShell.phase === AppShell.Ready && !relabelling
+        active: AppShell.phase === AppShell.Ready
         source: active ? Qt.resolvedUrl(Tabs.framed ? "features/frame/MainFrame.qml" : Nav.pageFor(Nav.current)) : ""
         focus: true
         Keys.onEscapePressed: Nav.back()

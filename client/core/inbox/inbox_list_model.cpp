@@ -6,6 +6,8 @@
 #include "core/text/bidi_isolate.h"
 #include "core/time/clock.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace plix {
@@ -46,7 +48,10 @@ int InboxListModel::rowCount(const QModelIndex &parent) const {
 QVariant InboxListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size())
         return {};
-    const Row &r = rows_[index.row()];
+    return roleValue(rows_[index.row()], role);
+}
+
+QVariant InboxListModel::roleValue(const Row &r, int role) {
     switch (role) {
     case SpaceNoRole:
         return r.spaceNo;
@@ -153,13 +158,26 @@ InboxListModel::Row InboxListModel::compose(int storeRow) {
     return r;
 }
 
-void InboxListModel::refreshTexts() {
+void InboxListModel::refreshTexts(const QString &locale) {
+    texts_.locale = locale;
     zone_ = QTimeZone::systemTimeZone();
     times_ = MessageTimeFormatter(clock_.wallMs(), texts_.locale, zone_);
-    for (int i = 0; i < rows_.size(); ++i)
-        rows_[i] = compose(i);
-    if (!rows_.isEmpty())
-        emit dataChanged(index(0), index(int(rows_.size()) - 1));
+    const QList<int> roles = roleNames().keys();
+    QList<int> changed;
+    for (int i = 0; i < rows_.size(); ++i) {
+        Row next = compose(i);
+        for (int role : roles) {
+            if (!changed.contains(role) && roleValue(rows_[i], role) != roleValue(next, role))
+                changed.append(role);
+        }
+        rows_[i] = std::move(next);
+    }
+    if (changed.isEmpty())
+        return;
+    if (changed.contains(TitleRole))
+        changed.append(Qt::DisplayRole);
+    std::sort(changed.begin(), changed.end());
+    emit dataChanged(index(0), index(int(rows_.size()) - 1), changed);
 }
 
 void InboxListModel::beginInsertRows(int first, int last) {

@@ -89,8 +89,9 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // Composes every row again (a new display language, a new day, or a new time zone).
-    void refreshTexts();
+    // Composes every row again in `locale` (a new display language, a new day,
+    // or a new time zone), telling the views only of the roles that changed.
+    void refreshTexts(const QString &locale);
 
     void beginInsertRows(int first, int last) override;
     void endInsertRows() override;
@@ -106,6 +107,7 @@ private:
     // Rows composed together share one "now".
     void startComposing();
     Row compose(int storeRow);
+    static QVariant roleValue(const Row &row, int role);
     QString timeLabel(const std::optional<QString> &at);
 
     ConversationListStore &store_;

@@ -1,5 +1,7 @@
 #include "core/messages/message_list.h"
 
+#include "core/messages/message_row_observer.h"
+
 #include <algorithm>
 
 namespace plix {
@@ -16,9 +18,9 @@ bool hasManagedQuoteImage(const ImMessage &record) {
     return record.quotedMessage && record.quotedMessage->image && record.quotedMessage->image->isManaged();
 }
 
-// Whether the index entries of two copies of a record are the same.
+// Whether two copies of a record, under the same key, have the same index entries.
 bool sameIndexing(const ImMessage &a, const ImMessage &b) {
-    return a.conversationSeq == b.conversationSeq && quotedIdOf(a) == quotedIdOf(b)
+    return a.messageId == b.messageId && quotedIdOf(a) == quotedIdOf(b)
         && hasManagedQuoteImage(a) == hasManagedQuoteImage(b);
 }
 
@@ -37,6 +39,20 @@ bool sameRecord(const SharedMessage &a, const SharedMessage &b) {
 
 MessageList::MessageList(const QList<ImMessage> &records) { merge(records); }
 
+MessageList &MessageList::operator=(MessageList other) {
+    clear();
+    if (other.rows_.empty())
+        return *this;
+    if (observer_.observer)
+        observer_.observer->beginInsertRows(0, int(other.size() - 1));
+    rows_ = std::move(other.rows_);
+    index_ = std::move(other.index_);
+    echoes_ = std::move(other.echoes_);
+    if (observer_.observer)
+        observer_.observer->endInsertRows();
+    return *this;
+}
+
 std::vector<MessageList::Row>::const_iterator MessageList::locate(const QString &messageId, qint64 seq) const {
     auto it = std::lower_bound(rows_.begin(), rows_.end(), seq, [](const Row &r, qint64 s) { return r.seq < s; });
     for (; it != rows_.end() && it->seq == seq; ++it) {
@@ -44,11 +60,6 @@ std::vector<MessageList::Row>::const_iterator MessageList::locate(const QString 
             return it;
     }
     return rows_.end();
-}
-
-std::vector<MessageList::Row>::iterator MessageList::locate(const QString &messageId, qint64 seq) {
-    const auto it = std::as_const(*this).locate(messageId, seq);
-    return rows_.begin() + (it - rows_.cbegin());
 }
 
 MessageList::Lookup MessageList::lookup(const QString &messageId) const {
@@ -86,12 +97,20 @@ const QList<QString> &MessageList::quotingIds(const QString &messageId) const {
     return entry == index_.cend() ? none : entry->quotedBy;
 }
 
-void MessageList::indexRecord(const ImMessage &record) {
+qint64 MessageList::maxSeq() const {
+    const auto echoes =
+        std::lower_bound(rows_.begin(), rows_.end(), kPendingSeq, [](const Row &r, qint64 s) { return r.seq < s; });
+    return echoes == rows_.begin() ? 0 : std::prev(echoes)->seq;
+}
+
+void MessageList::indexRecord(const ImMessage &record, qint64 seq) {
     {
         IndexEntry &own = index_[record.messageId];
         own.present = true;
-        own.seq = record.conversationSeq;
+        own.seq = seq;
     }
+    if (seq == kPendingSeq && record.clientMessageId)
+        echoes_.insert(*record.clientMessageId, record.messageId);
     if (const auto quoted = quotedIdOf(record)) {
         IndexEntry &target = index_[*quoted];
         target.quotedBy.append(record.messageId);
@@ -100,7 +119,7 @@ void MessageList::indexRecord(const ImMessage &record) {
     }
 }
 
-void MessageList::unindexRecord(const ImMessage &record) {
+void MessageList::unindexRecord(const ImMessage &record, qint64 seq) {
     const auto dropIfUnused = [this](QHash<QString, IndexEntry>::iterator it) {
         if (!it->present && it->quotedBy.isEmpty())
             index_.erase(it);
@@ -108,6 +127,11 @@ void MessageList::unindexRecord(const ImMessage &record) {
     if (auto own = index_.find(record.messageId); own != index_.end()) {
         own->present = false;
         dropIfUnused(own);
+    }
+    if (seq == kPendingSeq && record.clientMessageId) {
+        if (const auto echo = echoes_.constFind(*record.clientMessageId);
+            echo != echoes_.cend() && *echo == record.messageId)
+            echoes_.erase(echo);
     }
     if (const auto quoted = quotedIdOf(record)) {
         if (auto target = index_.find(*quoted); target != index_.end()) {
@@ -119,65 +143,93 @@ void MessageList::unindexRecord(const ImMessage &record) {
     }
 }
 
-void MessageList::insertSorted(SharedMessage record) {
-    indexRecord(*record);
-    const qint64 seq = record->conversationSeq;
-    if (rows_.empty() || rows_.back().seq <= seq) {
-        rows_.push_back({seq, std::move(record)});
-        return;
+qint64 MessageList::seqFor(qsizetype row, const ImMessage &record) const {
+    return rows_[size_t(row)].seq == kPendingSeq ? kPendingSeq : record.conversationSeq;
+}
+
+void MessageList::moveRow(qsizetype from, qsizetype to) {
+    if (observer_.observer)
+        observer_.observer->beginMoveRow(int(from), int(to));
+    const auto begin = rows_.begin();
+    if (to > from)
+        std::rotate(begin + from, begin + from + 1, begin + to + 1);
+    else
+        std::rotate(begin + to, begin + from, begin + from + 1);
+    if (observer_.observer)
+        observer_.observer->endMoveRow();
+}
+
+void MessageList::replaceRow(qsizetype row, SharedMessage record, qint64 seq, MessageChanges changes) {
+    Row &target = rows_[size_t(row)];
+    qsizetype to = row;
+    if (target.seq != seq) {
+        // Counted while the row still holds its old key, which keeps the list sorted.
+        const qsizetype after =
+            std::upper_bound(rows_.begin(), rows_.end(), seq, [](qint64 s, const Row &r) { return s < r.seq; })
+            - rows_.begin();
+        to = after > row ? after - 1 : after;
     }
-    const auto at = std::upper_bound(rows_.begin(), rows_.end(), seq, [](qint64 s, const Row &r) { return s < r.seq; });
-    rows_.insert(at, Row{seq, std::move(record)});
+    const bool reindex = target.seq != seq || !sameIndexing(*target.record, *record);
+    if (reindex)
+        unindexRecord(*target.record, target.seq);
+    target.record = std::move(record);
+    target.seq = seq;
+    if (reindex)
+        indexRecord(*target.record, seq);
+    if (to != row)
+        moveRow(row, to);
+    if (observer_.observer && changes)
+        observer_.observer->rowChanged(int(to), changes);
+}
+
+MessageChanges MessageList::changesOf(qsizetype row, const SharedMessage &record) const {
+    // Only an observer needs to know which: the lists nobody shows skip the comparison.
+    return observer_.observer ? messageChanges(rows_[size_t(row)].record, record) : MessageChanges();
+}
+
+bool MessageList::updateRow(qsizetype row, const SharedMessage &record) {
+    if (sameRecord(rows_[size_t(row)].record, record))
+        return false;
+    replaceRow(row, record, seqFor(row, *record), changesOf(row, record));
+    return true;
+}
+
+void MessageList::insertRows(qsizetype at, std::vector<Row>::iterator first, std::vector<Row>::iterator last) {
+    if (observer_.observer)
+        observer_.observer->beginInsertRows(int(at), int(at + (last - first) - 1));
+    for (auto it = first; it != last; ++it)
+        indexRecord(*it->record, it->seq);
+    rows_.insert(rows_.begin() + at, std::make_move_iterator(first), std::make_move_iterator(last));
+    if (observer_.observer)
+        observer_.observer->endInsertRows();
+}
+
+void MessageList::removeRow(qsizetype row) {
+    if (observer_.observer)
+        observer_.observer->beginRemoveRows(int(row), int(row));
+    const auto it = rows_.begin() + row;
+    unindexRecord(*it->record, it->seq);
+    rows_.erase(it);
+    if (observer_.observer)
+        observer_.observer->endRemoveRows();
 }
 
 bool MessageList::update(const SharedMessage &record) {
-    const auto entry = index_.constFind(record->messageId);
-    if (entry == index_.cend() || !entry->present)
-        return false;
-    auto it = locate(record->messageId, entry->seq);
-    if (it == rows_.end() || sameRecord(it->record, record))
-        return false;
-    if (sameIndexing(*it->record, *record)) {
-        it->record = record;
-        return true;
-    }
-    return replace(record);
+    const Lookup known = lookup(record->messageId);
+    return known.record && updateRow(known.position, record);
 }
 
 bool MessageList::updateAt(qsizetype position, const SharedMessage &record) {
-    if (position < 0 || position >= size())
+    if (position < 0 || position >= size() || rows_[size_t(position)].record->messageId != record->messageId)
         return update(record);
-    Row &row = rows_[size_t(position)];
-    if (row.record->messageId != record->messageId)
-        return update(record);
-    if (sameRecord(row.record, record))
-        return false;
-    if (sameIndexing(*row.record, *record)) {
-        row.record = record;
-        return true;
-    }
-    return replace(record);
+    return updateRow(position, record);
 }
 
 bool MessageList::replace(const SharedMessage &record) {
-    const auto entry = index_.constFind(record->messageId);
-    if (entry == index_.cend() || !entry->present)
+    const Lookup known = lookup(record->messageId);
+    if (!known.record)
         return false;
-    auto it = locate(record->messageId, entry->seq);
-    if (it == rows_.end())
-        return false;
-    if (sameIndexing(*it->record, *record)) {
-        it->record = record;
-        return true;
-    }
-    unindexRecord(*it->record);
-    if (it->seq == record->conversationSeq) {
-        it->record = record;
-        indexRecord(*record);
-    } else {
-        rows_.erase(it);
-        insertSorted(record);
-    }
+    replaceRow(known.position, record, seqFor(known.position, *record), changesOf(known.position, record));
     return true;
 }
 
@@ -187,6 +239,31 @@ void MessageList::merge(const QList<ImMessage> &incoming) {
     for (const ImMessage &record : incoming)
         shared.append(record);
     merge(shared);
+}
+
+// The service's copy of a local echo takes the echo's row.
+bool MessageList::takeEchoRow(const SharedMessage &record) {
+    if (!record->clientMessageId)
+        return false;
+    const auto echo = echoes_.constFind(*record->clientMessageId);
+    if (echo == echoes_.cend())
+        return false;
+    const Lookup known = lookup(*echo);
+    if (!known.record)
+        return false;
+    replaceRow(known.position, record, record->conversationSeq, changesOf(known.position, record));
+    return true;
+}
+
+// A record already shown under its own id makes its echo a second copy.
+void MessageList::dropEchoOf(const ImMessage &record) {
+    if (!record.clientMessageId)
+        return;
+    const auto echo = echoes_.constFind(*record.clientMessageId);
+    if (echo == echoes_.cend() || *echo == record.messageId)
+        return;
+    if (const Lookup known = lookup(*echo); known.record)
+        removeRow(known.position);
 }
 
 void MessageList::merge(const QList<SharedMessage> &incoming) {
@@ -199,8 +276,10 @@ void MessageList::merge(const QList<SharedMessage> &incoming) {
     std::vector<Row> added;
     QHash<QString, qsizetype> addedAt;
     for (const SharedMessage &record : incoming) {
-        if (const SharedMessage *known = findShared(record->messageId)) {
-            replace(keepClientId(record, **known));
+        if (const Lookup known = lookup(record->messageId); known.record) {
+            const SharedMessage copy = keepClientId(record, **known.record);
+            updateRow(known.position, copy);
+            dropEchoOf(*copy);
             continue;
         }
         // The same id twice in one batch: the later copy wins.
@@ -212,36 +291,42 @@ void MessageList::merge(const QList<SharedMessage> &incoming) {
         addedAt.insert(record->messageId, qsizetype(added.size()));
         added.push_back({record->conversationSeq, record});
     }
+    std::erase_if(added, [this](const Row &row) { return takeEchoRow(row.record); });
     if (added.empty())
         return;
-    const auto bySeq = [](const Row &a, const Row &b) { return a.seq < b.seq; };
-    std::stable_sort(added.begin(), added.end(), bySeq);
-    for (const Row &row : added)
-        indexRecord(*row.record);
-    if (rows_.empty() || added.front().seq >= rows_.back().seq) {
-        rows_.insert(rows_.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    std::stable_sort(added.begin(), added.end(), [](const Row &a, const Row &b) { return a.seq < b.seq; });
+    // One insertion per run of new records that land between the same two
+    // rows, front to back, so each run's rows are its final ones.
+    qsizetype from = 0;
+    for (auto run = added.begin(); run != added.end();) {
+        const auto gap = std::upper_bound(rows_.begin() + from, rows_.end(), run->seq,
+                                          [](qint64 s, const Row &r) { return s < r.seq; });
+        const auto runEnd = gap == rows_.end()
+            ? added.end()
+            : std::lower_bound(run, added.end(), gap->seq, [](const Row &r, qint64 s) { return r.seq < s; });
+        const qsizetype at = gap - rows_.begin();
+        insertRows(at, run, runEnd);
+        from = at + (runEnd - run);
+        run = runEnd;
+    }
+}
+
+void MessageList::addPending(const SharedMessage &record) {
+    if (const Lookup known = lookup(record->messageId); known.record) {
+        updateRow(known.position, record);
         return;
     }
-    std::vector<Row> merged;
-    merged.reserve(rows_.size() + added.size());
-    std::merge(std::make_move_iterator(rows_.begin()), std::make_move_iterator(rows_.end()),
-               std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
-               std::back_inserter(merged), bySeq);
-    rows_ = std::move(merged);
+    std::vector<Row> echo{{kPendingSeq, record}};
+    insertRows(size(), echo.begin(), echo.end());
 }
 
 qsizetype MessageList::remove(const QList<QString> &messageIds) {
     qsizetype removed = 0;
     for (const QString &id : messageIds) {
-        const auto entry = index_.constFind(id);
-        if (entry == index_.cend() || !entry->present)
-            continue;
-        auto it = locate(id, entry->seq);
-        if (it == rows_.end())
-            continue;
-        unindexRecord(*it->record);
-        rows_.erase(it);
-        ++removed;
+        if (const Lookup known = lookup(id); known.record) {
+            removeRow(known.position);
+            ++removed;
+        }
     }
     return removed;
 }
@@ -249,15 +334,26 @@ qsizetype MessageList::remove(const QList<QString> &messageIds) {
 void MessageList::keepLast(qsizetype count) {
     if (count >= size())
         return;
-    const auto cut = rows_.begin() + (size() - std::max<qsizetype>(count, 0));
-    for (auto it = rows_.begin(); it != cut; ++it)
-        unindexRecord(*it->record);
-    rows_.erase(rows_.begin(), cut);
+    const qsizetype cut = size() - std::max<qsizetype>(count, 0);
+    if (observer_.observer)
+        observer_.observer->beginRemoveRows(0, int(cut - 1));
+    for (auto it = rows_.begin(); it != rows_.begin() + cut; ++it)
+        unindexRecord(*it->record, it->seq);
+    rows_.erase(rows_.begin(), rows_.begin() + cut);
+    if (observer_.observer)
+        observer_.observer->endRemoveRows();
 }
 
 void MessageList::clear() {
+    if (rows_.empty())
+        return;
+    if (observer_.observer)
+        observer_.observer->beginRemoveRows(0, int(size() - 1));
     rows_.clear();
     index_.clear();
+    echoes_.clear();
+    if (observer_.observer)
+        observer_.observer->endRemoveRows();
 }
 
 qint64 maxSeq(const QList<ImMessage> &records) {

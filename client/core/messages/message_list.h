@@ -2,15 +2,22 @@
 
 // One list of a conversation cache: records ascending by conversationSeq,
 // indexed by message id and by the id each record quotes, so that a merge into
-// a long conversation touches only the records it concerns.
+// a long conversation touches only the records it concerns. Local echoes of
+// sends sit after them until the service's copy takes their row. Every change
+// is told to an observer as row operations, so a list model follows it
+// without resets.
 
+#include "core/messages/message_changes.h"
 #include "core/messages/message_record.h"
 
 #include <QtCore/QHash>
 
+#include <limits>
 #include <vector>
 
 namespace plix {
+
+class MessageRowObserver;
 
 class MessageList {
     struct Row {
@@ -21,6 +28,14 @@ class MessageList {
 public:
     MessageList() = default;
     explicit MessageList(const QList<ImMessage> &records);
+    // A copy is not observed.
+    MessageList(const MessageList &) = default;
+    MessageList(MessageList &&) = default;
+    // Keeps this list's observer, told that every row went and the new ones came.
+    MessageList &operator=(MessageList other);
+
+    // Told of every change from now on; null stops it.
+    void setObserver(MessageRowObserver *observer) { observer_.observer = observer; }
 
     // The records, ascending by sequence, for range-for.
     class Records {
@@ -49,6 +64,7 @@ public:
     Records records() const { return {rows_.data(), rows_.data() + rows_.size()}; }
     qsizetype size() const { return qsizetype(rows_.size()); }
     bool isEmpty() const { return rows_.empty(); }
+    const ImMessage &at(qsizetype row) const { return *rows_[size_t(row)].record; }
 
     const ImMessage *find(const QString &messageId) const;
     const SharedMessage *findShared(const QString &messageId) const;
@@ -79,18 +95,34 @@ public:
     bool updateAt(qsizetype position, const SharedMessage &record);
     // One record per id, incoming replacing known ones (keeping their
     // clientMessageId when the incoming copy has none), ascending by sequence.
+    // A new record carrying the clientMessageId of a local echo takes the
+    // echo's row (moving it to its sequence); a known one makes the echo go.
     void merge(const QList<SharedMessage> &incoming);
     void merge(const QList<ImMessage> &incoming);
+    // A local echo of a send: after every numbered record and earlier echoes,
+    // whatever its sequence, until the service's copy arrives in a merge. A
+    // later copy with the echo's own id updates it in place.
+    void addPending(const SharedMessage &record);
     // Removes the records with these ids; returns how many were removed.
     qsizetype remove(const QList<QString> &messageIds);
     // Keeps the last `count` records.
     void keepLast(qsizetype count);
     void clear();
 
-    // The highest sequence, 0 when empty.
-    qint64 maxSeq() const { return rows_.empty() ? 0 : rows_.back().seq; }
+    // The highest sequence of a record from the service, 0 when there is none.
+    qint64 maxSeq() const;
 
 private:
+    // The sort key of local echoes: above every sequence the service can send.
+    static constexpr qint64 kPendingSeq = std::numeric_limits<qint64>::max();
+
+    struct Observed {
+        MessageRowObserver *observer = nullptr;
+        Observed() = default;
+        Observed(const Observed &) {}
+        Observed &operator=(const Observed &) = delete;
+    };
+
     // One entry per id that is here or quoted from here.
     struct IndexEntry {
         bool present = false;
@@ -100,13 +132,25 @@ private:
     };
 
     std::vector<Row>::const_iterator locate(const QString &messageId, qint64 seq) const;
-    std::vector<Row>::iterator locate(const QString &messageId, qint64 seq);
-    void indexRecord(const ImMessage &record);
-    void unindexRecord(const ImMessage &record);
-    void insertSorted(SharedMessage record);
+    void indexRecord(const ImMessage &record, qint64 seq);
+    void unindexRecord(const ImMessage &record, qint64 seq);
+    // A known record's sort key stays that of an echo while it is one.
+    qint64 seqFor(qsizetype row, const ImMessage &record) const;
+    MessageChanges changesOf(qsizetype row, const SharedMessage &record) const;
+    bool updateRow(qsizetype row, const SharedMessage &record);
+    // Puts `record` into `row`, moving the row when its key changes.
+    void replaceRow(qsizetype row, SharedMessage record, qint64 seq, MessageChanges changes);
+    void moveRow(qsizetype from, qsizetype to);
+    void insertRows(qsizetype at, std::vector<Row>::iterator first, std::vector<Row>::iterator last);
+    void removeRow(qsizetype row);
+    bool takeEchoRow(const SharedMessage &record);
+    void dropEchoOf(const ImMessage &record);
 
     std::vector<Row> rows_;
     QHash<QString, IndexEntry> index_;
+    // Client id -> message id of the local echoes.
+    QHash<QString, QString> echoes_;
+    Observed observer_;
 };
 
 // The highest conversationSeq of `records`, 0 for none.

@@ -42,76 +42,58 @@ void dropContent(ImMessage &record) {
     record.quotedMessageId.reset();
 }
 
-template<typename Field>
-void overlay(Field &into, const Field &from) {
-    if (from)
-        into = from;
-}
+// A field an incoming copy takes from the known copy when it lacks it.
+template<auto Field>
+struct Kept {
+    static void fill(SharedMessage &into, const ImMessage &known) {
+        if (!((*into).*Field) && known.*Field)
+            into.edit().*Field = known.*Field;
+    }
+};
 
-// `incoming` laid over `known` field by field. A copy that turns terminal
-// takes no content over from the visible copy it replaces.
-// True when `incoming` lacks a field that overlayRecord would take from `known`.
-bool needsFieldsOf(const ImMessage &known, const ImMessage &incoming) {
-    const auto lacks = [](const auto &in, const auto &kn) { return !in && kn; };
-    if (lacks(incoming.clientMessageId, known.clientMessageId)
-        || lacks(incoming.senderParticipantId, known.senderParticipantId)
-        || lacks(incoming.senderEndpointId, known.senderEndpointId)
-        || lacks(incoming.currentVersion, known.currentVersion)
-        || (!incoming.displayStatus
-            && (known.displayStatus || known.unknownDisplayStatus != incoming.unknownDisplayStatus))
-        || lacks(incoming.serverReceivedAt, known.serverReceivedAt) || lacks(incoming.editedAt, known.editedAt)
-        || lacks(incoming.recalledAt, known.recalledAt) || lacks(incoming.reactionVersion, known.reactionVersion)
-        || lacks(incoming.reactions, known.reactions) || lacks(incoming.deduplicated, known.deduplicated))
-        return true;
-    if (incoming.isTerminal() && !known.isTerminal())
-        return false;
-    return (!incoming.displayPayload && (known.displayPayload || known.payloadImage != incoming.payloadImage))
-        || lacks(incoming.displayTextPreview, known.displayTextPreview)
-        || lacks(incoming.quotedMessageId, known.quotedMessageId)
-        || lacks(incoming.quotedMessage, known.quotedMessage);
-}
+// A field that carries another with it: both come from the copy that has the
+// first, the known one when neither has it.
+template<auto Field, auto Companion>
+struct KeptWith {
+    static void fill(SharedMessage &into, const ImMessage &known) {
+        const ImMessage &in = *into;
+        if (in.*Field || (!(known.*Field) && known.*Companion == in.*Companion))
+            return;
+        ImMessage &edited = into.edit();
+        edited.*Field = known.*Field;
+        edited.*Companion = known.*Companion;
+    }
+};
 
-SharedMessage overlayRecord(const std::optional<SharedMessage> &knownCopy, const SharedMessage &incomingCopy) {
-    // A complete copy (the usual case) is taken as it is, without copying.
-    if (!knownCopy || !needsFieldsOf(**knownCopy, *incomingCopy))
-        return incomingCopy;
+template<typename... Fields>
+struct FieldList {
+    static void fill(SharedMessage &into, const ImMessage &known) { (Fields::fill(into, known), ...); }
+};
+
+// The one list of what a copy keeps of the known copy; every other field
+// (ids, sequence, type) is the incoming copy's.
+using KeptFields = FieldList<Kept<&ImMessage::clientMessageId>, Kept<&ImMessage::senderParticipantId>,
+                             Kept<&ImMessage::senderEndpointId>, Kept<&ImMessage::currentVersion>,
+                             KeptWith<&ImMessage::displayStatus, &ImMessage::unknownDisplayStatus>,
+                             Kept<&ImMessage::serverReceivedAt>, Kept<&ImMessage::editedAt>,
+                             Kept<&ImMessage::recalledAt>, Kept<&ImMessage::reactionVersion>,
+                             Kept<&ImMessage::reactions>, Kept<&ImMessage::deduplicated>>;
+// Content, which a copy that turns terminal takes none of.
+using KeptContent = FieldList<KeptWith<&ImMessage::displayPayload, &ImMessage::payloadImage>,
+                              Kept<&ImMessage::displayTextPreview>, Kept<&ImMessage::quotedMessageId>,
+                              Kept<&ImMessage::quotedMessage>>;
+
+// `incoming` laid over `known` field by field. A complete copy (the usual
+// case) is taken as it is, without copying.
+SharedMessage overlayRecord(const std::optional<SharedMessage> &knownCopy, SharedMessage incoming) {
+    if (!knownCopy)
+        return incoming;
     const ImMessage &known = **knownCopy;
-    const ImMessage &incoming = *incomingCopy;
-    ImMessage result = known;
-    result.messageId = incoming.messageId;
-    result.conversationId = incoming.conversationId;
-    result.conversationSeq = incoming.conversationSeq;
-    result.messageType = incoming.messageType;
-    overlay(result.clientMessageId, incoming.clientMessageId);
-    overlay(result.senderParticipantId, incoming.senderParticipantId);
-    overlay(result.senderEndpointId, incoming.senderEndpointId);
-    overlay(result.currentVersion, incoming.currentVersion);
-    if (incoming.displayStatus) {
-        result.displayStatus = incoming.displayStatus;
-        result.unknownDisplayStatus = incoming.unknownDisplayStatus;
-    }
-    overlay(result.serverReceivedAt, incoming.serverReceivedAt);
-    overlay(result.editedAt, incoming.editedAt);
-    overlay(result.recalledAt, incoming.recalledAt);
-    overlay(result.reactionVersion, incoming.reactionVersion);
-    overlay(result.reactions, incoming.reactions);
-    overlay(result.deduplicated, incoming.deduplicated);
-    if (incoming.isTerminal() && !known.isTerminal()) {
-        result.displayPayload = incoming.displayPayload;
-        result.payloadImage = incoming.payloadImage;
-        result.displayTextPreview = incoming.displayTextPreview;
-        result.quotedMessageId = incoming.quotedMessageId;
-        result.quotedMessage = incoming.quotedMessage;
-        return result;
-    }
-    if (incoming.displayPayload) {
-        result.displayPayload = incoming.displayPayload;
-        result.payloadImage = incoming.payloadImage;
-    }
-    overlay(result.displayTextPreview, incoming.displayTextPreview);
-    overlay(result.quotedMessageId, incoming.quotedMessageId);
-    overlay(result.quotedMessage, incoming.quotedMessage);
-    return result;
+    const bool turnsTerminal = incoming->isTerminal() && !known.isTerminal();
+    KeptFields::fill(incoming, known);
+    if (!turnsTerminal)
+        KeptContent::fill(incoming, known);
+    return incoming;
 }
 
 bool hasTrackedImage(const ImMessage &record) {
@@ -138,6 +120,50 @@ struct Slot {
     bool touched = false;
 
     const std::optional<SharedMessage> &current() const { return accepted ? accepted : cached; }
+};
+
+// Slots in blocks that never grow past their first size: a full block is
+// followed by a new one, so the references and pointers to slots held across
+// a merge stay valid while others are added. Walked in the order made.
+class SlotStore {
+    using Blocks = std::vector<std::vector<Slot>>;
+
+public:
+    class Iterator {
+    public:
+        Iterator(Blocks *blocks, size_t block) : blocks_(blocks), block_(block) {}
+        Slot &operator*() const { return (*blocks_)[block_][index_]; }
+        Iterator &operator++() {
+            if (++index_ == (*blocks_)[block_].size()) {
+                ++block_;
+                index_ = 0;
+            }
+            return *this;
+        }
+        bool operator==(const Iterator &) const = default;
+
+    private:
+        Blocks *blocks_;
+        size_t block_;
+        size_t index_ = 0;
+    };
+
+    // The size of the first block.
+    void expect(size_t count) { nextBlock_ = std::max<size_t>(count, 4); }
+    Slot &add() {
+        if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
+            blocks_.emplace_back().reserve(nextBlock_);
+            nextBlock_ *= 2;
+        }
+        return blocks_.back().emplace_back();
+    }
+    // Blocks are made with their first slot, so none is empty.
+    Iterator begin() { return {&blocks_, 0}; }
+    Iterator end() { return {&blocks_, blocks_.size()}; }
+
+private:
+    Blocks blocks_;
+    size_t nextBlock_ = 4;
 };
 
 class Reconciler {
@@ -178,9 +204,7 @@ private:
     void materialiseCache(QList<QString> &changed);
 
     MessageCache &cache_;
-    // Reserved for every slot the merge can make (see run), so slots stay
-    // where they are while others are added.
-    std::vector<Slot> storage_;
+    SlotStore storage_;
     QHash<QString, Slot *> slots_;
 };
 
@@ -188,8 +212,7 @@ Slot &Reconciler::slot(const QString &id) {
     Slot *&entry = slots_[id];
     if (entry)
         return *entry;
-    Q_ASSERT(storage_.size() < storage_.capacity());
-    Slot &created = storage_.emplace_back();
+    Slot &created = storage_.add();
     entry = &created;
     // The id string the cache already keys this message by, so that the copies
     // of a message share one string and compare without reading it.
@@ -547,12 +570,9 @@ ReconcileResult Reconciler::run(QList<ImMessage> incoming, const QList<MediaUpda
     // Slots point into the target versions, so they are detached from any
     // cache copy sharing them before the first slot is made.
     cache_.targetVersions.detach();
-    // Each incoming record names at most four ids (its own, its quote's, and
-    // those of the record a system event carries), a media update two (its
-    // record's and that record's quote's), a reaction update one.
-    const qsizetype maxSlots = 4 * incoming.size() + 2 * mediaUpdates.size() + reactionUpdates.size();
-    storage_.reserve(size_t(maxSlots));
-    // The look-up holds pointers and may grow; most records name one id.
+    // Most records name one id: their own.
+    storage_.expect(size_t(incoming.size() + mediaUpdates.size() + reactionUpdates.size()));
+    // The look-up holds pointers and may grow.
     slots_.reserve(incoming.size());
     QList<Incoming> entries;
     entries.reserve(incoming.size());

@@ -130,7 +130,7 @@ TEST_F(FrameEndToEnd, ChosenLanguageSwitchesTheTexts) {
     EXPECT_TRUE(waitUntil([&] { return root.feature<plix::app::LaunchFeature>().launch().snapshot().fresh; }));
     await(root.feature<plix::app::LaunchFeature>().displayLocale().setMode(plix::DisplayLocaleMode::Ko));
     EXPECT_EQ(root.locale().language(), u"ko-KR"_s);
-    // The screen is rebuilt in the new language: look the tab up again.
+    // The tab re-labels where it is.
     const auto tabTitle = [&] {
         QQuickItem *tab = app->find(u"tab-messages"_s);
         if (!tab)

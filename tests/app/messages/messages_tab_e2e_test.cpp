@@ -6,6 +6,8 @@
 #include "app/features/inbox/inbox_feature.h"
 #include "app/features/session/session_feature.h"
 #include "core/realtime/realtime_manager.h"
+#include "app/features/launch/launch_feature.h"
+#include "app/i18n/locale_store.h"
 #include "app/nav/router.h"
 #include "app/overlays/toast_host.h"
 #include "app/root/app_root.h"
@@ -15,6 +17,8 @@
 #include "core/env/environment_state.h"
 #include "core/inbox/conversation_list_store.h"
 #include "core/inbox/messaging_lifecycle.h"
+#include "core/launch/display_locale_store.h"
+#include "core/launch/launch_store.h"
 #include "core/realtime/realtime_manager.h"
 #include "core/session/auth_controller.h"
 #include "app/e2e/app_window.h"
@@ -22,6 +26,7 @@
 #include "support/devserver_fixture.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
 #include <QtQuick/QQuickView>
@@ -45,14 +50,23 @@ protected:
         ASSERT_TRUE(profile.isValid());
     }
 
-    // The client signed in as `email` by its sign-in screen, on the tab.
-    std::unique_ptr<AppWindow> openSignedIn(const QString &email) {
+    // The client on its e-mail sign-in step, `email` typed in.
+    std::unique_ptr<AppWindow> openAtEmailStep(const QString &email) {
         auto app = std::make_unique<AppWindow>(profile.path(), server.origin());
         plix::environmentState().setRuntimeOverride(
             {.apiBaseUrl = server.origin().toString(QUrl::StripTrailingSlash), .wsUrl = server.wsUrl().toString()});
         app->click(app->waitFor(u"continueWithEmail"_s));
         EXPECT_TRUE(app->waitFor(u"emailField"_s));
         app->type(email);
+        return app;
+    }
+
+    // The client signed in as `email` by its sign-in screen, on the tab.
+    std::unique_ptr<AppWindow> openSignedIn(const QString &email) {
+        return finishSignIn(openAtEmailStep(email));
+    }
+
+    static std::unique_ptr<AppWindow> finishSignIn(std::unique_ptr<AppWindow> app) {
         app->pressEnter();
         EXPECT_TRUE(app->waitFor(u"codeField"_s));
         app->type(plix::test::DevServerFixture::kFixedOtp);
@@ -88,6 +102,11 @@ protected:
 
 QString shownText(QQuickItem *row, const char *name) {
     auto *item = row ? row->findChild<QQuickItem *>(QString::fromLatin1(name)) : nullptr;
+    return item ? item->property("text").toString() : QString();
+}
+
+QString textOf(const AppWindow &app, const QString &objectName) {
+    QQuickItem *item = app.find(objectName);
     return item ? item->property("text").toString() : QString();
 }
 
@@ -158,6 +177,47 @@ TEST_F(MessagesTabEndToEnd, AMessageFromBenMovesTheIslandUpAndMarkAllReadClearsI
         QQuickItem *badge = tabBadge();
         return !badge || !badge->isVisible();
     }));
+}
+
+// A new display language re-labels the screen where it stands: the field
+// keeps what was typed, the list its scroll position and its selected row,
+// while the texts on screen switch.
+TEST_F(MessagesTabEndToEnd, ANewLanguageRelabelsTheScreenInPlace) {
+    auto app = openAtEmailStep(u"ava@plix.test"_s);
+    ASSERT_FALSE(HasFatalFailure());
+    plix::app::AppRoot &root = app->root();
+    const QPointer<QQuickItem> field = app->find(u"emailField"_s);
+    ASSERT_EQ(textOf(*app, u"sendCode"_s), u"Send code"_s);
+    plix::test::await(root.feature<plix::app::LaunchFeature>().displayLocale().setMode(plix::DisplayLocaleMode::Zh));
+    ASSERT_TRUE(waitUntil([&] { return textOf(*app, u"sendCode"_s) == root.locale().text(u"login.sendCode"_s); }));
+    EXPECT_NE(textOf(*app, u"sendCode"_s), u"Send code"_s);
+    ASSERT_TRUE(field) << "the screen was built again";
+    EXPECT_EQ(field->property("text").toString(), u"ava@plix.test"_s);
+
+    app = finishSignIn(std::move(app));
+    ASSERT_FALSE(HasFatalFailure());
+    InboxView &inbox = app->root().feature<plix::app::InboxFeature>().view();
+    ASSERT_TRUE(waitUntil([&] { return inbox.state() == InboxView::State::Ready; }));
+    // Nothing else switches the language from here on.
+    ASSERT_TRUE(waitUntil([&] { return app->root().feature<plix::app::LaunchFeature>().launch().snapshot().fresh; }));
+    // Short enough for the list to scroll; the last row selected scrolls it.
+    app->window().view()->resize(700, 360);
+    const QPointer<QQuickItem> list = app->waitFor(u"inboxList"_s);
+    ASSERT_TRUE(list);
+    const int rows = list->property("count").toInt();
+    ASSERT_GT(rows, 2);
+    for (int i = 0; i <= 2 * rows; ++i)
+        QTest::keyClick(app->window().view(), Qt::Key_Down);
+    ASSERT_TRUE(waitUntil([&] { return list->property("currentIndex").toInt() == rows - 1; }));
+    const qreal scrolled = list->property("contentY").toReal();
+    ASSERT_GT(scrolled, list->property("originY").toReal()) << "the list did not scroll";
+    const QString marked = textOf(*app, u"markAllRead"_s);
+    plix::test::await(app->root().feature<plix::app::LaunchFeature>().displayLocale().setMode(plix::DisplayLocaleMode::Ko));
+    ASSERT_TRUE(waitUntil([&] { return textOf(*app, u"markAllRead"_s) == app->root().locale().text(u"inbox.markAllRead"_s); }));
+    EXPECT_NE(textOf(*app, u"markAllRead"_s), marked);
+    ASSERT_TRUE(list) << "the screen was built again";
+    EXPECT_EQ(list->property("currentIndex").toInt(), rows - 1);
+    EXPECT_EQ(list->property("contentY").toReal(), scrolled);
 }
 
 // Down moves through each row's group line, then its private line; Enter

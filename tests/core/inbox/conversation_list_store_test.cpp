@@ -107,6 +107,32 @@ TEST_F(ConversationListStoreTest, PeerTextsInTheModelCannotReorderTheirLine) {
     EXPECT_TRUE(title.startsWith(QChar(0x2068)) && title.endsWith(QChar(0x2069))) << title.toStdString();
 }
 
+// A new language re-labels the rows in place, naming only the roles whose
+// texts changed, and a refresh that changes nothing says nothing.
+TEST_F(ConversationListStoreTest, RefreshedTextsChangeOnlyTheirRoles) {
+    QString language = u"en-US"_s;
+    InboxRowTexts texts;
+    texts.translate = [&language](QStringView key) { return language + u':' + key.toString(); };
+    InboxListModel model(*h.list, h.clock, texts);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    language = u"ko-KR"_s;
+    model.refreshTexts(language);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes[0][0].toModelIndex().row(), 0);
+    EXPECT_EQ(changes[0][1].toModelIndex().row(), model.rowCount() - 1);
+    const auto roles = changes[0][2].value<QList<int>>();
+    EXPECT_TRUE(roles.contains(InboxListModel::DirectAiSubtitleRole));
+    for (int unchanged : {int(InboxListModel::TitleRole), int(InboxListModel::SpaceNoRole),
+                          int(InboxListModel::BadgeTextRole), int(Qt::DisplayRole)})
+        EXPECT_FALSE(roles.contains(unchanged)) << unchanged;
+    EXPECT_EQ(model.index(2).data(InboxListModel::DirectAiSubtitleRole).toString(),
+              u"ko-KR:"_s + InboxListModel::kIslandOctopusKey.toString());
+    model.refreshTexts(language);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(resets.count(), 0);
+}
+
 TEST_F(ConversationListStoreTest, ResultsAfterAResetAreDroppedAndAFailedLoadShowsItsError) {
     h.transport.respond = nullptr;
     auto sync = h.list->syncLatest();

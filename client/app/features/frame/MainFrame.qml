@@ -104,8 +104,8 @@ Rectangle {
                     objectName: "noConversation"
                     anchors.centerIn: parent
                     glyph: "message-circle"
-                    title: I18n.text("frame.noConversation")
-                    body: I18n.text("frame.noConversationBody")
+                    title: I18n.text("frame.noConversation", I18n.revision)
+                    body: I18n.text("frame.noConversationBody", I18n.revision)
                 }
             }
         }

@@ -6,7 +6,7 @@ import "../../components"
 Item {
     objectName: "mePane"
 
-    PaneTitle { id: title; text: I18n.text("tabs.me") }
+    PaneTitle { id: title; text: I18n.text("tabs.me", I18n.revision) }
 
     Card {
         id: account
@@ -35,7 +35,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 4
                     Text {
-                        text: I18n.text("frame.account")
+                        text: I18n.text("frame.account", I18n.revision)
                         textFormat: Text.PlainText
                         color: Theme.textMuted
                         font.family: Theme.monoFont
@@ -43,7 +43,7 @@ Item {
                     }
                     Text {
                         objectName: "signedInAs"
-                        text: I18n.text("home.signedInAs").arg(Auth.userNo)
+                        text: I18n.text("home.signedInAs", I18n.revision).arg(Auth.userNo)
                         textFormat: Text.PlainText
                         color: Theme.text
                         font.family: Theme.monoMediumFont
@@ -55,7 +55,7 @@ Item {
                 objectName: "signOut"
                 width: parent.width
                 variant: "secondary"
-                text: I18n.text("home.signOut")
+                text: I18n.text("home.signOut", I18n.revision)
                 onClicked: App.confirmSignOut()
             }
         }
@@ -82,7 +82,7 @@ Item {
                     required property var modelData
                     objectName: "meLink-" + modelData.path
                     width: parent.width
-                    title: I18n.text(modelData.key)
+                    title: I18n.text(modelData.key, I18n.revision)
                     onClicked: Nav.push(modelData.path)
                 }
             }

@@ -6,12 +6,12 @@ import "../../components"
 Item {
     objectName: "missionsPane"
 
-    PaneTitle { text: I18n.text("tabs.missions") }
+    PaneTitle { text: I18n.text("tabs.missions", I18n.revision) }
 
     Notice {
         anchors.centerIn: parent
         glyph: "shell"
-        title: I18n.text("tabs.missions")
-        body: I18n.text("frame.missionsBody")
+        title: I18n.text("tabs.missions", I18n.revision)
+        body: I18n.text("frame.missionsBody", I18n.revision)
     }
 }

@@ -48,7 +48,7 @@ Rectangle {
                 border.width: activeFocus ? 2 : 0
                 border.color: Theme.accent
                 Accessible.role: Accessible.PageTab
-                Accessible.name: I18n.text(modelData.titleKey)
+                Accessible.name: I18n.text(modelData.titleKey, I18n.revision)
                 Accessible.onPressAction: Tabs.press(modelData.name)
                 Keys.onReturnPressed: Tabs.press(modelData.name)
                 Keys.onSpacePressed: Tabs.press(modelData.name)
@@ -68,7 +68,7 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     anchors.bottom: parent.bottom
                     anchors.bottomMargin: 8
-                    text: I18n.text(tabButton.modelData.titleKey)
+                    text: I18n.text(tabButton.modelData.titleKey, I18n.revision)
                     textFormat: Text.PlainText
                     color: tabButton.selected ? Theme.accent : Theme.textMuted
                     font.family: Theme.monoMediumFont

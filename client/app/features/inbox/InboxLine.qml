@@ -97,7 +97,7 @@ Item {
                 Text {
                     id: pinLabel
                     anchors.centerIn: parent
-                    text: I18n.text("inbox.pinned")
+                    text: I18n.text("inbox.pinned", I18n.revision)
                     textFormat: Text.PlainText
                     color: Theme.text
                     font.family: Theme.monoMediumFont

@@ -92,7 +92,7 @@ FocusScope {
             anchors.right: markAll.left
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            text: I18n.text("tabs.messages")
+            text: I18n.text("tabs.messages", I18n.revision)
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: Theme.text
@@ -111,7 +111,7 @@ FocusScope {
                 opacity: enabled ? 1 : 0.4
                 variant: "ghost"
                 compact: true
-                text: I18n.text("inbox.markAllRead")
+                text: I18n.text("inbox.markAllRead", I18n.revision)
                 onClicked: Inbox.markAllRead()
             }
         }
@@ -135,7 +135,7 @@ FocusScope {
         bottomMargin: undoBar.item ? undoBar.item.height + 24 : 8
         highlightFollowsCurrentItem: false
         Accessible.role: Accessible.List
-        Accessible.name: I18n.text("tabs.messages")
+        Accessible.name: I18n.text("tabs.messages", I18n.revision)
 
         delegate: Column {
             id: rowItem
@@ -236,7 +236,7 @@ FocusScope {
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: I18n.text("inbox.emptyTitle")
+                text: I18n.text("inbox.emptyTitle", I18n.revision)
                 textFormat: Text.PlainText
                 color: Theme.text
                 font.family: Theme.pixelFont
@@ -245,7 +245,7 @@ FocusScope {
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: I18n.text("inbox.emptyBody")
+                text: I18n.text("inbox.emptyBody", I18n.revision)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.textMuted
@@ -265,7 +265,7 @@ FocusScope {
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: I18n.text("common.loadFailed")
+                text: I18n.text("common.loadFailed", I18n.revision)
                 textFormat: Text.PlainText
                 color: Theme.text
                 font.family: Theme.pixelFont
@@ -275,7 +275,7 @@ FocusScope {
                 objectName: "inboxRetry"
                 anchors.horizontalCenter: parent.horizontalCenter
                 variant: "secondary"
-                text: I18n.text("common.retry")
+                text: I18n.text("common.retry", I18n.revision)
                 onClicked: Inbox.retry()
             }
         }
@@ -300,7 +300,7 @@ FocusScope {
                 spacing: 16
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: I18n.text("inbox.chatHidden")
+                    text: I18n.text("inbox.chatHidden", I18n.revision)
                     textFormat: Text.PlainText
                     color: Theme.background
                     font.family: Theme.monoFont
@@ -308,7 +308,7 @@ FocusScope {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: I18n.text("inbox.undo")
+                    text: I18n.text("inbox.undo", I18n.revision)
                     textFormat: Text.PlainText
                     color: Theme.sun
                     font.family: Theme.monoMediumFont

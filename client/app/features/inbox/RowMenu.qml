@@ -109,7 +109,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         anchors.left: parent.left
                         anchors.leftMargin: 12
-                        text: I18n.text(modelData.key)
+                        text: I18n.text(modelData.key, I18n.revision)
                         textFormat: Text.PlainText
                         color: !modelData.enabled ? Theme.border
                              : modelData.key === "inbox.hide" ? Theme.danger : Theme.text

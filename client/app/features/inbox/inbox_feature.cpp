@@ -121,7 +121,8 @@ struct InboxFeature::Parts {
                     pins.resetForContext();
                 return std::nullopt;
             });
-        QObject::connect(&s.locale, &LocaleStore::languageChanged, &model, [this] { model.refreshTexts(); });
+        QObject::connect(&s.locale, &LocaleStore::textsChanged, &model,
+                         [this, locale = &s.locale] { model.refreshTexts(locale->language()); });
     }
 
     ~Parts() {

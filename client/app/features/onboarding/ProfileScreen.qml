@@ -15,7 +15,7 @@ Rectangle {
         "avatar-otter": "#B0703C", "avatar-fox": "#E07A5F", "avatar-panda": "#5B6C8F",
         "avatar-cat": "#F2A541", "avatar-owl": "#6D597A", "avatar-seal": "#1B6CA8"
     })
-    function animal(id) { return I18n.text("onboarding.avatar." + id.slice(7)) }
+    function animal(id) { return I18n.text("onboarding.avatar." + id.slice(7), I18n.revision) }
 
     Component.onCompleted: form.reset()
 
@@ -55,7 +55,7 @@ Rectangle {
                 width: parent.width
                 spacing: 8
                 Text {
-                    text: I18n.text("onboarding.title")
+                    text: I18n.text("onboarding.title", I18n.revision)
                     textFormat: Text.PlainText
                     color: Theme.text
                     font.family: Theme.pixelFont
@@ -63,7 +63,7 @@ Rectangle {
                 }
                 Text {
                     width: parent.width
-                    text: I18n.text("onboarding.subtitle")
+                    text: I18n.text("onboarding.subtitle", I18n.revision)
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: Theme.textMuted
@@ -90,7 +90,7 @@ Rectangle {
                 width: parent.width
                 spacing: 10
                 Text {
-                    text: I18n.text("onboarding.avatarLabel")
+                    text: I18n.text("onboarding.avatarLabel", I18n.revision)
                     textFormat: Text.PlainText
                     color: Theme.textMuted
                     font.family: Theme.monoFont
@@ -151,8 +151,8 @@ Rectangle {
                     objectName: "nicknameField"
                     width: parent.width
                     mono: false
-                    label: I18n.text("onboarding.nicknameLabel")
-                    placeholder: I18n.text("onboarding.nicknamePlaceholder")
+                    label: I18n.text("onboarding.nicknameLabel", I18n.revision)
+                    placeholder: I18n.text("onboarding.nicknamePlaceholder", I18n.revision)
                     invalid: form.invalid || form.overLimit
                     text: form.nickname
                     onEdited: (value) => form.nickname = value
@@ -175,7 +175,7 @@ Rectangle {
             PlixButton {
                 objectName: "profileContinue"
                 width: parent.width
-                text: I18n.text("onboarding.continue")
+                text: I18n.text("onboarding.continue", I18n.revision)
                 enabled: form.canSave
                 busy: form.saving
                 onClicked: form.save()

@@ -21,7 +21,7 @@ Rectangle {
         spacing: 20
 
         SettingsTitle {
-            title: I18n.text("privateMode.title")
+            title: I18n.text("privateMode.title", I18n.revision)
         }
 
         Card {
@@ -41,8 +41,8 @@ Rectangle {
                 ToggleRow {
                     objectName: "privateModeMaster"
                     width: parent.width
-                    title: I18n.text("privateMode.master")
-                    hint: I18n.text("privateMode.masterHint")
+                    title: I18n.text("privateMode.master", I18n.revision)
+                    hint: I18n.text("privateMode.masterHint", I18n.revision)
                     checked: view.enabled
                     onToggled: (on) => view.setEnabled(on)
                 }
@@ -50,19 +50,19 @@ Rectangle {
                 ToggleRow {
                     width: parent.width
                     visible: view.withSocial
-                    title: I18n.text("privateMode.socialHidden")
+                    title: I18n.text("privateMode.socialHidden", I18n.revision)
                     checked: view.socialHidden
                     onToggled: (on) => view.setProtection("socialHidden", on)
                 }
                 ToggleRow {
                     width: parent.width
-                    title: I18n.text("privateMode.oysterDisabled")
+                    title: I18n.text("privateMode.oysterDisabled", I18n.revision)
                     checked: view.oysterDisabled
                     onToggled: (on) => view.setProtection("oysterDisabled", on)
                 }
                 ToggleRow {
                     width: parent.width
-                    title: I18n.text("privateMode.numberSearchDisabled")
+                    title: I18n.text("privateMode.numberSearchDisabled", I18n.revision)
                     checked: view.numberSearchDisabled
                     onToggled: (on) => view.setProtection("numberSearchDisabled", on)
                 }
@@ -84,7 +84,7 @@ Rectangle {
                 anchors.leftMargin: 20
                 anchors.rightMargin: 20
                 enabled: view.ready && !view.saving
-                title: I18n.text("privateMode.hideMessageDetails")
+                title: I18n.text("privateMode.hideMessageDetails", I18n.revision)
                 checked: view.hideMessageDetails
                 onToggled: (on) => view.setProtection("hideMessageDetails", on)
             }
@@ -104,7 +104,7 @@ Rectangle {
         PlixButton {
             visible: view.failed && !view.saving
             variant: "secondary"
-            text: I18n.text("common.retry")
+            text: I18n.text("common.retry", I18n.revision)
             onClicked: view.refresh()
         }
     }

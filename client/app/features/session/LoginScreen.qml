@@ -70,7 +70,7 @@ Rectangle {
                         font.pixelSize: 26
                     }
                     Text {
-                        text: I18n.text("login.subtitle")
+                        text: I18n.text("login.subtitle", I18n.revision)
                         textFormat: Text.PlainText
                         color: Theme.textMuted
                         font.family: Theme.monoFont

@@ -22,7 +22,7 @@ Rectangle {
         spacing: 20
 
         SettingsTitle {
-            title: I18n.text("notify.title")
+            title: I18n.text("notify.title", I18n.revision)
         }
 
         LoadingDots {
@@ -48,8 +48,8 @@ Rectangle {
                 ToggleRow {
                     objectName: "notifyMessages"
                     width: parent.width
-                    title: I18n.text("notify.messages")
-                    hint: I18n.text("notify.messagesHint")
+                    title: I18n.text("notify.messages", I18n.revision)
+                    hint: I18n.text("notify.messagesHint", I18n.revision)
                     checked: view.messages
                     onToggled: (on) => view.set("messages", on)
                 }
@@ -57,8 +57,8 @@ Rectangle {
                 ToggleRow {
                     objectName: "notifyFriends"
                     width: parent.width
-                    title: I18n.text("notify.friends")
-                    hint: I18n.text("notify.friendsHint")
+                    title: I18n.text("notify.friends", I18n.revision)
+                    hint: I18n.text("notify.friendsHint", I18n.revision)
                     checked: view.friends
                     onToggled: (on) => view.set("friends", on)
                 }
@@ -66,8 +66,8 @@ Rectangle {
                 ToggleRow {
                     width: parent.width
                     visible: view.withDocks
-                    title: I18n.text("notify.docks")
-                    hint: I18n.text("notify.docksHint")
+                    title: I18n.text("notify.docks", I18n.revision)
+                    hint: I18n.text("notify.docksHint", I18n.revision)
                     checked: view.docks
                     onToggled: (on) => view.set("docks", on)
                 }
@@ -79,7 +79,7 @@ Rectangle {
             Text {
                 required property string modelData
                 width: parent.width
-                text: I18n.text(modelData)
+                text: I18n.text(modelData, I18n.revision)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.textMuted
@@ -92,7 +92,7 @@ Rectangle {
             objectName: "notifyLoadFailed"
             width: parent.width
             visible: view.loadFailed && !view.ready
-            text: I18n.text("notify.loadFailed")
+            text: I18n.text("notify.loadFailed", I18n.revision)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Theme.danger
@@ -102,7 +102,7 @@ Rectangle {
         PlixButton {
             visible: view.loadFailed && !view.ready && !view.loading
             variant: "secondary"
-            text: I18n.text("common.retry")
+            text: I18n.text("common.retry", I18n.revision)
             onClicked: view.refresh()
         }
     }

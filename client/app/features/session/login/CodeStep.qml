@@ -8,14 +8,14 @@ Column {
     id: step
     spacing: 20
 
-    StepHeader { title: I18n.text("login.codeTitle") }
+    StepHeader { title: I18n.text("login.codeTitle", I18n.revision) }
 
     Column {
         width: parent.width
         spacing: 6
         Text {
             width: parent.width
-            text: I18n.text("login.codeHint")
+            text: I18n.text("login.codeHint", I18n.revision)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Theme.textMuted
@@ -48,7 +48,7 @@ Column {
             inputMethodHints: Qt.ImhDigitsOnly
             text: SignIn.code
             Accessible.role: Accessible.EditableText
-            Accessible.name: I18n.text("login.codeLabel")
+            Accessible.name: I18n.text("login.codeLabel", I18n.revision)
             onTextEdited: SignIn.code = text
             onAccepted: SignIn.submit()
             Component.onCompleted: forceActiveFocus()
@@ -91,7 +91,7 @@ Column {
         width: parent.width
         enabled: SignIn.canVerify
         busy: SignIn.verifying
-        text: I18n.text("login.verify")
+        text: I18n.text("login.verify", I18n.revision)
         onClicked: SignIn.verifyCode()
     }
 
@@ -100,8 +100,8 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         enabled: SignIn.canSend
         color: enabled ? Theme.accent : Theme.textMuted
-        text: SignIn.resendSeconds > 0 ? I18n.text("login.resendIn").arg(SignIn.resendSeconds)
-                                       : I18n.text("login.resend")
+        text: SignIn.resendSeconds > 0 ? I18n.text("login.resendIn", I18n.revision).arg(SignIn.resendSeconds)
+                                       : I18n.text("login.resend", I18n.revision)
         font.pixelSize: 13
         onActivated: if (enabled) SignIn.sendCode()
     }

@@ -12,7 +12,7 @@ Row {
     readonly property int size: 12
 
     Text {
-        text: I18n.text("login.legalPrefix")
+        text: I18n.text("login.legalPrefix", I18n.revision)
         textFormat: Text.PlainText
         color: Theme.textMuted
         font.family: Theme.monoFont
@@ -20,12 +20,12 @@ Row {
     }
     TextLink {
         objectName: "termsLink"
-        text: I18n.text("login.terms")
+        text: I18n.text("login.terms", I18n.revision)
         font.pixelSize: line.size
         onActivated: line.termsActivated()
     }
     Text {
-        text: I18n.text("login.legalAnd")
+        text: I18n.text("login.legalAnd", I18n.revision)
         textFormat: Text.PlainText
         color: Theme.textMuted
         font.family: Theme.monoFont
@@ -33,7 +33,7 @@ Row {
     }
     TextLink {
         objectName: "privacyLink"
-        text: I18n.text("login.privacy")
+        text: I18n.text("login.privacy", I18n.revision)
         font.pixelSize: line.size
         onActivated: line.privacyActivated()
     }

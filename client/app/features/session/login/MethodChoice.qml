@@ -7,7 +7,7 @@ Column {
     spacing: 16
 
     Text {
-        text: I18n.text("login.welcome")
+        text: I18n.text("login.welcome", I18n.revision)
         textFormat: Text.PlainText
         color: Theme.text
         font.family: Theme.pixelFont
@@ -17,7 +17,7 @@ Column {
     PlixButton {
         objectName: "continueWithEmail"
         width: parent.width
-        text: I18n.text("login.continueWithEmail")
+        text: I18n.text("login.continueWithEmail", I18n.revision)
         focus: true
         onClicked: SignIn.chooseEmail()
     }
@@ -26,7 +26,7 @@ Column {
         width: parent.width
         visible: SignIn.googleAvailable
         variant: "secondary"
-        text: I18n.text("login.continueWithGoogle")
+        text: I18n.text("login.continueWithGoogle", I18n.revision)
     }
 
     Rectangle {
@@ -41,7 +41,7 @@ Column {
             id: note
             anchors.fill: parent
             anchors.margins: 12
-            text: I18n.text("login.googleUnavailable")
+            text: I18n.text("login.googleUnavailable", I18n.revision)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
@@ -54,7 +54,7 @@ Column {
     TextLink {
         objectName: "continueWithPhone"
         anchors.horizontalCenter: parent.horizontalCenter
-        text: I18n.text("login.continueWithPhone")
+        text: I18n.text("login.continueWithPhone", I18n.revision)
         font.pixelSize: 14
         onActivated: SignIn.choosePhone()
     }

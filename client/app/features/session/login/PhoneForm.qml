@@ -7,7 +7,7 @@ import "../../../components"
 Column {
     spacing: 20
 
-    StepHeader { title: I18n.text("login.phoneTitle"); canGoBack: SignIn.step !== SignIn.Choice }
+    StepHeader { title: I18n.text("login.phoneTitle", I18n.revision); canGoBack: SignIn.step !== SignIn.Choice }
 
     Row {
         width: parent.width
@@ -28,7 +28,7 @@ Column {
             id: number
             objectName: "phoneField"
             width: parent.width - area.width - parent.spacing
-            label: I18n.text("login.phoneLabel")
+            label: I18n.text("login.phoneLabel", I18n.revision)
             text: SignIn.phoneText
             maximumLength: SignIn.phoneInputLimit
             inputMethodHints: Qt.ImhDialableCharactersOnly

@@ -8,7 +8,7 @@ PlixButton {
     width: parent.width
     enabled: SignIn.canSend
     busy: SignIn.sending
-    text: SignIn.resendSeconds > 0 ? I18n.text("login.resendIn").arg(SignIn.resendSeconds)
-                                   : I18n.text("login.sendCode")
+    text: SignIn.resendSeconds > 0 ? I18n.text("login.resendIn", I18n.revision).arg(SignIn.resendSeconds)
+                                   : I18n.text("login.sendCode", I18n.revision)
     onClicked: SignIn.sendCode()
 }

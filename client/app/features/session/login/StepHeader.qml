@@ -16,7 +16,7 @@ Row {
         implicitWidth: 36
         text: "←"
         fontSize: 18
-        Accessible.name: I18n.text("common.back")
+        Accessible.name: I18n.text("common.back", I18n.revision)
         onClicked: SignIn.back()
     }
     Text {
