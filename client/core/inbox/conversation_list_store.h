@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/inbox/group_list_store.h"
+#include "core/inbox/inbox_row_observer.h"
 #include "core/inbox/inbox_rules.h"
 
 #include <QCoro/QCoroTask>
@@ -14,7 +15,6 @@
 namespace plix {
 
 class Clock;
-class InboxRowObserver;
 
 enum class ConversationListStatus { Idle, Loading, Ready, Error };
 

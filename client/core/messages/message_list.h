@@ -9,6 +9,7 @@
 
 #include "core/messages/message_changes.h"
 #include "core/messages/message_record.h"
+#include "core/messages/message_row_observer.h"
 
 #include <QtCore/QHash>
 
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace plix {
-
-class MessageRowObserver;
 
 class MessageList {
     struct Row {
