@@ -67,27 +67,6 @@ protected:
     }
 };
 
-// The session's tokens as the profile's private file keeps them (no keychain
-// answers in the tests): {accessToken, refreshToken}.
-QJsonObject storedTokens(const QString &profile) {
-    QFile file(profile + u"/secrets.json"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QJsonObject secrets = QJsonDocument::fromJson(file.readAll())[u"secrets"_s].toObject();
-    for (const QJsonValue &service : secrets) {
-        for (const QJsonValue &secret : service.toObject())
-            return QJsonDocument::fromJson(secret.toString().toUtf8()).object();
-    }
-    return {};
-}
-
-QStringList tokensIn(const QString &profile) {
-    QStringList tokens;
-    for (const QJsonValue &token : storedTokens(profile))
-        tokens << token.toString();
-    return tokens;
-}
-
 TEST_F(CliServiceTest, SignInListIslandsAndSignOutAsANewUserWould) {
     const QString userNo = login();
     ASSERT_FALSE(userNo.isEmpty());
