@@ -16,6 +16,17 @@ using namespace Qt::StringLiterals;
 namespace plix {
 namespace {
 
+// Nobody waits for a revocation except a caller who asks how it went.
+QCoro::Task<> reportRevocation(QCoro::Task<> logout, Deferred<bool> revoked) {
+    try {
+        co_await std::move(logout);
+        revoked.resolve(true);
+    } catch (...) {
+        qCInfo(lcSession, "the service did not confirm the end of the session");
+        revoked.resolve(false);
+    }
+}
+
 QCoro::Task<> ignoringFailure(QCoro::Task<> task) {
     try {
         co_await std::move(task);
@@ -310,7 +321,9 @@ QCoro::Task<> AuthController::rollBackSignIn(AuthSession failed, std::optional<A
 }
 
 void AuthController::revokeOnService(const AuthSession &session) {
-    ignoringFailure(api_.logout(session.accessToken));
+    Deferred<bool> revoked;
+    lastRevocation_ = revoked;
+    reportRevocation(api_.logout(session.accessToken, session.refreshToken), revoked);
 }
 
 QCoro::Task<> AuthController::signOut() {

@@ -79,6 +79,10 @@ public:
     // Revokes the session on the service without waiting, clears it here and
     // then in the store. A store failure is thrown after the local sign-out.
     QCoro::Task<> signOut();
+    // Settles true once the service confirmed the end of the last session
+    // this controller ended, false when that request failed; nullopt when it
+    // ended none.
+    std::optional<Deferred<bool>> lastRevocation() const { return lastRevocation_; }
     // Single flight. Gives the refreshed session, the unchanged one (no
     // refresh token, or any failure but a 400), or nullopt when a 400 signed
     // the user out.
@@ -114,6 +118,7 @@ private:
     quint64 loginGeneration_ = 0;
     std::vector<std::shared_ptr<ListenerEntry>> listeners_;
     std::shared_ptr<RefreshFlight> refreshInFlight_;
+    std::optional<Deferred<bool>> lastRevocation_;
 };
 
 } // namespace plix
