@@ -126,6 +126,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
                                                   : std::optional<QString>();
             },
         .workPool = QThreadPool::globalInstance(),
+        .profileDir = options.profileDir,
     });
 
     c.locale = newLocaleStore(options.readAsset, this);

@@ -17,6 +17,7 @@
 
 namespace plix {
 
+class SessionRefreshLock;
 class SessionStore;
 
 enum class SessionChangeReason { Bootstrap, Login, Refresh, Logout };
@@ -48,10 +49,12 @@ public:
 class AuthController final : public QObject {
     Q_OBJECT
 public:
-    // `api` and `store` must outlive the controller; `hook` and `loginHeaders`
-    // are optional.
+    // `api` and `store` must outlive the controller; `hook`, `loginHeaders`
+    // and `refreshLock` are optional. With a refresh lock (a store shared with
+    // other processes) a refresh runs under it and first re-reads the store:
+    // a newer session another process saved there is taken instead.
     AuthController(AuthApi &api, SessionStore &store, LoginHook *hook = nullptr, LoginHeaderSource loginHeaders = {},
-                   QObject *parent = nullptr);
+                   SessionRefreshLock *refreshLock = nullptr, QObject *parent = nullptr);
     ~AuthController() override;
 
     const std::optional<AuthSession> &getSession() const { return session_; }
@@ -105,6 +108,8 @@ private:
     QCoro::Task<> rollBackSignIn(AuthSession failed, std::optional<AuthSession> previous);
     static QCoro::Task<> driveRefresh(QPointer<AuthController> self, std::shared_ptr<RefreshFlight> flight);
     QCoro::Task<std::optional<AuthSession>> runRefresh();
+    QCoro::Task<std::optional<AuthSession>> refreshHoldingTheLock(AuthSession taken, quint64 generation);
+    QCoro::Task<std::optional<AuthSession>> newerStoredSession(const AuthSession &taken);
     static QCoro::Task<> saveQuietly(QPointer<AuthController> self, AuthSession session);
     void revokeOnService(const AuthSession &session);
 
@@ -112,6 +117,7 @@ private:
     SessionStore &store_;
     LoginHook *hook_;
     LoginHeaderSource loginHeaders_;
+    SessionRefreshLock *refreshLock_;
 
     std::optional<AuthSession> session_;
     bool sessionResolved_ = false;

@@ -180,10 +180,12 @@ TEST_P(FallbackOverAnUnhelpfulSecretServiceTest, TheTokensGoToThePrivateFile) {
     const QString service = u"plix-test://fallback-unhelpful"_s;
     FallbackSecretStore store(std::make_shared<KeychainSecretStore>(clock), std::make_shared<FileSecretStore>(folder));
     bool written = false;
-    auto write = [&]() -> QCoro::Task<> {
+    // Named: the coroutine keeps a reference to the lambda's captures.
+    const auto writeOnce = [&]() -> QCoro::Task<> {
         co_await store.write(service, u"tokens"_s, u"t-1"_s);
         written = true;
-    }();
+    };
+    auto write = writeOnce();
     // A silent service gets its full time limit.
     if (!test::waitUntil([&] { return written; }, 1000))
         clock.advance(KeychainSecretStore::defaultTimeoutMs);
