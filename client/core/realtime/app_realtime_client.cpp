@@ -51,6 +51,7 @@ std::unique_ptr<RealtimeClient> createAppRealtimeClient(const AppRealtimeEnviron
     overlay(cb.onFriendRequestUpdated, overrides.onFriendRequestUpdated);
     overlay(cb.onDesktopPresenceUpdated, overrides.onDesktopPresenceUpdated);
     overlay(cb.onDockNotificationUpdated, overrides.onDockNotificationUpdated);
+    overlay(cb.onTokenRefused, overrides.onTokenRefused);
     return createRealtimeClient(std::move(config));
 }
 

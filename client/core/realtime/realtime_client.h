@@ -30,6 +30,9 @@ struct RealtimeClientCallbacks {
     std::function<void()> onFriendRequestUpdated;
     std::function<void()> onDesktopPresenceUpdated;
     std::function<void()> onDockNotificationUpdated;
+    // The service refused the line for want of a valid token: a fresh one
+    // is wanted now (the line keeps retrying with its back-off meanwhile).
+    std::function<void()> onTokenRefused;
 };
 
 struct RealtimeClientConfig {
@@ -83,6 +86,9 @@ public:
     // RealtimeDisconnectedError.
     void close();
     RealtimeStatus getStatus() const;
+    // True while the line is down for want of a valid token: none was there,
+    // it was not usable, or the service refused the last one.
+    bool waitsForToken() const;
     void setAppState(AppState state);
 
     // Publishes one event and waits for its ack. Throws RealtimeNotReadyError,
