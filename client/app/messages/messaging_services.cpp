@@ -5,6 +5,7 @@
 #include "app/nav/router.h"
 #include "app/stores/auth_store.h"
 #include "core/env/environment_state.h"
+#include "core/http/network_watch.h"
 #include "core/im/im_api.h"
 #include "core/inbox/conversation_cache.h"
 #include "core/inbox/conversation_list_store.h"
@@ -15,6 +16,7 @@
 #include "core/pins/island_pins_api.h"
 #include "core/pins/pinned_islands_store.h"
 #include "core/pins/pinned_islands_sync.h"
+#include "core/realtime/activity_app_state.h"
 #include "core/realtime/app_realtime_client.h"
 #include "core/realtime/realtime_manager.h"
 #include "core/realtime/session_token_source.h"
@@ -56,6 +58,7 @@ QCoro::Task<> refreshSessionSpaces(QPointer<AuthStore> store) {
 struct MessagingServices::Parts {
     MessagingServicesDeps deps;
     SessionTokenSource tokens;
+    ActivityAppState appState;
     RealtimeManager realtime;
     std::unique_ptr<IslandPinsApi> pinsApi;
     PinnedIslandsStore pins;
@@ -70,10 +73,14 @@ struct MessagingServices::Parts {
     InboxView view;
     std::function<void()> unsubscribeSession;
 
-    static RealtimeManagerDeps realtimeDeps(Clock *clock, SessionTokenSource *tokens) {
+    static RealtimeManagerDeps realtimeDeps(const MessagingServicesDeps &d, SessionTokenSource *tokens,
+                                            ActivityAppState *appState) {
+        Clock *clock = d.clock;
         RealtimeManagerDeps out;
         out.clock = clock;
         out.tokens = tokens;
+        out.activity = appState;
+        out.isNetworkKnownDown = [network = d.network] { return network->isKnownDown(); };
         out.createClient = [clock, tokens](RealtimeClientCallbacks callbacks) {
             AppRealtimeEnvironment environment;
             environment.clock = clock;
@@ -91,10 +98,11 @@ struct MessagingServices::Parts {
     }
 
     explicit Parts(MessagingServicesDeps d)
-        : deps(d), tokens(*d.auth), realtime(realtimeDeps(d.clock, &tokens)), pinsApi(createIslandPinsApi(*d.http)),
+        : deps(d), tokens(*d.auth), appState(*d.activity), realtime(realtimeDeps(d, &tokens, &appState)),
+          pinsApi(createIslandPinsApi(*d.http)),
           pins(*pinsApi, *d.storage,
                [auth = d.auth] { return PinsContext{.apiOrigin = resolveApiBaseUrl(), .userNo = currentUserNo(*auth)}; }),
-          pinsSync(pins, {.realtime = &realtime}), im(createImApi(*d.http)),
+          pinsSync(pins, {.realtime = &realtime, .activity = d.activity}), im(createImApi(*d.http)),
           groups(*d.http, *d.storage, [auth = d.auth] { return currentUserNo(*auth); }, {}, d.workPool),
           list({.groups = &groups,
                 .clock = d.clock,
@@ -124,6 +132,7 @@ struct MessagingServices::Parts {
                 .clock = d.clock}) {
         list.setObserver(&model);
         QObject::connect(&pins, &PinnedIslandsStore::pinnedChanged, &list, [this] { list.reorder(); });
+        QObject::connect(d.network, &NetworkWatch::cameOnline, &list, [this] { lifecycle.notifyNetworkOnline(); });
         // The pins belong to one account: a change of user starts them over.
         unsubscribeSession = d.auth->subscribeSession([this](const SessionChange &change) -> std::optional<QCoro::Task<>> {
             const QString before = change.previous ? change.previous->userNo : QString();

@@ -10,6 +10,7 @@ QT_END_NAMESPACE
 #include <memory>
 
 namespace plix {
+class AppActivity;
 class AuthController;
 class Clock;
 class ConversationListStore;
@@ -22,6 +23,7 @@ class IslandPinsApi;
 class KeyValueStore;
 class MemoryConversationCache;
 class MessagingLifecycle;
+class NetworkWatch;
 class PinnedIslandsStore;
 class PinnedIslandsSync;
 class RealtimeManager;
@@ -48,6 +50,8 @@ struct MessagingServicesDeps {
     AlertHost *alerts = nullptr;     // required
     LocaleStore *locale = nullptr;   // required
     QThreadPool *workPool = nullptr; // large island lists are read in parts on it
+    AppActivity *activity = nullptr; // required: the window shown and not minimized
+    NetworkWatch *network = nullptr; // required
 };
 
 // The realtime line and everything the Messages tab stands on, built once:

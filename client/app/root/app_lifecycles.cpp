@@ -1,12 +1,12 @@
 #include "app/root/app_lifecycles.h"
 
 #include "app/i18n/locale_store.h"
-#include "app/root/window_activity.h"
 #include "app/stores/auth_store.h"
 #include "core/build_config.h"
 #include "core/env/debug_access.h"
 #include "core/env/environment_state.h"
 #include "core/env/market_region.h"
+#include "core/http/network_watch.h"
 #include "core/launch/display_locale_store.h"
 #include "core/launch/launch_api.h"
 #include "core/launch/launch_store.h"
@@ -21,7 +21,6 @@ namespace plix::app {
 // Members in construction order: each part goes before what it uses.
 struct AppLifecycles::Parts {
     AppLifecyclesDeps deps;
-    WindowActivity activity;
     DebugAccessStore debugAccess;
     LaunchApi launchApi;
     DisplayLocaleStore displayLocale;
@@ -57,12 +56,13 @@ struct AppLifecycles::Parts {
                                return std::nullopt;
                            return PrivacyAccount{resolveApiBaseUrl(), user};
                        }}),
-          privateModeSync(privateMode, *d.realtime, &activity) {}
+          privateModeSync(privateMode, *d.realtime, d.activity) {}
 };
 
 AppLifecycles::AppLifecycles(AppLifecyclesDeps deps, QObject *parent)
     : QObject(parent), parts_(std::make_unique<Parts>(deps)) {
-    Q_ASSERT(deps.http && deps.storage && deps.clock && deps.auth && deps.locale && deps.realtime);
+    Q_ASSERT(deps.http && deps.storage && deps.clock && deps.auth && deps.locale && deps.realtime && deps.activity
+             && deps.network);
     // Applying a display language switches every visible text at once.
     connect(&parts_->displayLocale, &DisplayLocaleStore::activeLocaleChanged, this,
             [locale = deps.locale](const QString &tag) { locale->setLanguage(tag); });
@@ -77,7 +77,8 @@ void AppLifecycles::mount() {
     parts_->mounted = true;
     Parts &p = *parts_;
     p.debugAccess.hydrate();
-    p.launch.watchActivity(p.activity);
+    p.launch.watchActivity(*p.deps.activity);
+    connect(p.deps.network, &NetworkWatch::cameOnline, &p.privateModeSync, &PrivateModeSync::networkRecovered);
     connect(p.deps.auth, &AuthStore::changed, this, &AppLifecycles::followAuth);
     followAuth();
 }
@@ -98,7 +99,6 @@ void AppLifecycles::followAuth() {
         p.privateModeSync.restart();
 }
 
-WindowActivity &AppLifecycles::activity() const { return parts_->activity; }
 DisplayLocaleStore &AppLifecycles::displayLocale() const { return parts_->displayLocale; }
 LaunchStore &AppLifecycles::launch() const { return parts_->launch; }
 PrivateModeController &AppLifecycles::privateMode() const { return parts_->privateMode; }

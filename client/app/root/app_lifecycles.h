@@ -5,11 +5,13 @@
 #include <memory>
 
 namespace plix {
+class AppActivity;
 class Clock;
 class DisplayLocaleStore;
 class HttpClient;
 class KeyValueStore;
 class LaunchStore;
+class NetworkWatch;
 class PrivateModeController;
 class RealtimeManager;
 }
@@ -18,7 +20,6 @@ namespace plix::app {
 
 class AuthStore;
 class LocaleStore;
-class WindowActivity;
 
 struct AppLifecyclesDeps {
     HttpClient *http = nullptr;
@@ -28,6 +29,10 @@ struct AppLifecyclesDeps {
     LocaleStore *locale = nullptr;
     // The line the messaging services connect on sign-in and close on sign-out.
     RealtimeManager *realtime = nullptr;
+    // The window shown and not minimized: the launch settings and private
+    // mode refresh when it becomes active.
+    AppActivity *activity = nullptr;
+    NetworkWatch *network = nullptr; // private mode syncs when it comes back
 };
 
 // The process-wide lifecycles the root layout starts once, each following
@@ -45,7 +50,6 @@ public:
     // Starts them in order, once; before it nothing runs.
     void mount();
 
-    WindowActivity &activity() const;
     DisplayLocaleStore &displayLocale() const;
     LaunchStore &launch() const;
     PrivateModeController &privateMode() const;

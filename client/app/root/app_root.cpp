@@ -16,6 +16,7 @@
 #include "app/root/app_fonts.h"
 #include "app/root/app_lifecycles.h"
 #include "app/root/app_shell.h"
+#include "app/root/window_activity.h"
 #include "app/settings/notification_settings_view.h"
 #include "app/signin/otp_deadlines.h"
 #include "app/signin/sign_in_flow.h"
@@ -72,6 +73,8 @@ struct AppRoot::Core {
     QtNetworkTransport transport;
     std::unique_ptr<SessionHttpStack> session;
     OtpDeadlines deadlines;
+    WindowActivity activity;
+    NetworkWatch network;
 
     // QObjects owned by the root.
     LocaleStore *locale = nullptr;
@@ -96,14 +99,15 @@ struct AppRoot::Core {
     NotificationSettingsView *notificationSettings = nullptr;
     bool started = false;
 
-    explicit Core(Clock *clockToUse) : clock(clockToUse), deadlines(*clockToUse) {}
+    Core(Clock *clockToUse, NetworkWatch::Source networkSource)
+        : clock(clockToUse), deadlines(*clockToUse), network(networkSource) {}
 };
 
 AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
     Q_ASSERT_X(!g_current, "AppRoot", "one composition root per process");
     g_current = this;
     Clock *clock = options.clock ? options.clock : &SystemClock::instance();
-    core_ = std::make_unique<Core>(clock);
+    core_ = std::make_unique<Core>(clock, options.networkSource);
     Core &c = *core_;
 
     environmentState().setRuntimeOverride(options.addresses);
@@ -161,13 +165,17 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent) {
                                                                             .toasts = c.toasts,
                                                                             .alerts = c.alerts,
                                                                             .locale = c.locale,
-                                                                            .workPool = QThreadPool::globalInstance()});
+                                                                            .workPool = QThreadPool::globalInstance(),
+                                                                            .activity = &c.activity,
+                                                                            .network = &c.network});
     c.lifecycles = std::make_unique<AppLifecycles>(AppLifecyclesDeps{.http = &c.session->http(),
                                                                      .storage = c.storage.get(),
                                                                      .clock = clock,
                                                                      .auth = c.auth,
                                                                      .locale = c.locale,
-                                                                     .realtime = &c.messaging->realtime()});
+                                                                     .realtime = &c.messaging->realtime(),
+                                                                     .activity = &c.activity,
+                                                                     .network = &c.network});
     c.groupCount = new GroupCountStore(c.messaging->groups(), *c.auth, *c.router, this);
     c.profile = new ProfileStore(c.session->http(), [auth = c.auth] { return auth->userNo(); }, this);
     c.guard = new LaunchGuard(
@@ -261,6 +269,14 @@ QObject *AppRoot::notificationSettingsObject() const { return core_->notificatio
 
 void AppRoot::openDeepLink(const QString &link) {
     core_->guard->openLink(link);
+}
+
+NetworkWatch &AppRoot::network() const {
+    return core_->network;
+}
+
+void AppRoot::setWindowActive(bool active) {
+    core_->activity.setActive(active);
 }
 
 QString AppRoot::termsUrl() const {

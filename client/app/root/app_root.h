@@ -2,6 +2,7 @@
 
 #include "app/root/asset_reader.h"
 #include "core/env/environment_overrides.h"
+#include "core/http/network_watch.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
@@ -45,6 +46,8 @@ struct AppRootOptions {
     // nullptr: the desktop's secret service, or a private file without one.
     std::shared_ptr<SecretStore> secrets;
     bool googleSignInAvailable = false;
+    // Where the network state comes from; tests pass None.
+    NetworkWatch::Source networkSource = NetworkWatch::Source::System;
 };
 
 // The composition root: builds the core objects once (storage, the HTTP
@@ -78,6 +81,7 @@ public:
     SplitLayout &splitLayout() const;
     MainTabs &tabs() const;
     MessagingServices &messaging() const;
+    NetworkWatch &network() const;
     InboxView &inbox() const;
     ProfileStore &profile() const;
     LaunchGuard &guard() const;
@@ -89,6 +93,11 @@ public:
 
     // A "plix:" link from outside; the guard validates it before use.
     void openDeepLink(const QString &link);
+
+    // The shell's word on the main window: shown and not minimized is active
+    // (focus plays no part). The realtime line, the launch settings, the pins
+    // and private mode follow it.
+    void setWindowActive(bool active);
 
     // Asks, then signs out; a failure shows a toast.
     Q_INVOKABLE void confirmSignOut();

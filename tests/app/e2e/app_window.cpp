@@ -5,6 +5,7 @@
 #include "shell/app_config.h"
 #include "shell/assets/asset_entry.h"
 #include "shell/assets/compiled_pages.h"
+#include "shell/window_activity_feed.h"
 #include "support/await.h"
 
 #include <QtQml/QQmlEngine>
@@ -30,6 +31,8 @@ AppWindow::AppWindow(const QString &profileDir, const QUrl &apiOrigin) {
         .addresses = {.apiBaseUrl = apiOrigin.toString(QUrl::StripTrailingSlash), .wsUrl = std::nullopt},
         // No desktop secret service in the test run: the tokens' own file.
         .secrets = std::make_shared<FileSecretStore>(profileDir),
+        // Nor the machine's network state.
+        .networkSource = NetworkWatch::Source::None,
     });
     root_->start();
 
@@ -39,6 +42,7 @@ AppWindow::AppWindow(const QString &profileDir, const QUrl &apiOrigin) {
         return true;
     });
     window_ = std::make_unique<shell::MainWindow>(shell::appConfig().mainWindow);
+    shell::feedWindowActivity(*window_, *root_);
     window_->engine()->setNetworkAccessManagerFactory(assets_.get());
     shell::ShellBridge::registerQmlModule();
     bridge_ = std::make_unique<shell::ShellBridge>(window_->engine(), u"main"_s, dispatcher_, events_, *opener_,
