@@ -55,6 +55,7 @@ CliCore::CliCore(CliCoreOptions options) {
                     p.unawaited.push_back(p.session->controller().signOut());
             },
         .workPool = QThreadPool::globalInstance(),
+        .profileDir = options.profileDir,
     });
 }
 

@@ -66,6 +66,18 @@ QJsonObject signIn(ServiceContext &context, IdentityKind kind, const QString &va
     return loginResponse(context, found.userNo, found.created, issued);
 }
 
+std::optional<QString> loggedOutSession(ServiceContext &context, const RouteContext &route) {
+    const QByteArray authorization = route.request.header("authorization");
+    if (authorization.startsWith("Bearer ")) {
+        if (auto sessionId = context.tokens.sessionOfSignedAccess(QString::fromLatin1(authorization.mid(7).trimmed())))
+            return sessionId;
+    }
+    const auto refreshToken = input::optionalString(input::jsonObjectOrEmpty(route.request.body), u"refreshToken"_s);
+    if (!refreshToken || refreshToken->isEmpty())
+        return std::nullopt;
+    return context.tokens.sessionOfRefresh(*refreshToken);
+}
+
 } // namespace
 
 void addAuthRoutes(Router &router, ServiceContext &context) {
@@ -103,9 +115,15 @@ void addAuthRoutes(Router &router, ServiceContext &context) {
                                       {u"accessToken"_s, issued.accessToken},
                                       {u"refreshToken"_s, issued.refreshToken}});
     });
-    router.add("POST", u"/api/auth/logout"_s, Access::User, [&context](const RouteContext &route) {
-        context.tokens.revokeSession(route.user().sessionId);
-        context.hub.closeSession(route.user().sessionId, u"signed out"_s);
+    // Signing out must work after the access token expired: the bearer token
+    // counts while its signature holds, and the refresh token in the body
+    // names the session too.
+    router.add("POST", u"/api/auth/logout"_s, Access::Public, [&context](const RouteContext &route) {
+        const std::optional<QString> sessionId = loggedOutSession(context, route);
+        if (!sessionId)
+            throw ApiError::unauthorized();
+        context.tokens.revokeSession(*sessionId);
+        context.hub.closeSession(*sessionId, u"signed out"_s);
         return QJsonValue(QJsonValue::Null);
     });
     router.add("POST", u"/api/me/deactivate"_s, Access::User, [&context](const RouteContext &route) {

@@ -42,6 +42,11 @@ QString TokenService::sign(const QString &purpose, const QJsonObject &claims) co
 }
 
 std::optional<QJsonObject> TokenService::verify(const QString &purpose, const QString &token) const {
+    return verifyClaims(purpose, token, true);
+}
+
+std::optional<QJsonObject> TokenService::verifyClaims(const QString &purpose, const QString &token,
+                                                      bool checkExpiry) const {
     if (token.size() > 4096)
         return std::nullopt;
     const auto parts = token.toLatin1().split('.');
@@ -62,7 +67,7 @@ std::optional<QJsonObject> TokenService::verify(const QString &purpose, const QS
     if (!claims.isObject())
         return std::nullopt;
     const auto exp = claims.object().value(u"exp"_s);
-    if (!exp.isDouble() || static_cast<qint64>(exp.toDouble()) * 1000 <= clock_.wallMs())
+    if (!exp.isDouble() || (checkExpiry && static_cast<qint64>(exp.toDouble()) * 1000 <= clock_.wallMs()))
         return std::nullopt;
     return claims.object();
 }
@@ -109,18 +114,37 @@ std::optional<Caller> TokenService::verifyAccess(const QString &token) {
     return Caller{userNo, sessionId};
 }
 
+std::optional<IssuedTokens> TokenService::replayOf(const QByteArray &hash, qint64 now) {
+    rotations_.removeIf([now](const auto &entry) { return now - entry.value().usedAt > kReplayGraceMs; });
+    const auto rotation = rotations_.constFind(hash);
+    if (rotation == rotations_.cend())
+        return std::nullopt;
+    const auto successorUsed =
+        db_.scalar(u"SELECT used_at IS NOT NULL FROM refresh_tokens WHERE token_hash = ?"_s, {rotation->successorHash});
+    if (!successorUsed.isValid() || successorUsed.toBool())
+        return std::nullopt;
+    return rotation->issued;
+}
+
 IssuedTokens TokenService::refresh(const QString &refreshToken) {
     Transaction tx(db_);
+    const QByteArray hash = crypto::sha256(refreshToken.toLatin1());
     auto query = db_.exec(
         u"SELECT r.session_id, r.expires_at, r.used_at, s.user_no, s.revoked_at, u.deactivated_at"
         " FROM refresh_tokens r JOIN sessions s ON s.session_id = r.session_id"
         " JOIN users u ON u.user_no = s.user_no WHERE r.token_hash = ?"_s,
-        {crypto::sha256(refreshToken.toLatin1())});
+        {hash});
     if (!query.next())
         throw refreshRejected();
     const QString sessionId = query.value(0).toString();
     const QString userNo = query.value(3).toString();
     const qint64 now = clock_.wallMs();
+    const bool active = query.value(4).isNull() && query.value(5).isNull();
+    if (!query.value(2).isNull() && active) {
+        // The answer to its use was lost on the way: the same answer again.
+        if (const auto replay = replayOf(hash, now))
+            return *replay;
+    }
     if (!query.value(2).isNull()) {
         // A used token coming back means it leaked or a client replayed it:
         // end the whole sign-in session.
@@ -131,11 +155,28 @@ IssuedTokens TokenService::refresh(const QString &refreshToken) {
     }
     if (query.value(1).toLongLong() <= now || !query.value(4).isNull() || !query.value(5).isNull())
         throw refreshRejected();
-    db_.exec(u"UPDATE refresh_tokens SET used_at = ? WHERE token_hash = ?"_s,
-             {now, crypto::sha256(refreshToken.toLatin1())});
+    db_.exec(u"UPDATE refresh_tokens SET used_at = ? WHERE token_hash = ?"_s, {now, hash});
     IssuedTokens issued{issueAccess(userNo, sessionId), issueRefresh(sessionId)};
     tx.commit();
+    rotations_.insert(hash, Rotation{issued, crypto::sha256(issued.refreshToken.toLatin1()), now});
     return issued;
+}
+
+std::optional<QString> TokenService::sessionOfSignedAccess(const QString &token) const {
+    const auto claims = verifyClaims(kAccessPurpose, token, false);
+    const QString sessionId = claims ? claims->value(u"sid"_s).toString() : QString();
+    if (sessionId.isEmpty())
+        return std::nullopt;
+    return sessionId;
+}
+
+std::optional<QString> TokenService::sessionOfRefresh(const QString &refreshToken) const {
+    const auto sessionId =
+        db_.scalar(u"SELECT session_id FROM refresh_tokens WHERE token_hash = ? AND expires_at > ?"_s,
+                   {crypto::sha256(refreshToken.toLatin1()), clock_.wallMs()});
+    if (!sessionId.isValid() || sessionId.isNull())
+        return std::nullopt;
+    return sessionId.toString();
 }
 
 void TokenService::revokeSession(const QString &sessionId) {

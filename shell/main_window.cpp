@@ -22,6 +22,11 @@ MainWindow::MainWindow(const WindowConfig &config, QObject *parent) : QObject(pa
     view_->setColor(QColor(0xF4, 0xF1, 0xEA));
     view_->installEventFilter(this);
     connect(view_, &QQuickView::statusChanged, this, &MainWindow::onStatusChanged);
+    connect(view_, &QWindow::visibilityChanged, this, [this](QWindow::Visibility visibility) {
+        const bool active = visibility != QWindow::Hidden && visibility != QWindow::Minimized;
+        if (std::exchange(active_, active) != active)
+            emit activeChanged(active);
+    });
     // Quitting (Ctrl+Q, a signal, the session ending) first asks every window
     // to close; seeing the quit request first lets ours agree.
     QCoreApplication::instance()->installEventFilter(this);

@@ -37,10 +37,15 @@ public:
     void setTrayIconPresent(bool present) { trayIconPresent_ = present; }
     bool trayIconPresent() const { return trayIconPresent_; }
 
+    // Shown and not minimized (hidden to the tray counts as not shown).
+    // Keyboard focus plays no part.
+    bool isActive() const { return active_; }
+
 signals:
     void quitRequested();       // Ctrl+Q
     void firstFrameSwapped();   // once, on the GUI thread
     void closeHandled(bool hidden);
+    void activeChanged(bool active);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -54,6 +59,7 @@ private:
     bool shownOnce_ = false;
     bool firstFrameSeen_ = false;
     bool quitting_ = false;
+    bool active_ = false;
 };
 
 } // namespace plix::shell

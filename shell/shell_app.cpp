@@ -22,6 +22,7 @@
 #include "shell/quit_signals.h"
 #include "shell/shell_log.h"
 #include "shell/single_instance.h"
+#include "shell/window_activity_feed.h"
 #include "shell/startup_context.h"
 #include "shell/url_opener.h"
 #include "shell/window_icon.h"
@@ -176,6 +177,7 @@ int runShell(int argc, char **argv) {
             .addresses = launch.options.addresses,
             .market = config.market,
         });
+        feedWindowActivity(*window, *appRoot);
         QObject::connect(&appRoot->shell(), &plix::app::AppShell::changed, firstScreen, [&] {
             if (appRoot->shell().phase() == plix::app::AppShell::Phase::Ready)
                 firstScreen->markReady();

@@ -1,5 +1,6 @@
 #include "shell/single_instance.h"
 
+#include "shell/runtime_dir.h"
 #include "shell/shell_log.h"
 
 #include <QtCore/QCryptographicHash>
@@ -32,24 +33,23 @@ QByteArray requestFor(const std::optional<QString> &link) {
     return kOpenPrefix.toByteArray() + QUrl::toPercentEncoding(*link) + '\n';
 }
 
-QString runtimeDir() {
-    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && QFileInfo(xdg).isDir())
-        return xdg;
-    return QDir::tempPath();
-}
-
 } // namespace
 
 QString SingleInstance::baseName(const QString &profileDir) {
     const QString canonical = QFileInfo(profileDir).canonicalFilePath();
     const QString key = canonical.isEmpty() ? QDir::cleanPath(QDir(profileDir).absolutePath()) : canonical;
     const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return runtimeDir() + u"/plix-%1-%2"_s.arg(QString::number(::getuid()), QString::fromLatin1(hash));
+    const std::optional<QString> folder = runtimeDir();
+    if (!folder)
+        return {};
+    return *folder + u"/plix-%1-%2"_s.arg(QString::number(::getuid()), QString::fromLatin1(hash));
 }
 
 SingleInstance::SingleInstance(const QString &profileDir, QObject *parent)
-    : QObject(parent), base_(baseName(profileDir)), lock_(std::make_unique<QLockFile>(base_ + u".lock"_s)) {
+    : QObject(parent), base_(baseName(profileDir)) {
+    if (base_.isEmpty())
+        return;
+    lock_ = std::make_unique<QLockFile>(base_ + u".lock"_s);
     // A lock is stale only when its process is gone, never by age.
     lock_->setStaleLockTime(0);
 }
@@ -60,6 +60,10 @@ SingleInstance::~SingleInstance() {
 }
 
 SingleInstance::Role SingleInstance::acquire(const std::optional<QString> &link) {
+    if (!lock_) {
+        qCWarning(lcShell) << "single instance: no private runtime folder; running alone";
+        return Role::Primary;
+    }
     if (lock_->tryLock(0)) {
         if (!listen())
             qCWarning(lcShell) << "single instance: cannot listen for later launches";

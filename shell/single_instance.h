@@ -30,7 +30,8 @@ public:
     // lock but did not answer.
     Role acquire(const std::optional<QString> &link = std::nullopt);
 
-    // Runtime folder and base name of the lock and socket, for this profile.
+    // Runtime folder and base name of the lock and socket, for this profile;
+    // empty when there is no private runtime folder (it then runs alone).
     static QString baseName(const QString &profileDir);
 
 signals:
@@ -46,7 +47,7 @@ private:
     void readRequest(QLocalSocket *socket);
 
     QString base_;
-    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<QLockFile> lock_; // null without a runtime folder
     QLocalServer *server_ = nullptr;
 };
 

@@ -67,27 +67,6 @@ protected:
     }
 };
 
-// The session's tokens as the profile's private file keeps them (no keychain
-// answers in the tests): {accessToken, refreshToken}.
-QJsonObject storedTokens(const QString &profile) {
-    QFile file(profile + u"/secrets.json"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QJsonObject secrets = QJsonDocument::fromJson(file.readAll())[u"secrets"_s].toObject();
-    for (const QJsonValue &service : secrets) {
-        for (const QJsonValue &secret : service.toObject())
-            return QJsonDocument::fromJson(secret.toString().toUtf8()).object();
-    }
-    return {};
-}
-
-QStringList tokensIn(const QString &profile) {
-    QStringList tokens;
-    for (const QJsonValue &token : storedTokens(profile))
-        tokens << token.toString();
-    return tokens;
-}
-
 TEST_F(CliServiceTest, SignInListIslandsAndSignOutAsANewUserWould) {
     const QString userNo = login();
     ASSERT_FALSE(userNo.isEmpty());
@@ -157,6 +136,26 @@ TEST_F(CliServiceTest, WhoamiAfterTheAccessTokenExpiredRefreshesOnceWithoutAnErr
     const CliResult second = run({u"whoami"_s});
     EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
     EXPECT_EQ(requestsTo(u"/api/auth/refresh-access-token"_s), 1);
+}
+
+TEST_F(CliServiceTest, LogoutAfterTheAccessTokenExpiredEndsTheSessionAndSaysWhenTheServiceDidNotConfirm) {
+    login();
+    const QJsonObject tokens = storedTokens(profile);
+    ASSERT_TRUE(server.advanceClock(61'000)); // past the access token's lifetime
+    const CliResult logout = run({u"logout"_s});
+    EXPECT_EQ(logout.exitCode, 0) << logout.err.toStdString();
+    EXPECT_FALSE(logout.err.contains(u"did not confirm"_s)) << logout.err.toStdString();
+    const DevResponse refreshed = server.request("POST", u"/api/auth/refresh-access-token"_s,
+                                                 QJsonObject{{u"refreshToken"_s, tokens[u"refreshToken"_s]}});
+    EXPECT_EQ(refreshed.code(), 400) << "the session ended on the service";
+
+    login();
+    ASSERT_TRUE(server.addFault({{u"pathPrefix"_s, u"/api/auth/logout"_s}, {u"httpStatus"_s, 503}, {u"code"_s, 50300}}));
+    const CliResult unconfirmed = run({u"logout"_s, u"--json"_s});
+    EXPECT_EQ(unconfirmed.exitCode, 0);
+    EXPECT_TRUE(unconfirmed.err.contains(u"did not confirm"_s)) << unconfirmed.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(unconfirmed.out.toUtf8())[u"revoked"_s], QJsonValue(false));
+    EXPECT_EQ(run({u"whoami"_s}).exitCode, 1) << "signed out here all the same";
 }
 
 TEST_F(CliServiceTest, APinnedIslandComesFirstAndAServiceFailureShowsItsMessage) {

@@ -1,6 +1,8 @@
 #include "cli_process.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -17,7 +19,8 @@ QProcessEnvironment CliHarness::environment() const {
     environment.insert(u"HOME"_s, homePath_);
     environment.insert(u"XDG_DATA_HOME"_s, homePath_ + u"/data"_s);
     environment.insert(u"XDG_CONFIG_HOME"_s, homePath_ + u"/config"_s);
-    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + homePath_ + u"/no-bus"_s);
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s,
+                       sessionBus_.isEmpty() ? u"unix:path="_s + homePath_ + u"/no-bus"_s : sessionBus_);
     for (const QString &name : {u"PLIX_API_ORIGIN"_s, u"PLIX_WS_URL"_s, u"QT_LOGGING_RULES"_s, u"DISPLAY"_s})
         environment.remove(name);
     return environment;
@@ -48,6 +51,25 @@ CliResult CliHarness::run(const QStringList &arguments, const QByteArray &input,
     if (finished && process->exitStatus() == QProcess::NormalExit)
         result.exitCode = process->exitCode();
     return result;
+}
+
+QJsonObject storedTokens(const QString &profile) {
+    QFile file(profile + u"/secrets.json"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject secrets = QJsonDocument::fromJson(file.readAll())[u"secrets"_s].toObject();
+    for (const QJsonValue &service : secrets) {
+        for (const QJsonValue &secret : service.toObject())
+            return QJsonDocument::fromJson(secret.toString().toUtf8()).object();
+    }
+    return {};
+}
+
+QStringList tokensIn(const QString &profile) {
+    QStringList tokens;
+    for (const QJsonValue &token : storedTokens(profile))
+        tokens << token.toString();
+    return tokens;
 }
 
 QStringList linesOf(const QString &text) {

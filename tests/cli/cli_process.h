@@ -2,9 +2,11 @@
 
 // Runs the real plix-cli binary in a private home: its own data folder (the
 // default profile), no session bus (so no keychain of the developer's is
-// touched and secrets go to the profile's file), and no address variables.
+// touched and secrets go to the profile's file, unless the test gives it a
+// private bus of its own), and no address variables.
 
 #include <QtCore/QByteArray>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -24,6 +26,9 @@ class CliHarness {
 public:
     CliHarness();
 
+    // Gives the runs this session bus instead of none.
+    void useSessionBus(const QString &address) { sessionBus_ = address; }
+
     // The default profile of the private home.
     QString defaultProfileDir() const;
     const QString &home() const { return homePath_; }
@@ -38,7 +43,13 @@ private:
 
     QTemporaryDir home_;
     QString homePath_;
+    QString sessionBus_;
 };
+
+// The session's tokens as the profile's private file keeps them:
+// {accessToken, refreshToken}; empty when the file holds none.
+QJsonObject storedTokens(const QString &profile);
+QStringList tokensIn(const QString &profile);
 
 // The non-empty lines of a text.
 QStringList linesOf(const QString &text);

@@ -1,6 +1,8 @@
 // Sign-in codes, tokens, refresh rotation, logout and deactivation.
 #include "server_test.h"
 
+#include "devserver/tokens.h"
+
 #include <QtCore/QJsonDocument>
 #include <QtCore/QUrl>
 
@@ -115,12 +117,64 @@ TEST_F(AuthTest, RefreshTokensRotateAndReuseEndsTheSession) {
     EXPECT_NE(next.value(u"refreshToken"_s).toString(), user.refreshToken);
     EXPECT_EQ(server->get(u"/api/spaces"_s, next.value(u"accessToken"_s).toString()).code(), 0);
 
-    // The used token comes back: refused, and the whole session ends.
+    // The used token comes back after the grace window: refused, and the
+    // whole session ends.
+    advance(devserver::TokenService::kReplayGraceMs + 1000);
     const auto reused = refresh(user.refreshToken);
     EXPECT_EQ(reused.httpStatus, 400);
     EXPECT_EQ(reused.code(), 400);
     EXPECT_EQ(refresh(next.value(u"refreshToken"_s).toString()).code(), 400);
     EXPECT_EQ(server->get(u"/api/spaces"_s, next.value(u"accessToken"_s).toString()).httpStatus, 401);
+}
+
+TEST_F(AuthTest, ARefreshWhoseAnswerWasLostIsAnsweredAgainWithTheSamePair) {
+    const auto user = server->signIn(u"lost@example.com"_s);
+    const auto first = refresh(user.refreshToken);
+    ASSERT_EQ(first.code(), 0);
+    advance(devserver::TokenService::kReplayGraceMs - 1000);
+    const auto again = refresh(user.refreshToken);
+    ASSERT_EQ(again.code(), 0) << again.message().toStdString();
+    EXPECT_EQ(again.data(), first.data());
+    const QString next = first.data()[u"refreshToken"_s].toString();
+    EXPECT_EQ(server->get(u"/api/spaces"_s, first.data()[u"accessToken"_s].toString()).code(), 0);
+
+    // Once the new token was used, the old one is a replay again.
+    const auto rotated = refresh(next);
+    ASSERT_EQ(rotated.code(), 0);
+    EXPECT_EQ(refresh(user.refreshToken).code(), 400);
+    EXPECT_EQ(server->get(u"/api/spaces"_s, rotated.data()[u"accessToken"_s].toString()).httpStatus, 401);
+}
+
+// Signing out after the access token expired still ends the session.
+TEST_F(AuthTest, LogoutNamesTheSessionByAnySignedAccessTokenOrTheRefreshToken) {
+    struct Case {
+        const char *name;
+        bool bearer;             // the access token as the bearer token
+        bool refreshInBody;
+        bool tampered;           // the bearer token's signature broken
+        int httpStatus;
+    };
+    const Case cases[] = {
+        {"expired bearer token", true, false, false, 200},
+        {"refresh token in the body", false, true, false, 200},
+        {"both", true, true, false, 200},
+        {"tampered bearer token, refresh token in the body", true, true, true, 200},
+        {"tampered bearer token alone", true, false, true, 401},
+        {"nothing", false, false, false, 401},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto user = server->signIn(u"out%1@example.com"_s.arg(++n));
+        advance(16 * 60'000); // past the access token's lifetime
+        QString bearer = c.bearer ? user.accessToken : QString();
+        if (c.tampered)
+            bearer.chop(2);
+        const QJsonValue body = c.refreshInBody ? QJsonValue(QJsonObject{{u"refreshToken"_s, user.refreshToken}})
+                                                : QJsonValue(QJsonValue::Undefined);
+        EXPECT_EQ(server->request("POST", u"/api/auth/logout"_s, body, bearer).httpStatus, c.httpStatus);
+        EXPECT_EQ(refresh(user.refreshToken).code() == 400, c.httpStatus == 200) << "the session ended";
+    }
 }
 
 TEST_F(AuthTest, AccessTokenExpiresAndRefreshRevivesIt) {

@@ -20,6 +20,7 @@
 #include "core/env/market_setup.h"
 #include "core/http/qt_network_transport.h"
 #include "core/logging/categories.h"
+#include "core/realtime/activity_app_state.h"
 #include "core/realtime/app_realtime_client.h"
 #include "core/realtime/realtime_manager.h"
 #include "core/realtime/session_token_source.h"
@@ -52,10 +53,13 @@ std::unique_ptr<LocaleStore> newLocaleStore(const AssetReader &readAsset) {
     return store;
 }
 
-RealtimeManagerDeps realtimeDeps(Clock *clock, SessionTokenSource *tokens) {
+RealtimeManagerDeps realtimeDeps(Clock *clock, SessionTokenSource *tokens, ActivityAppState *appState,
+                                 const NetworkWatch *network) {
     RealtimeManagerDeps out;
     out.clock = clock;
     out.tokens = tokens;
+    out.activity = appState;
+    out.isNetworkKnownDown = [network] { return network->isKnownDown(); };
     out.createClient = [clock, tokens](RealtimeClientCallbacks callbacks) {
         AppRealtimeEnvironment environment;
         environment.clock = clock;
@@ -76,9 +80,11 @@ struct AppRoot::Core {
     std::shared_ptr<SecretStore> secrets;
     QtNetworkTransport transport;
     std::unique_ptr<SessionHttpStack> session;
-    std::unique_ptr<SessionTokenSource> tokens;
-    std::unique_ptr<RealtimeManager> realtime;
     WindowActivity activity;
+    std::unique_ptr<NetworkWatch> network;
+    std::unique_ptr<SessionTokenSource> tokens;
+    std::unique_ptr<ActivityAppState> appState;
+    std::unique_ptr<RealtimeManager> realtime;
     std::unique_ptr<LocaleStore> locale;
     Theme theme;
     Router router{u"/login"_s};
@@ -123,9 +129,13 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
                                               : std::optional<QString>();
             },
         .workPool = QThreadPool::globalInstance(),
+        .profileDir = options.profileDir,
     });
+    c.network = std::make_unique<NetworkWatch>(options.networkSource);
     c.tokens = std::make_unique<SessionTokenSource>(c.session->controller());
-    c.realtime = std::make_unique<RealtimeManager>(realtimeDeps(&clock, c.tokens.get()));
+    c.appState = std::make_unique<ActivityAppState>(c.activity);
+    c.realtime =
+        std::make_unique<RealtimeManager>(realtimeDeps(&clock, c.tokens.get(), c.appState.get(), c.network.get()));
     c.locale = newLocaleStore(options.readAsset);
     c.toasts = std::make_unique<ToastHost>(clock);
     c.services = std::make_unique<AppServices>(AppServices{.market = options.market,
@@ -134,6 +144,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
                                                            .session = *c.session,
                                                            .workPool = QThreadPool::globalInstance(),
                                                            .activity = c.activity,
+                                                           .network = *c.network,
                                                            .realtime = *c.realtime,
                                                            .locale = *c.locale,
                                                            .theme = c.theme,
@@ -190,6 +201,11 @@ ToastHost &AppRoot::toasts() const { return *core_->toasts; }
 AlertHost &AppRoot::alerts() const { return core_->alerts; }
 WindowActivity &AppRoot::activity() const { return core_->activity; }
 RealtimeManager &AppRoot::realtime() const { return *core_->realtime; }
+NetworkWatch &AppRoot::network() const { return *core_->network; }
+
+void AppRoot::setWindowActive(bool active) {
+    core_->activity.setActive(active);
+}
 
 void AppRoot::openDeepLink(const QString &link) {
     feature<OnboardingFeature>().guard().openLink(link);

@@ -3,6 +3,7 @@
 #include "app/root/asset_reader.h"
 #include "app/root/feature.h"
 #include "core/env/environment_overrides.h"
+#include "core/http/network_watch.h"
 #include "core/env/market.h"
 
 #include <QCoro/QCoroTask>
@@ -37,6 +38,8 @@ struct AppRootOptions {
     bool googleSignInAvailable = false;
     // Every market rule follows it; the shell passes the build's.
     Market market = defaultMarket();
+    // Where the network state comes from; tests pass None.
+    NetworkWatch::Source networkSource = NetworkWatch::Source::System;
 };
 
 // The composition root: builds the core objects once (storage, the HTTP
@@ -70,12 +73,18 @@ public:
     AlertHost &alerts() const;
     WindowActivity &activity() const;
     RealtimeManager &realtime() const;
+    NetworkWatch &network() const;
     // The legal pages: the service's origin, then "/legal/terms" or "/legal/privacy".
     Q_INVOKABLE QString termsUrl() const;
     Q_INVOKABLE QString privacyUrl() const;
 
     // A "plix:" link from outside; the guard validates it before use.
     void openDeepLink(const QString &link);
+
+    // The shell's word on the main window: shown and not minimized is active
+    // (focus plays no part). The realtime line, the launch settings, the pins
+    // and private mode follow it.
+    void setWindowActive(bool active);
 
     // Asks, then signs out; a failure shows a toast.
     Q_INVOKABLE void confirmSignOut();

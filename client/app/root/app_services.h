@@ -11,6 +11,7 @@ QT_END_NAMESPACE
 namespace plix {
 class Clock;
 class KeyValueStore;
+class NetworkWatch;
 class RealtimeManager;
 class SessionHttpStack;
 }
@@ -33,6 +34,7 @@ struct AppServices {
     SessionHttpStack &session; // the signed-in HTTP client, auth API and controller
     QThreadPool *workPool;     // large answers are read in parts on it
     WindowActivity &activity;  // the main window shown and not minimized
+    NetworkWatch &network;     // the system's word on the network
     RealtimeManager &realtime; // the one realtime line
     LocaleStore &locale;
     Theme &theme;

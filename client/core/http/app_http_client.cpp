@@ -39,6 +39,8 @@ std::unique_ptr<HttpClient> createAppHttpClient(AppHttpClientDeps deps) {
         }
         prepared.overlay(options.headers);
         options.headers = std::move(prepared);
+        if (options.outlivesScope)
+            return options;
         // Answers that arrive after a sign-out or an account or environment
         // switch belong to a scope that is gone.
         options.isContextCurrent = [groups, scope, own = std::move(options.isContextCurrent)] {

@@ -36,6 +36,9 @@ struct RequestOptions {
     AbortSignal signal;
     // False once the request no longer belongs to the current scope.
     std::function<bool()> isContextCurrent;
+    // The answer still matters once the account scope moved on (the
+    // revocation of the session a sign-out ended): no scope check is added.
+    bool outlivesScope = false;
     bool skipAuthRefresh = false;
     bool skipReplayAfterAuthRefresh = false;
     bool sensitiveResponse = false; // the payload is not handed to onResponse

@@ -29,9 +29,11 @@ struct OutboxConfig {
 // Batches writes the user makes in quick succession: items wait until the
 // user has been idle for the window, then leave together. Flushes and tasks
 // queued behind them run one at a time in the order they were started, each
-// whatever the outcome of the one before. Destroying the outbox lets the
-// running piece finish and fails the pieces not started with AbortError. The
-// clock must outlive the outbox.
+// whatever the outcome of the one before. Items count as waiting (and stay in
+// the persisted list) until their flush starts, so destroying the outbox,
+// which lets the running piece finish and fails the pieces not started with
+// AbortError, leaves the unsent items persisted for the next run. The clock
+// must outlive the outbox.
 template<typename Item>
 class Outbox {
 public:
@@ -48,7 +50,7 @@ public:
 
     void enqueue(Item item) {
         items_.append(std::move(item));
-        persist(items_);
+        persistUnsent();
         idleTimer_->start(config_.idleWindowMs);
     }
 
@@ -78,15 +80,20 @@ public:
         return chain_.enqueue(std::move(task));
     }
 
-    // Drops the waiting items unsent.
+    // Drops the waiting items unsent (not those already queued to leave).
     void clear() {
         idleTimer_->stop();
         items_.clear();
-        persist(items_);
+        persistUnsent();
     }
 
     // Hands the waiting items to a caller who sends them another way.
-    QList<Item> drainItems() { return takeItems(); }
+    QList<Item> drainItems() {
+        QList<Item> taken = takeItems();
+        if (!taken.isEmpty())
+            persistUnsent();
+        return taken;
+    }
 
     // Puts back items kept from an earlier run (they are persisted already).
     void restore(QList<Item> items) {
@@ -102,27 +109,45 @@ public:
     int queuedWork() const { return chain_.size(); }
 
 private:
+    // Items taken for a flush that has not started yet.
+    struct QueuedBatch {
+        quint64 id;
+        QList<Item> items;
+    };
+
     QList<Item> takeItems() {
         idleTimer_->stop();
-        QList<Item> taken = std::exchange(items_, {});
-        if (!taken.isEmpty())
-            persist(items_);
-        return taken;
+        return std::exchange(items_, {});
     }
 
     QCoro::Task<> queueFlush(QList<Item> items) {
-        return chain_.enqueue([flush = config_.flush, items = std::move(items)] { return flush(items); });
+        const quint64 id = ++lastBatch_;
+        queued_.append(QueuedBatch{id, items});
+        // The queue starts work only while it (and so the outbox) is alive.
+        return chain_.enqueue([this, id, flush = config_.flush, items = std::move(items)] {
+            queued_.removeIf([id](const QueuedBatch &batch) { return batch.id == id; });
+            persistUnsent();
+            return flush(items);
+        });
     }
 
-    void persist(const QList<Item> &items) const {
-        if (config_.persist)
-            config_.persist(items);
+    // Queued batches in their order, then the items waiting for the timer.
+    void persistUnsent() const {
+        if (!config_.persist)
+            return;
+        QList<Item> unsent;
+        for (const QueuedBatch &batch : queued_)
+            unsent << batch.items;
+        unsent << items_;
+        config_.persist(unsent);
     }
 
     OutboxConfig<Item> config_;
     std::unique_ptr<Timer> idleTimer_;
     QList<Item> items_;
-    SerialQueue chain_;
+    QList<QueuedBatch> queued_;
+    quint64 lastBatch_ = 0;
+    SerialQueue chain_; // last: destroyed first, while the rest is still there
 };
 
 } // namespace plix

@@ -47,6 +47,7 @@ std::unique_ptr<RealtimeClient> createAppRealtimeClient(const AppRealtimeEnviron
         return frame.event != BIG_OCTOPUS_CHANGED || (bigOctopus && isBigOctopusChangedData(frame.data));
     };
     overlay(config.callbacks.onStatusChange, overrides.onStatusChange);
+    overlay(config.callbacks.onTokenRefused, overrides.onTokenRefused);
     return createRealtimeClient(std::move(config));
 }
 

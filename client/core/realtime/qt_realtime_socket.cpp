@@ -88,6 +88,9 @@ void QtRealtimeSocket::close(int code, const QString &reason) {
 void QtRealtimeSocket::onError() {
     if (finished_)
         return;
+    // Qt 6.4 tells a refused upgrade only in the text of its error.
+    if (!opened_ && socket_->errorString().contains(u"status code: 401"_s))
+        refusedForToken_ = true;
     if (!errorReported_) {
         errorReported_ = true;
         // errorString() may carry the URL, and with it the query: not logged.
@@ -113,7 +116,9 @@ void QtRealtimeSocket::finish() {
     const bool closeFrameSeen =
         !socket_->closeReason().isEmpty() || socket_->closeCode() != QWebSocketProtocol::CloseCodeNormal;
     const bool abnormal = !opened_ || (errorReported_ && !closeFrameSeen);
-    const int code = abnormal ? int(QWebSocketProtocol::CloseCodeAbnormalDisconnection) : int(socket_->closeCode());
+    int code = abnormal ? int(QWebSocketProtocol::CloseCodeAbnormalDisconnection) : int(socket_->closeCode());
+    if (refusedForToken_)
+        code = kUpgradeUnauthorizedCode;
     const QString reason = socket_->closeReason();
     dispose();
     emit closed(code, reason);

@@ -44,6 +44,7 @@ private:
     std::unique_ptr<Timer> lingerTimer_;
     bool opened_ = false;
     bool errorReported_ = false;
+    bool refusedForToken_ = false; // the upgrade got HTTP 401
     bool finished_ = false; // closed() emitted or close() called
     bool disposing_ = false;
 };

@@ -47,6 +47,7 @@ public:
     void connect(RealtimeConnectOptions options);
     void close();
     RealtimeStatus status() const { return status_; }
+    bool waitsForToken() const { return waitsForToken_; }
     void setAppState(AppState state);
     QCoro::Task<RealtimeAck> sendEvent(QString event, QJsonValue data, SendEventOptions options);
     Subscription onEvent(const QString &event, RealtimeEventHandler handler);
@@ -91,6 +92,7 @@ private:
     RealtimeStatus status_ = RealtimeStatus::Idle;
     QPointer<RealtimeSocket> socket_;
     bool closedByClient_ = false;
+    bool waitsForToken_ = false;
     int reconnectAttempt_ = 0;
     std::unique_ptr<Timer> heartbeatTimer_;
     std::unique_ptr<Timer> reconnectTimer_;
@@ -169,14 +171,17 @@ void RealtimeClientImpl::open() {
         discardSocket();
     const QString token = config_.getAccessToken ? config_.getAccessToken() : QString();
     if (token.isEmpty()) {
+        waitsForToken_ = true;
         setStatus(RealtimeStatus::Closed);
         return;
     }
     if (const QString problem = accessTokenProblem(token); !problem.isEmpty()) {
         qCWarning(lcRealtime).noquote() << "not connecting:" << problem;
+        waitsForToken_ = true;
         setStatus(RealtimeStatus::Closed);
         return;
     }
+    waitsForToken_ = false;
     const QStringList protocols{WS_SUBPROTOCOL.toString(), WS_BEARER_PREFIX.toString() + token};
     RealtimeSocket *socket = config_.socketFactory ? config_.socketFactory(buildUrl(), protocols) : nullptr;
     if (!socket) {
@@ -244,6 +249,10 @@ void RealtimeClientImpl::onSocketClosed(int code) {
     }
     scheduleReconnect();
     setStatus(RealtimeStatus::Connecting);
+    if (code == kUpgradeUnauthorizedCode && socket_.isNull() && !closedByClient_) {
+        waitsForToken_ = true;
+        callGuarded(config_.callbacks.onTokenRefused, "token refused");
+    }
 }
 
 void RealtimeClientImpl::scheduleReconnect() {
@@ -488,6 +497,10 @@ void RealtimeClient::close() {
 
 RealtimeStatus RealtimeClient::getStatus() const {
     return impl_->status();
+}
+
+bool RealtimeClient::waitsForToken() const {
+    return impl_->waitsForToken();
 }
 
 void RealtimeClient::setAppState(AppState state) {

@@ -23,6 +23,9 @@ class RealtimeClientImpl;
 // registers for by name. A callback that throws is logged and ignored.
 struct RealtimeClientCallbacks {
     std::function<void(RealtimeStatus)> onStatusChange;
+    // The service refused the line for want of a valid token: a fresh one
+    // is wanted now (the line keeps retrying with its back-off meanwhile).
+    std::function<void()> onTokenRefused;
 };
 
 struct RealtimeClientConfig {
@@ -82,6 +85,9 @@ public:
     // RealtimeDisconnectedError.
     void close();
     RealtimeStatus getStatus() const;
+    // True while the line is down for want of a valid token: none was there,
+    // it was not usable, or the service refused the last one.
+    bool waitsForToken() const;
     void setAppState(AppState state);
 
     // Publishes one event and waits for its ack. Throws RealtimeNotReadyError,

@@ -140,6 +140,10 @@ RealtimeClientCallbacks RealtimeManagerImpl::callbacksFor(quint64 generation) {
         if (auto *self = current())
             self->onClientStatus(status);
     };
+    callbacks.onTokenRefused = [current] {
+        if (auto *self = current(); self && self->deps_.tokens)
+            self->deps_.tokens->requestFreshToken();
+    };
     return callbacks;
 }
 
@@ -216,10 +220,11 @@ void RealtimeManagerImpl::onTokenChanged() {
     if (token == knownToken_)
         return;
     knownToken_ = token;
-    // Signing out is the lifecycle's call (close with "logout"). While we hold
-    // a connection object we mean to be connected, so a fresh token takes
-    // effect at once, also after an attempt found no token and gave up.
-    if (client_ && !token.isEmpty())
+    // Signing out is the lifecycle's call (close with "logout"). A line that
+    // works keeps its socket (the service checked the token when it opened):
+    // reconnecting would force a full resync and fail the pending acks. Only
+    // a line down for want of a valid token takes the fresh one at once.
+    if (client_ && !token.isEmpty() && client_->waitsForToken())
         client_->connect({.force = true});
 }
 

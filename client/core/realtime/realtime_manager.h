@@ -20,7 +20,8 @@ struct RealtimeManagerDeps {
     // (createAppRealtimeClient in the application).
     std::function<std::unique_ptr<RealtimeClient>(RealtimeClientCallbacks callbacks)> createClient;
     Clock *clock = nullptr;
-    // A token change while connected reconnects with the new token.
+    // A new token reconnects a line that is down for want of a valid one; a
+    // refused token asks it for a fresh one.
     RealtimeTokenSource *tokens = nullptr;
     // Foreground and background reach the line; coming back to the
     // foreground reconnects and resyncs.

@@ -14,6 +14,9 @@ class RealtimeTokenSource : public QObject {
 public:
     using QObject::QObject;
     virtual QString accessToken() const = 0;
+    // The service refused the current token: get a fresh one (one request
+    // however often this is asked meanwhile); accessTokenChanged follows.
+    virtual void requestFreshToken() {}
 
 signals:
     void accessTokenChanged();

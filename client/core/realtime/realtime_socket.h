@@ -8,6 +8,10 @@
 
 namespace plix {
 
+// The close code a socket reports when the service refused the upgrade for
+// want of a valid token (HTTP 401): an application code, never on the wire.
+inline constexpr int kUpgradeUnauthorizedCode = 4401;
+
 // One WebSocket attempt, as the realtime client sees it. Created unopened so
 // that its user can connect to the signals before anything can fire.
 //

@@ -6,7 +6,8 @@
 
 namespace plix {
 
-SessionTokenSource::SessionTokenSource(AuthController &controller, QObject *parent) : RealtimeTokenSource(parent) {
+SessionTokenSource::SessionTokenSource(AuthController &controller, QObject *parent)
+    : RealtimeTokenSource(parent), controller_(&controller) {
     if (const auto &session = controller.getSession())
         token_ = session->accessToken;
     unsubscribe_ = controller.subscribeSession(
@@ -20,6 +21,13 @@ SessionTokenSource::SessionTokenSource(AuthController &controller, QObject *pare
             }
             return std::nullopt;
         });
+}
+
+void SessionTokenSource::requestFreshToken() {
+    if (!controller_ || !controller_->getSession())
+        return;
+    // Nobody waits: the new token arrives through the session listener.
+    [[maybe_unused]] auto refreshing = controller_->refreshSession();
 }
 
 SessionTokenSource::~SessionTokenSource() {

@@ -2,6 +2,8 @@
 
 #include "core/realtime/realtime_session.h"
 
+#include <QtCore/QPointer>
+
 #include <functional>
 
 namespace plix {
@@ -18,8 +20,11 @@ public:
     ~SessionTokenSource() override;
 
     QString accessToken() const override { return token_; }
+    // The controller's refresh, a single flight.
+    void requestFreshToken() override;
 
 private:
+    QPointer<AuthController> controller_;
     QString token_;
     std::function<void()> unsubscribe_;
 };

@@ -103,9 +103,12 @@ public:
 
     QCoro::Task<> deactivate() override { return noResult(http_.post(u"/api/me/deactivate"_s)); }
 
-    QCoro::Task<> logout(QString accessToken) override {
+    QCoro::Task<> logout(QString accessToken, std::optional<QString> refreshToken) override {
         RequestOptions options;
+        if (refreshToken)
+            options.body = QJsonObject{{u"refreshToken"_s, *refreshToken}};
         options.skipAuthRefresh = true;
+        options.outlivesScope = true; // its answer comes after the sign-out
         options.headers.set("Authorization", "Bearer " + accessToken.toUtf8());
         return noResult(http_.post(u"/api/auth/logout"_s, std::move(options)));
     }

@@ -69,9 +69,10 @@ public:
     // Validated island cards; a null answer is an empty list.
     virtual QCoro::Task<QList<QJsonObject>> listSpaces() = 0;
     virtual QCoro::Task<> deactivate() = 0;
-    // Revokes the session of `accessToken`, named here so that the request
-    // never picks up whatever token is current when it is sent.
-    virtual QCoro::Task<> logout(QString accessToken) = 0;
+    // Revokes the session of these tokens, named here so that the request
+    // never picks up whatever token is current when it is sent. The refresh
+    // token goes along: the service takes it when the access token expired.
+    virtual QCoro::Task<> logout(QString accessToken, std::optional<QString> refreshToken) = 0;
 };
 
 // `http` must outlive the API and its calls.

@@ -2,6 +2,7 @@
 
 #include "core/env/api_response.h"
 #include "core/logging/categories.h"
+#include "core/session/refresh_lock.h"
 #include "core/session/session_store.h"
 #include "core/session/sign_in_rules.h"
 #include "core/session/space_cards.h"
@@ -15,6 +16,20 @@ using namespace Qt::StringLiterals;
 
 namespace plix {
 namespace {
+
+// A stored access token with less left than this is refreshed instead.
+constexpr qint64 kFreshMarginMs = 30'000;
+
+// Nobody waits for a revocation except a caller who asks how it went.
+QCoro::Task<> reportRevocation(QCoro::Task<> logout, Deferred<bool> revoked) {
+    try {
+        co_await std::move(logout);
+        revoked.resolve(true);
+    } catch (...) {
+        qCInfo(lcSession, "the service did not confirm the end of the session");
+        revoked.resolve(false);
+    }
+}
 
 QCoro::Task<> ignoringFailure(QCoro::Task<> task) {
     try {
@@ -112,8 +127,9 @@ QString loginMethodName(LoginMethod method) {
 LoginSupersededError::LoginSupersededError() : Error(u"LoginSupersededError"_s, u"Login superseded"_s) {}
 
 AuthController::AuthController(AuthApi &api, SessionStore &store, LoginHook *hook, LoginHeaderSource loginHeaders,
-                               QObject *parent)
-    : QObject(parent), api_(api), store_(store), hook_(hook), loginHeaders_(std::move(loginHeaders)) {}
+                               SessionRefreshLock *refreshLock, QObject *parent)
+    : QObject(parent), api_(api), store_(store), hook_(hook), loginHeaders_(std::move(loginHeaders)),
+      refreshLock_(refreshLock) {}
 
 AuthController::~AuthController() = default;
 
@@ -310,7 +326,9 @@ QCoro::Task<> AuthController::rollBackSignIn(AuthSession failed, std::optional<A
 }
 
 void AuthController::revokeOnService(const AuthSession &session) {
-    ignoringFailure(api_.logout(session.accessToken));
+    Deferred<bool> revoked;
+    lastRevocation_ = revoked;
+    reportRevocation(api_.logout(session.accessToken, session.refreshToken), revoked);
 }
 
 QCoro::Task<> AuthController::signOut() {
@@ -354,20 +372,71 @@ QCoro::Task<std::optional<AuthSession>> AuthController::runRefresh() {
     const quint64 generation = loginGeneration_;
     if (!taken || !taken->refreshToken)
         co_return taken;
+    // Held until the new tokens are stored, so that another process on the
+    // profile that waits for it finds them instead of using ours again.
+    std::unique_ptr<SessionRefreshLock::Held> held;
+    if (refreshLock_)
+        held = co_await refreshLock_->acquire();
+    throwIfGone(self);
+    co_return co_await refreshHoldingTheLock(*taken, generation);
+}
+
+// The session another process saved since this one read it, when it is the
+// same sign-in moved on to newer tokens.
+QCoro::Task<std::optional<AuthSession>> AuthController::newerStoredSession(const AuthSession &taken) {
+    std::optional<AuthSession> stored;
+    try {
+        stored = co_await store_.load();
+    } catch (const std::exception &) {
+        qCWarning(lcSession, "could not re-read the stored session before refreshing");
+    }
+    if (!stored || stored->userNo != taken.userNo || stored->refreshToken == taken.refreshToken
+        || stored->accessToken == taken.accessToken)
+        co_return std::nullopt;
+    co_return stored;
+}
+
+QCoro::Task<std::optional<AuthSession>> AuthController::refreshHoldingTheLock(AuthSession taken,
+                                                                              quint64 generation) {
+    const QPointer self(this);
+    const std::optional<QString> heldToken = taken.refreshToken;
+    const auto sameSession = [&] {
+        return self && loginGeneration_ == generation && session_ && session_->userNo == taken.userNo;
+    };
+    if (refreshLock_) {
+        const std::optional<AuthSession> newer = co_await newerStoredSession(taken);
+        throwIfGone(self);
+        if (!sameSession())
+            co_return currentSession();
+        if (newer) {
+            const std::optional<qint64> expiresAt = decodeExpiryMs(newer->accessToken);
+            if (expiresAt && *expiresAt - kFreshMarginMs > refreshLock_->wallMs()) {
+                qCInfo(lcSession, "another process refreshed the session; using its tokens");
+                AuthSession next = *newer;
+                next.spaces = session_->spaces;
+                ignoringFailure(setSession(next, SessionChangeReason::Refresh));
+                co_return next;
+            }
+            // Its access token is spent too: refresh with its newer refresh token.
+            taken.accessToken = newer->accessToken;
+            taken.refreshToken = newer->refreshToken;
+            if (!taken.refreshToken)
+                co_return currentSession();
+        }
+    }
 
     std::optional<LoginResponse> response;
     std::exception_ptr failure;
     try {
-        const QString refreshToken = *taken->refreshToken;
+        const QString refreshToken = *taken.refreshToken;
         response = co_await api_.refresh(refreshToken);
     } catch (...) {
         failure = std::current_exception();
     }
     throwIfGone(self);
-    const bool sameSession = loginGeneration_ == generation && session_ && session_->userNo == taken->userNo;
 
     if (failure) {
-        if (sameSession && session_->refreshToken == taken->refreshToken && isBadRequest(failure)) {
+        if (sameSession() && session_->refreshToken == heldToken && isBadRequest(failure)) {
             qCInfo(lcSession, "the service refused the refresh token; signing out");
             co_await signOut();
             co_return std::nullopt;
@@ -375,7 +444,7 @@ QCoro::Task<std::optional<AuthSession>> AuthController::runRefresh() {
         qCInfo(lcSession, "token refresh failed; keeping the session");
         co_return currentSession();
     }
-    if (!sameSession)
+    if (!sameSession())
         co_return currentSession();
 
     AuthSession next;
@@ -386,13 +455,18 @@ QCoro::Task<std::optional<AuthSession>> AuthController::runRefresh() {
         co_return currentSession();
     }
     // A refresh never switches accounts.
-    if (next.userNo != taken->userNo) {
+    if (next.userNo != taken.userNo) {
         qCWarning(lcSession, "refresh answer names another user; keeping the session");
         co_return currentSession();
     }
     next.spaces = session_->spaces;
-    ignoringFailure(setSession(next, SessionChangeReason::Refresh));
+    // Stored before it is used: the old refresh token is spent now, and a
+    // process that reads the store after this one must find the new one.
     co_await saveQuietly(self, next);
+    throwIfGone(self);
+    if (!sameSession())
+        co_return currentSession();
+    ignoringFailure(setSession(next, SessionChangeReason::Refresh));
     co_return next;
 }
 

@@ -17,6 +17,7 @@
 
 namespace plix {
 
+class SessionRefreshLock;
 class SessionStore;
 
 enum class SessionChangeReason { Bootstrap, Login, Refresh, Logout };
@@ -48,10 +49,12 @@ public:
 class AuthController final : public QObject {
     Q_OBJECT
 public:
-    // `api` and `store` must outlive the controller; `hook` and `loginHeaders`
-    // are optional.
+    // `api` and `store` must outlive the controller; `hook`, `loginHeaders`
+    // and `refreshLock` are optional. With a refresh lock (a store shared with
+    // other processes) a refresh runs under it and first re-reads the store:
+    // a newer session another process saved there is taken instead.
     AuthController(AuthApi &api, SessionStore &store, LoginHook *hook = nullptr, LoginHeaderSource loginHeaders = {},
-                   QObject *parent = nullptr);
+                   SessionRefreshLock *refreshLock = nullptr, QObject *parent = nullptr);
     ~AuthController() override;
 
     const std::optional<AuthSession> &getSession() const { return session_; }
@@ -79,6 +82,10 @@ public:
     // Revokes the session on the service without waiting, clears it here and
     // then in the store. A store failure is thrown after the local sign-out.
     QCoro::Task<> signOut();
+    // Settles true once the service confirmed the end of the last session
+    // this controller ended, false when that request failed; nullopt when it
+    // ended none.
+    std::optional<Deferred<bool>> lastRevocation() const { return lastRevocation_; }
     // Single flight. Gives the refreshed session, the unchanged one (no
     // refresh token, or any failure but a 400), or nullopt when a 400 signed
     // the user out.
@@ -101,6 +108,8 @@ private:
     QCoro::Task<> rollBackSignIn(AuthSession failed, std::optional<AuthSession> previous);
     static QCoro::Task<> driveRefresh(QPointer<AuthController> self, std::shared_ptr<RefreshFlight> flight);
     QCoro::Task<std::optional<AuthSession>> runRefresh();
+    QCoro::Task<std::optional<AuthSession>> refreshHoldingTheLock(AuthSession taken, quint64 generation);
+    QCoro::Task<std::optional<AuthSession>> newerStoredSession(const AuthSession &taken);
     static QCoro::Task<> saveQuietly(QPointer<AuthController> self, AuthSession session);
     void revokeOnService(const AuthSession &session);
 
@@ -108,12 +117,14 @@ private:
     SessionStore &store_;
     LoginHook *hook_;
     LoginHeaderSource loginHeaders_;
+    SessionRefreshLock *refreshLock_;
 
     std::optional<AuthSession> session_;
     bool sessionResolved_ = false;
     quint64 loginGeneration_ = 0;
     std::vector<std::shared_ptr<ListenerEntry>> listeners_;
     std::shared_ptr<RefreshFlight> refreshInFlight_;
+    std::optional<Deferred<bool>> lastRevocation_;
 };
 
 } // namespace plix

@@ -10,7 +10,9 @@ namespace plix {
 
 AuthSessionError::AuthSessionError(QString message) : Error(u"AuthSessionError"_s, std::move(message)) {}
 
-std::optional<QString> decodeUserNo(const QString &token) {
+namespace {
+
+std::optional<QJsonObject> tokenClaims(const QString &token) {
     const QList<QStringView> parts = QStringView(token).split(u'.');
     if (parts.size() != 3)
         return std::nullopt;
@@ -26,10 +28,27 @@ std::optional<QString> decodeUserNo(const QString &token) {
     const QJsonDocument json = QJsonDocument::fromJson(*decoded, &error);
     if (error.error != QJsonParseError::NoError || !json.isObject())
         return std::nullopt;
-    const QJsonValue sub = json.object().value(u"sub"_s);
+    return json.object();
+}
+
+} // namespace
+
+std::optional<QString> decodeUserNo(const QString &token) {
+    const std::optional<QJsonObject> claims = tokenClaims(token);
+    if (!claims)
+        return std::nullopt;
+    const QJsonValue sub = claims->value(u"sub"_s);
     if (!sub.isString() || sub.toString().isEmpty())
         return std::nullopt;
     return sub.toString();
+}
+
+std::optional<qint64> decodeExpiryMs(const QString &token) {
+    const std::optional<QJsonObject> claims = tokenClaims(token);
+    const QJsonValue exp = claims ? claims->value(u"exp"_s) : QJsonValue();
+    if (!exp.isDouble() || exp.toDouble() <= 0 || exp.toDouble() > 1e12)
+        return std::nullopt;
+    return static_cast<qint64>(exp.toDouble()) * 1000;
 }
 
 AuthSession toAuthSession(const LoginResponse &response) {

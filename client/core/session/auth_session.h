@@ -33,6 +33,8 @@ public:
 // The unverified `sub` claim of a three-part token, or nullopt when the token
 // has another shape or the claim is not a non-empty string.
 std::optional<QString> decodeUserNo(const QString &token);
+// The unverified `exp` claim (seconds) in milliseconds, or nullopt.
+std::optional<qint64> decodeExpiryMs(const QString &token);
 
 // Throws AuthSessionError unless the response completed the sign-in with a
 // token that names its user.

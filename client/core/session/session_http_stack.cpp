@@ -6,12 +6,15 @@
 #include "core/http/group_request_context.h"
 #include "core/session/auth_api.h"
 #include "core/session/auth_controller.h"
+#include "core/session/refresh_lock.h"
 #include "core/session/session_store.h"
 
 namespace plix {
 
 SessionHttpStack::SessionHttpStack(SessionHttpStackDeps deps) {
     sessionStore_ = createSessionStore(*deps.storage, *deps.secrets, [] { return resolveApiBaseUrl(); });
+    if (!deps.profileDir.isEmpty())
+        refreshLock_ = createProfileRefreshLock(deps.profileDir, *deps.clock);
     groupContext_ = createGroupRequestContext();
     accountGroups_ = std::make_unique<AccountGroupContext>(*groupContext_, [] { return resolveApiBaseUrl(); },
                                                            httpSession_);
@@ -30,7 +33,8 @@ SessionHttpStack::SessionHttpStack(SessionHttpStackDeps deps) {
         .parsePool = deps.workPool,
     });
     authApi_ = createAuthApi(*http_);
-    controller_ = std::make_unique<AuthController>(*authApi_, *sessionStore_);
+    controller_ = std::make_unique<AuthController>(*authApi_, *sessionStore_, nullptr, LoginHeaderSource(),
+                                                   refreshLock_.get());
     httpSession_.attach(*controller_);
 }
 

@@ -23,6 +23,7 @@ class HttpClient;
 class HttpTransport;
 class KeyValueStore;
 class SecretStore;
+class SessionRefreshLock;
 class SessionStore;
 
 // All must outlive the stack.
@@ -38,6 +39,9 @@ struct SessionHttpStackDeps {
     std::function<std::optional<QString>()> displayLocale;
     // Large answers are parsed in parts on it; none: on the caller's thread.
     QThreadPool *workPool = nullptr;
+    // The profile folder other processes may share; its lock orders their
+    // refreshes. Empty: this process is alone with its stores.
+    QString profileDir;
 };
 
 // The signed-in HTTP stack every front end builds the same way: the session
@@ -58,6 +62,7 @@ private:
     // In construction order; destroyed in reverse, so every object goes
     // before what it uses.
     std::unique_ptr<SessionStore> sessionStore_;
+    std::unique_ptr<SessionRefreshLock> refreshLock_;
     AuthHttpSession httpSession_; // attached to the controller once it exists
     std::unique_ptr<GroupRequestContext> groupContext_;
     std::unique_ptr<AccountGroupContext> accountGroups_;

@@ -18,8 +18,12 @@ bool FallbackSecretStore::hasWarned() {
 
 void FallbackSecretStore::State::fallBack(const SecretServiceUnavailableError &error) {
     fallback = true;
+    warnOnce(error);
+}
+
+void FallbackSecretStore::State::warnOnce(const StorageError &error) {
     if (!warned.exchange(true))
-        qCWarning(lcStorage).noquote() << "No secret service answered (" << error.message()
+        qCWarning(lcStorage).noquote() << "The secret service is unavailable (" << error.message()
                                        << "); keeping tokens in a private file instead";
 }
 
@@ -65,6 +69,10 @@ QCoro::Task<> FallbackSecretStore::writeIn(std::shared_ptr<State> state, QString
             co_return;
         } catch (const SecretServiceUnavailableError &error) {
             state->fallBack(error);
+        } catch (const StorageError &error) {
+            // Locked or refusing: unavailable for this write only. Signing in
+            // must not fail for it, and the file's copy wins on reading.
+            state->warnOnce(error);
         }
     }
     co_await state->file->write(service, name, secret);

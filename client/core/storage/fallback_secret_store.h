@@ -9,7 +9,9 @@ namespace plix {
 
 // Keeps secrets in the system keychain and, once it finds no secret service
 // there (none running, none installed, no answer in time), in the fallback
-// file store for the rest of the run, logging one warning per process.
+// file store for the rest of the run, logging one warning per process. A
+// keychain that answers but will not store (locked, refusing) sends just that
+// write to the file, so signing in never fails for want of a keychain.
 //
 // A secret in the file always wins over the keychain's: it is only there when
 // it was written while the keychain was unavailable, and every keychain write
@@ -37,6 +39,7 @@ private:
         SerialQueue queue; // a read, write or remove spans two stores: one at a time
 
         void fallBack(const SecretServiceUnavailableError &error);
+        static void warnOnce(const StorageError &error);
     };
 
     static QCoro::Task<std::optional<QString>> readIn(std::shared_ptr<State> state, QString service, QString name);

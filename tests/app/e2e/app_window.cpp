@@ -5,6 +5,7 @@
 #include "shell/app_config.h"
 #include "shell/assets/asset_entry.h"
 #include "shell/assets/compiled_pages.h"
+#include "shell/window_activity_feed.h"
 #include "support/await.h"
 
 #include <QtQml/QQmlEngine>
@@ -31,6 +32,8 @@ AppWindow::AppWindow(const QString &profileDir, const QUrl &apiOrigin, Market ma
         // No desktop secret service in the test run: the tokens' own file.
         .secrets = std::make_shared<FileSecretStore>(profileDir),
         .market = market,
+        // Nor the machine's network state.
+        .networkSource = NetworkWatch::Source::None,
     });
     root_->start();
 
@@ -40,6 +43,7 @@ AppWindow::AppWindow(const QString &profileDir, const QUrl &apiOrigin, Market ma
         return true;
     });
     window_ = std::make_unique<shell::MainWindow>(shell::appConfig().mainWindow);
+    shell::feedWindowActivity(*window_, *root_);
     window_->engine()->setNetworkAccessManagerFactory(assets_.get());
     shell::ShellBridge::registerQmlModule();
     bridge_ = std::make_unique<shell::ShellBridge>(window_->engine(), u"main"_s, dispatcher_, events_, *opener_,

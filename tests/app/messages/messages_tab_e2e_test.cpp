@@ -19,6 +19,7 @@
 #include "core/inbox/messaging_lifecycle.h"
 #include "core/launch/display_locale_store.h"
 #include "core/launch/launch_store.h"
+#include "core/http/network_watch.h"
 #include "core/realtime/realtime_manager.h"
 #include "core/session/auth_controller.h"
 #include "app/e2e/app_window.h"
@@ -111,6 +112,45 @@ QString textOf(const AppWindow &app, const QString &objectName) {
 }
 
 } // namespace
+
+// The window hidden and shown again: the client goes to the background and
+// comes back, which fetches the launch settings again and renews the line.
+// The network coming back does the same for the line and private mode.
+TEST_F(MessagesTabEndToEnd, TheWindowAndTheNetworkDriveTheClientsActivity) {
+    auto app = openSignedIn(u"ava@plix.test"_s);
+    ASSERT_FALSE(HasFatalFailure());
+    plix::RealtimeManager &realtime = app->root().realtime();
+    ASSERT_TRUE(waitUntil([&] { return realtime.getStatus() == plix::RealtimeStatus::Ready; }, 10'000));
+    const auto connectionId = [&] {
+        const QJsonArray live = server.dev("GET", u"/__dev/sockets"_s).data()["items"_L1].toArray();
+        return live.size() == 1 ? live.at(0)["connectionId"_L1].toString() : QString();
+    };
+    const auto requestsTo = [&](const QString &path) {
+        int count = 0;
+        for (const QJsonValue &request : server.recentRequests())
+            count += request["path"_L1].toString() == path;
+        return count;
+    };
+    const QString first = connectionId();
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_TRUE(server.clearRequests());
+
+    app->window().view()->hide();
+    EXPECT_FALSE(app->window().isActive());
+    app->window().showMainWindow();
+    EXPECT_TRUE(waitUntil([&] { return requestsTo(u"/api/launch/settings"_s) == 1; }, 5'000));
+    EXPECT_TRUE(waitUntil([&] { return !connectionId().isEmpty() && connectionId() != first; }, 10'000))
+        << "back in the foreground, the line is renewed";
+    ASSERT_TRUE(waitUntil([&] { return realtime.getStatus() == plix::RealtimeStatus::Ready; }, 10'000));
+
+    const QString second = connectionId();
+    app->root().network().setReachability(QNetworkInformation::Reachability::Disconnected);
+    EXPECT_FALSE(realtime.canAttemptSync());
+    app->root().network().setReachability(QNetworkInformation::Reachability::Online);
+    EXPECT_TRUE(waitUntil([&] { return requestsTo(u"/api/me/private-mode"_s) >= 1; }, 5'000));
+    EXPECT_TRUE(waitUntil([&] { return !connectionId().isEmpty() && connectionId() != second; }, 10'000));
+    EXPECT_TRUE(waitUntil([&] { return realtime.canAttemptSync(); }, 10'000));
+}
 
 TEST_F(MessagesTabEndToEnd, AMessageFromBenMovesTheIslandUpAndMarkAllReadClearsIt) {
     const QString benNo = server.signIn(u"ben@plix.test"_s).userNo;

@@ -71,7 +71,7 @@ public:
         co_return co_await answer;
     }
     QCoro::Task<> deactivate() override { co_return; }
-    QCoro::Task<> logout(QString) override {
+    QCoro::Task<> logout(QString, std::optional<QString>) override {
         ++logouts;
         co_return;
     }

@@ -157,6 +157,26 @@ TEST_F(OutboxTest, ClearDrainAndRestoreLeaveWithoutSending) {
     EXPECT_TRUE(flushes.size() == 1);
 }
 
+TEST_F(OutboxTest, ItemsQueuedBehindARunningFlushStayPersistedWhenTheOutboxGoes) {
+    QList<QStringList> kept;
+    std::vector<QCoro::Task<>> queued;
+    {
+        Outbox<QString> owned(clock, {.flush = [this](QStringList items) { return startFlush(std::move(items)); },
+                                      .persist = [&kept](const QStringList &items) { kept << items; }});
+        owned.enqueue(u"a"_s);
+        queued.push_back(owned.flushNow()); // runs
+        owned.enqueue(u"b"_s);
+        queued.push_back(owned.flushNow()); // waits behind it
+        owned.enqueue(u"c"_s);              // waits for the timer
+        EXPECT_EQ(kept.last(), (QStringList{u"b"_s, u"c"_s}));
+    }
+    EXPECT_EQ(flushedItems(), QStringList{u"a"_s});
+    EXPECT_EQ(kept.last(), (QStringList{u"b"_s, u"c"_s}));
+    EXPECT_THROW(await(std::move(queued[1])), AbortError);
+    flushes[0]->done.resolve();
+    await(std::move(queued[0]));
+}
+
 TEST_F(OutboxTest, TheIdleWindowIsConfigurable) {
     Outbox<int> quick(clock, {.flush = [](QList<int>) -> QCoro::Task<> { co_return; }, .idleWindowMs = 200});
     quick.enqueue(1);

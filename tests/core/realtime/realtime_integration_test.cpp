@@ -29,6 +29,13 @@ namespace {
 class SessionTokens final : public RealtimeTokenSource {
 public:
     QString accessToken() const override { return token; }
+    void requestFreshToken() override {
+        ++freshRequests;
+        if (onFreshRequested)
+            onFreshRequested();
+    }
+    int freshRequests = 0;
+    std::function<void()> onFreshRequested;
     void set(const QString &value) {
         token = value;
         emit accessTokenChanged();
@@ -150,7 +157,7 @@ TEST_F(RealtimeIntegrationTest, ASilentServiceMakesTheLineStaleThenReconnects) {
     EXPECT_EQ(statuses, (QList{S::Connecting, S::Ready, S::Stale, S::Connecting, S::Ready}));
 }
 
-TEST_F(RealtimeIntegrationTest, ATokenRefreshWhileConnectedReconnectsWithTheNewToken) {
+TEST_F(RealtimeIntegrationTest, ATokenRefreshWhileConnectedKeepsTheLine) {
     manager->connect();
     ASSERT_TRUE(waitForStatus(RealtimeStatus::Ready));
     const QString firstConnection = sockets().at(0)[u"connectionId"_s].toString();
@@ -161,14 +168,32 @@ TEST_F(RealtimeIntegrationTest, ATokenRefreshWhileConnectedReconnectsWithTheNewT
     ASSERT_NE(newToken, user.accessToken);
     statuses.clear();
     tokens.set(newToken);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const QJsonArray live = sockets();
-            return live.size() == 1 && live.at(0)[u"connectionId"_s].toString() != firstConnection;
-        },
-        5'000));
+    drainEvents();
+    EXPECT_TRUE(statuses.isEmpty());
+    const QJsonArray live = sockets();
+    ASSERT_EQ(live.size(), 1);
+    EXPECT_EQ(live.at(0)[u"connectionId"_s].toString(), firstConnection);
+}
+
+// The line dropped and its token expired meanwhile: the refused upgrade
+// gets a fresh token at once and the line comes back with it.
+TEST_F(RealtimeIntegrationTest, AnUpgradeRefusedForAnExpiredTokenRefreshesAtOnce) {
+    manager->connect();
     ASSERT_TRUE(waitForStatus(RealtimeStatus::Ready));
-    EXPECT_EQ(statuses, (QList{RealtimeStatus::Connecting, RealtimeStatus::Ready}));
+    tokens.onFreshRequested = [this] {
+        const DevResponse refreshed = server->request("POST", u"/api/auth/refresh-access-token"_s,
+                                                      QJsonObject{{u"refreshToken"_s, user.refreshToken}});
+        tokens.set(refreshed.data()[u"accessToken"_s].toString());
+    };
+    ASSERT_TRUE(server->advanceClock(16 * 60'000)); // past the access token's lifetime
+    statuses.clear();
+    ASSERT_EQ(server->closeSockets(user.userNo), 1);
+    ASSERT_TRUE(waitUntil([&] { return manager->getStatus() == RealtimeStatus::Connecting; }, 5'000));
+    clock.advance(1'000); // the first reconnect, refused
+    ASSERT_TRUE(waitUntil([&] { return tokens.freshRequests == 1; }, 5'000));
+    // No further back-off: the fresh token reconnects at once.
+    EXPECT_TRUE(waitForStatus(RealtimeStatus::Ready));
+    EXPECT_EQ(tokens.freshRequests, 1);
 }
 
 #else

@@ -24,11 +24,13 @@ namespace {
 class FakeTokens final : public RealtimeTokenSource {
 public:
     QString accessToken() const override { return token; }
+    void requestFreshToken() override { ++freshRequests; }
     void set(const QString &value) {
         token = value;
         emit accessTokenChanged();
     }
     QString token = goodToken();
+    int freshRequests = 0;
 };
 
 class FakeActivity final : public AppActivitySource {
@@ -335,14 +337,23 @@ TEST_F(RealtimeManagerTest, CloseCancelsRoutesWithTheNormalisedReason) {
     list.settleAll(true);
 }
 
-TEST_F(RealtimeManagerTest, ANewTokenWhileConnectedReconnectsWithIt) {
+TEST_F(RealtimeManagerTest, ANewTokenReconnectsOnlyALineDownForWantOfOne) {
     FakeRealtimeSocket *first = connectReady();
-    tokens.set(tokens.token); // unchanged: nothing
-    EXPECT_EQ(sockets.count(), 1);
+    // A working line keeps its socket (and its pending acks) over a refresh.
     tokens.set(goodToken(u"refreshed"_s));
+    EXPECT_EQ(sockets.count(), 1);
+    EXPECT_FALSE(first->closedByClient);
+    EXPECT_EQ(manager->getStatus(), RealtimeStatus::Ready);
+
+    // A line down for another reason waits for its back-off, which then
+    // takes the newest token.
+    first->serverClose();
+    tokens.set(goodToken(u"again"_s));
+    EXPECT_EQ(sockets.count(), 1);
+    clock.advance(1'000);
     ASSERT_EQ(sockets.count(), 2);
-    EXPECT_TRUE(first->closedByClient);
-    EXPECT_EQ(sockets.last()->protocols.last(), u"bearer."_s + goodToken(u"refreshed"_s));
+    EXPECT_EQ(sockets.last()->protocols.last(), u"bearer."_s + goodToken(u"again"_s));
+    sockets.last()->push(readyFrame());
 
     // A reconnect that finds no token gives up until a token comes back.
     tokens.set(QString());
@@ -359,6 +370,21 @@ TEST_F(RealtimeManagerTest, ANewTokenWhileConnectedReconnectsWithIt) {
     manager->close();
     tokens.set(goodToken(u"third"_s));
     EXPECT_EQ(sockets.count(), 3);
+}
+
+TEST_F(RealtimeManagerTest, ARefusedTokenAsksForAFreshOneAtOnceAndItReconnects) {
+    FakeRealtimeSocket *first = connectReady();
+    first->serverClose(); // the service dropped the line
+    clock.advance(1'000);
+    ASSERT_EQ(sockets.count(), 2);
+    sockets.last()->serverClose(kUpgradeUnauthorizedCode); // and refused the expired token
+    EXPECT_EQ(tokens.freshRequests, 1) << "at once, not at the next session check";
+    tokens.set(goodToken(u"fresh"_s));
+    ASSERT_EQ(sockets.count(), 3) << "without waiting for the back-off";
+    EXPECT_EQ(sockets.last()->protocols.last(), u"bearer."_s + goodToken(u"fresh"_s));
+    sockets.last()->push(readyFrame());
+    EXPECT_EQ(manager->getStatus(), RealtimeStatus::Ready);
+    EXPECT_EQ(tokens.freshRequests, 1);
 }
 
 TEST_F(RealtimeManagerTest, ActivityFollowsTheWindowNotTheFocus) {

@@ -124,13 +124,23 @@ TEST_F(AuthControllerTest, SignOutRevokesWithTheOldTokenThenClearsTheStore) {
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].reason, u"logout"_s);
     EXPECT_EQ(seen[0].previous, session);
-    // Sent without waiting for it, and with the token of the session that ended.
+    // Sent without waiting for it, and with the tokens of the session that
+    // ended: the refresh token names it once the access token has expired.
     const auto logout = pendingAt(kLogout);
     ASSERT_TRUE(logout);
     EXPECT_EQ(logout->request.headers.value("Authorization"), "Bearer " + session.accessToken.toUtf8());
+    EXPECT_EQ(test::bodyOf(logout->request), (QJsonObject{{u"refreshToken"_s, *session.refreshToken}}));
+    const std::optional<Deferred<bool>> revocation = controller->lastRevocation();
+    ASSERT_TRUE(revocation);
+    EXPECT_FALSE(revocation->isSettled());
     logout->reply.resolve(failWith(500, 500));
-    test::drainEvents();
+    EXPECT_FALSE(await(revocation->wait(AbortSignal())));
     EXPECT_EQ(controller->getSession(), std::nullopt);
+
+    signIn(u"8"_s);
+    await(controller->signOut());
+    ASSERT_TRUE(answer(kLogout, okWith(QJsonValue())));
+    EXPECT_TRUE(await(controller->lastRevocation()->wait(AbortSignal())));
 }
 
 TEST_F(AuthControllerTest, SignOutDuringARefreshDiscardsTheRefreshAndKeepsTheStoreCleared) {

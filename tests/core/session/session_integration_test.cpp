@@ -119,6 +119,26 @@ TEST_F(SessionIntegrationTest, SignInSurvivesARestartAndAnExpiredTokenRefreshesO
     EXPECT_EQ(await(store->load()), withSpaces);
 }
 
+// The service rotated the tokens but its answer never arrived: the client
+// sends the refresh once, and whatever comes of it (the network stack's own
+// resend or a later refresh with the same token) the user stays signed in.
+TEST_F(SessionIntegrationTest, ALostRefreshAnswerLeavesTheUserSignedIn) {
+    ClientRun run(*store, origin);
+    const AuthSession signedIn = signInByEmail(run, u"lost@example.test"_s);
+    ASSERT_TRUE(server.advanceClock(61'000));
+    ASSERT_TRUE(server.addFault({{u"pathPrefix"_s, u"/api/auth/refresh-access-token"_s},
+                                 {u"dropAfterCommit"_s, true},
+                                 {u"times"_s, 1}}));
+    EXPECT_TRUE(await(run.controller->refreshSession()));
+    EXPECT_EQ(run.transport.sentTo(u"/api/auth/refresh-access-token"_s), 1);
+
+    const std::optional<AuthSession> later = await(run.controller->refreshSpaces());
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->userNo, signedIn.userNo);
+    EXPECT_TRUE(run.controller->getSession());
+    EXPECT_EQ(await(store->load()), run.controller->getSession());
+}
+
 TEST_F(SessionIntegrationTest, SignOutRemovesTheStoredSessionAndRevokesTheRefreshToken) {
     ClientRun run(*store, origin);
     const AuthSession session = signInByEmail(run, u"ben@example.test"_s);

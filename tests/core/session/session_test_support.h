@@ -94,7 +94,7 @@ public:
     std::unique_ptr<AuthApi> api;
     std::unique_ptr<AuthController> controller;
 
-    AuthHarness() {
+    explicit AuthHarness(SessionRefreshLock *refreshLock = nullptr) {
         HttpClientConfig config;
         config.baseUrl = [] { return kOrigin; };
         config.transport = &transport;
@@ -103,7 +103,7 @@ public:
         config.refreshAuth = [this] { return session.refreshSession(); };
         http = createHttpClient(std::move(config));
         api = createAuthApi(*http);
-        controller = std::make_unique<AuthController>(*api, *store);
+        controller = std::make_unique<AuthController>(*api, *store, nullptr, LoginHeaderSource(), refreshLock);
         session.attach(*controller);
     }
 

@@ -6,6 +6,7 @@
 #include "core/time/manual_clock.h"
 #include "storage_test_util.h"
 #include "support/await.h"
+#include "support/private_session_bus.h"
 #include "support/qt_printers.h"
 
 #include <QtCore/QTemporaryDir>
@@ -104,18 +105,29 @@ TEST_F(FallbackSecretStoreTest, ReadFallsThroughToTheKeychainAndRemoveClearsBoth
     EXPECT_EQ(file->size(), 0);
 }
 
-TEST(FallbackSecretStoreRefusalTest, ARefusingKeychainFailsWithoutWritingTheFile) {
+TEST(FallbackSecretStoreRefusalTest, ARefusingKeychainSendsThatWriteToTheFileAndTheNextOneTriesAgain) {
+    auto keychain = std::make_shared<MemorySecretStore>();
     auto file = std::make_shared<MemorySecretStore>();
-    FallbackSecretStore store(std::make_shared<RefusingSecretStore>(), file);
-    EXPECT_THROW(test::await(store.write(origin, u"accessToken"_s, u"tok"_s)), StorageError);
-    EXPECT_FALSE(store.usesFallback());
+    {
+        FallbackSecretStore store(std::make_shared<RefusingSecretStore>(), file);
+        test::await(store.write(origin, u"accessToken"_s, u"tok"_s));
+        EXPECT_EQ(test::await(file->read(origin, u"accessToken"_s)), u"tok"_s);
+        EXPECT_EQ(test::await(store.read(origin, u"accessToken"_s)), u"tok"_s);
+        EXPECT_FALSE(store.usesFallback());
+    }
+    // The keychain answers again in a later run: the write goes there and
+    // takes the file's copy away.
+    FallbackSecretStore store(keychain, file);
+    test::await(store.write(origin, u"accessToken"_s, u"tok2"_s));
     EXPECT_EQ(file->size(), 0);
+    EXPECT_EQ(test::await(store.read(origin, u"accessToken"_s)), u"tok2"_s);
 }
 
-// The real pair as the composition root builds it, in the test session
-// (normally without a secret service, so the file takes the secrets).
+// The real pair as the composition root builds it, on a bus of the test's
+// own without a secret service, so the file takes the secrets.
 class FallbackOverRealStoresTest : public ::testing::Test {
 protected:
+    test::PrivateSessionBus bus;
     QTemporaryDir dir;
     const QString folder = dir.path() + u"/data"_s;
     ManualClock clock;
@@ -156,6 +168,46 @@ TEST_F(FallbackOverRealStoresTest, TokensSurviveARestart) {
     EXPECT_EQ(test::await(store.read(service, u"refreshToken"_s), 5000), u"r-1"_s);
     test::await(store.remove(service, u"refreshToken"_s), 5000);
     EXPECT_EQ(test::await(store.read(service, u"refreshToken"_s), 5000), std::nullopt);
+}
+
+// Every secret service that will not keep the tokens: each write still
+// succeeds, in the private file, and reading finds it there.
+class FallbackOverAnUnhelpfulSecretServiceTest : public FallbackOverRealStoresTest,
+                                                 public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(FallbackOverAnUnhelpfulSecretServiceTest, TheTokensGoToThePrivateFile) {
+    ASSERT_TRUE(bus.startFakeSecretService(QString::fromUtf8(GetParam())));
+    const QString service = u"plix-test://fallback-unhelpful"_s;
+    FallbackSecretStore store(std::make_shared<KeychainSecretStore>(clock), std::make_shared<FileSecretStore>(folder));
+    bool written = false;
+    // Named: the coroutine keeps a reference to the lambda's captures.
+    const auto writeOnce = [&]() -> QCoro::Task<> {
+        co_await store.write(service, u"tokens"_s, u"t-1"_s);
+        written = true;
+    };
+    auto write = writeOnce();
+    // A silent service gets its full time limit.
+    if (!test::waitUntil([&] { return written; }, 1000))
+        clock.advance(KeychainSecretStore::defaultTimeoutMs);
+    test::await(std::move(write), 5000);
+    EXPECT_EQ(test::fileMode(folder + u"/secrets.json"_s), 0600);
+    FileSecretStore file(folder);
+    EXPECT_EQ(test::await(file.read(service, u"tokens"_s)), u"t-1"_s);
+    EXPECT_EQ(test::await(store.read(service, u"tokens"_s), 5000), u"t-1"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moods, FallbackOverAnUnhelpfulSecretServiceTest,
+                         ::testing::Values("locked", "refusing", "silent"));
+
+TEST_F(FallbackOverRealStoresTest, AnOpenSecretServiceKeepsTheTokensOutOfTheFile) {
+    ASSERT_TRUE(bus.startFakeSecretService(u"open"_s));
+    const QString service = u"plix-test://fallback-open"_s;
+    FallbackSecretStore store(std::make_shared<KeychainSecretStore>(clock), std::make_shared<FileSecretStore>(folder));
+    test::await(store.write(service, u"tokens"_s, u"t-1"_s), 5000);
+    EXPECT_FALSE(store.usesFallback());
+    FileSecretStore file(folder);
+    EXPECT_EQ(test::await(file.read(service, u"tokens"_s)), std::nullopt);
+    EXPECT_EQ(test::await(store.read(service, u"tokens"_s), 5000), u"t-1"_s);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/time/manual_clock.h"
 #include "storage_test_util.h"
 #include "support/await.h"
+#include "support/private_session_bus.h"
 #include "support/qt_printers.h"
 
 #include <QtCore/QDir>
@@ -122,25 +123,58 @@ TEST_F(FileSecretStoreTest, RefusesASymlinkInPlaceOfTheFile) {
     EXPECT_EQ(QJsonDocument::fromJson(test::readBytes(target))[u"secrets"_s][u"s"_s][u"n"_s].toString(), u"planted"_s);
 }
 
-// The tests run on a private session bus without a secret service: the
-// keychain must say so at once (a hang would fail the await's deadline; the
-// manual clock never lets the store's own time limit fire).
-TEST(KeychainSecretStoreTest, WithoutSecretServiceFailsFastAsUnavailable) {
+const QString kProbeService = u"plix-test://keychain-probe"_s;
+
+void expectRoundTrip(KeychainSecretStore &store) {
+    test::await(store.write(kProbeService, u"probe"_s, u"not-a-real-secret"_s), 5000);
+    EXPECT_EQ(test::await(store.read(kProbeService, u"probe"_s), 5000), u"not-a-real-secret"_s);
+    test::await(store.write(kProbeService, u"probe"_s, u"replaced"_s), 5000);
+    EXPECT_EQ(test::await(store.read(kProbeService, u"probe"_s), 5000), u"replaced"_s);
+    test::await(store.remove(kProbeService, u"probe"_s), 5000);
+    EXPECT_EQ(test::await(store.read(kProbeService, u"probe"_s), 5000), std::nullopt);
+}
+
+// A bus with no secret service: the keychain must say so at once (a hang
+// would fail the await's deadline; the manual clock never lets the store's
+// own time limit fire).
+TEST(KeychainSecretStoreTest, OnABusWithoutSecretServiceFailsFastAsUnavailable) {
+    test::PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
     ManualClock clock;
     KeychainSecretStore store(clock);
-    const QString service = u"plix-test://keychain-probe"_s;
-    try {
-        test::await(store.write(service, u"probe"_s, u"not-a-real-secret"_s), 5000);
-    } catch (const SecretServiceUnavailableError &) {
-        EXPECT_THROW(test::await(store.read(service, u"probe"_s), 5000), SecretServiceUnavailableError);
-        EXPECT_THROW(test::await(store.remove(service, u"probe"_s), 5000), SecretServiceUnavailableError);
-        return;
-    }
-    // A developer's desktop session with a working keychain: check the round
-    // trip instead and leave nothing behind.
-    EXPECT_EQ(test::await(store.read(service, u"probe"_s), 5000), u"not-a-real-secret"_s);
-    test::await(store.remove(service, u"probe"_s), 5000);
-    EXPECT_EQ(test::await(store.read(service, u"probe"_s), 5000), std::nullopt);
+    EXPECT_THROW(test::await(store.write(kProbeService, u"probe"_s, u"x"_s), 5000), SecretServiceUnavailableError);
+    EXPECT_THROW(test::await(store.read(kProbeService, u"probe"_s), 5000), SecretServiceUnavailableError);
+    EXPECT_THROW(test::await(store.remove(kProbeService, u"probe"_s), 5000), SecretServiceUnavailableError);
+}
+
+TEST(KeychainSecretStoreTest, KeepsSecretsInASecretServiceThatIsOpen) {
+    test::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.startFakeSecretService(u"open"_s));
+    ManualClock clock;
+    KeychainSecretStore store(clock);
+    expectRoundTrip(store);
+}
+
+TEST(KeychainSecretStoreTest, ASecretServiceThatNeverAnswersRunsOutOfTimeAsUnavailable) {
+    test::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.startFakeSecretService(u"silent"_s));
+    ManualClock clock;
+    KeychainSecretStore store(clock, 5000);
+    auto write = store.write(kProbeService, u"probe"_s, u"x"_s);
+    ASSERT_TRUE(test::waitUntil([&] { return clock.activeTimerCount() > 0; }, 5000));
+    clock.advance(5000);
+    EXPECT_THROW(test::await(std::move(write), 5000), SecretServiceUnavailableError);
+}
+
+// The machine's own secret service, where a developer asks for it with
+// PLIX_TEST_REAL_SECRET_SERVICE=1 (run outside scripts/with-session-bus, on
+// the desktop session's bus, with the keyring unlocked).
+TEST(KeychainSecretStoreTest, RealSecretServiceRoundTripWhenAskedFor) {
+    if (qEnvironmentVariable("PLIX_TEST_REAL_SECRET_SERVICE") != u"1"_s)
+        GTEST_SKIP() << "set PLIX_TEST_REAL_SECRET_SERVICE=1 to check the desktop's secret service";
+    ManualClock clock;
+    KeychainSecretStore store(clock);
+    expectRoundTrip(store);
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "app/nav/router.h"
 #include "app/features/session/auth_store.h"
 #include "app/root/app_services.h"
+#include "app/root/window_activity.h"
 #include "core/env/environment_state.h"
+#include "core/http/network_watch.h"
 #include "core/im/im_api.h"
 #include "core/inbox/conversation_cache.h"
 #include "core/inbox/conversation_list_store.h"
@@ -80,7 +82,7 @@ struct InboxFeature::Parts {
                [auth = &s.session.controller()] {
                    return PinsContext{.apiOrigin = resolveApiBaseUrl(), .userNo = currentUserNo(*auth)};
                }),
-          pinsSync(pins, {.realtime = &s.realtime}), im(createImApi(s.session.http())),
+          pinsSync(pins, {.realtime = &s.realtime, .activity = &s.activity}), im(createImApi(s.session.http())),
           groups(s.session.http(), s.storage, [auth = &s.session.controller()] { return currentUserNo(*auth); }, {},
                  s.workPool),
           list({.groups = &groups,
@@ -112,6 +114,7 @@ struct InboxFeature::Parts {
                 .clock = &s.clock}) {
         list.setObserver(&model);
         QObject::connect(&pins, &PinnedIslandsStore::pinnedChanged, &list, [this] { list.reorder(); });
+        QObject::connect(&s.network, &NetworkWatch::cameOnline, &list, [this] { lifecycle.notifyNetworkOnline(); });
         // The pins belong to one account: a change of user starts them over.
         unsubscribeSession = s.session.controller().subscribeSession(
             [this](const SessionChange &change) -> std::optional<QCoro::Task<>> {

@@ -5,6 +5,7 @@
 #include "app/root/window_activity.h"
 #include "core/env/environment_state.h"
 #include "core/env/market.h"
+#include "core/http/network_watch.h"
 #include "core/session/session_http_stack.h"
 
 namespace plix::app {
@@ -26,7 +27,8 @@ PrivacyFeature::PrivacyFeature(AppServices &services, AuthStore &auth)
                            return std::nullopt;
                        return PrivacyAccount{resolveApiBaseUrl(), user};
                    }}),
-      sync_(controller_, services.realtime, &services.activity), locale_(services.locale), market_(services.market) {}
+      sync_(controller_, services.realtime, &services.activity), locale_(services.locale), market_(services.market),
+      network_(services.network) {}
 
 PrivateModeView *PrivacyFeature::openScreen(QObject *screen) {
     return ownedByScreen(new PrivateModeView(controller_, locale_, hasDocks(market_)), screen);
@@ -36,6 +38,7 @@ void PrivacyFeature::mount() {
     if (mounted_)
         return;
     mounted_ = true;
+    connect(&network_, &NetworkWatch::cameOnline, &sync_, &PrivateModeSync::networkRecovered);
     connect(&auth_, &AuthStore::changed, this, &PrivacyFeature::followAuth);
     followAuth();
 }

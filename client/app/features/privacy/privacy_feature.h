@@ -11,6 +11,10 @@
 
 #include <memory>
 
+namespace plix {
+class NetworkWatch;
+}
+
 namespace plix::app {
 
 class AuthStore;
@@ -39,6 +43,7 @@ private:
     PrivateModeSync sync_;
     const LocaleStore &locale_;
     Market market_;
+    NetworkWatch &network_;
     QString followedUser_;
     bool mounted_ = false;
 };
