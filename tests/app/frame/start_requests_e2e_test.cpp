@@ -2,7 +2,8 @@
 // each shared load once: the island list, the pins and the private-mode
 // settings, however many parts of the client want them at start-up (the
 // session, the island count, the inbox, the realtime line's first resync,
-// the window coming to the foreground).
+// the window coming to the foreground). Once it has settled, no animation
+// runs: one running anywhere, even out of sight, keeps the window drawing.
 #include "app/e2e/app_window.h"
 
 #include "app/features/frame/frame_feature.h"
@@ -22,6 +23,8 @@
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -46,6 +49,26 @@ bool startupSettled(AppWindow &app, const bool &resyncPassed) {
                        plix::app::GroupCountStore::Gate::None;
         },
         15'000);
+}
+
+// The QML animations of the window that are running, by their parent's name.
+void collectRunning(QObject *object, QStringList &running) {
+    for (const QMetaObject *type = object->metaObject(); type; type = type->superClass()) {
+        if (qstrcmp(type->className(), "QQuickAbstractAnimation") == 0) {
+            if (object->property("running").toBool())
+                running << QString::fromLatin1(object->parent() ? object->parent()->metaObject()->className() : "?");
+            break;
+        }
+    }
+    for (QObject *child : object->children())
+        collectRunning(child, running);
+    // Delegates of repeaters and views have no QObject parent.
+    if (auto *item = qobject_cast<QQuickItem *>(object)) {
+        for (QQuickItem *visual : item->childItems()) {
+            if (visual->parent() != object)
+                collectRunning(visual, running);
+        }
+    }
 }
 
 int countOf(const QJsonArray &requests, const QString &path) {
@@ -92,6 +115,14 @@ TEST(StartRequests, AStartWithAStoredSessionAsksForEachSharedLoadOnce) {
     EXPECT_EQ(countOf(requests, u"/api/spaces"_s), 1);
     EXPECT_EQ(countOf(requests, u"/api/me/island-pins"_s), 1);
     EXPECT_EQ(countOf(requests, u"/api/me/private-mode"_s), 1);
+
+    // At rest: the screen's one-off transitions end, and nothing else runs.
+    QStringList running;
+    EXPECT_TRUE(waitUntil([&] {
+        running.clear();
+        collectRunning(app.window().view()->rootObject(), running);
+        return running.isEmpty();
+    })) << running.join(u", "_s).toStdString();
 }
 
 } // namespace
