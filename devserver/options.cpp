@@ -8,6 +8,9 @@ using namespace Qt::StringLiterals;
 namespace plix::devserver {
 namespace {
 
+// More would only make the seeding take minutes.
+constexpr int kMaxScaleIslands = 10000;
+
 constexpr qint64 kMaxDurationMs = 366LL * 24 * 3600 * 1000;
 
 OptionsExit usageError(const QCommandLineParser &parser, const QString &problem) {
@@ -50,7 +53,8 @@ std::variant<ServerOptions, OptionsExit> parseOptions(const QStringList &argumen
         u"Keep the database in DIR (created if missing). Without it, a fresh temporary database."_s,
         u"DIR"_s);
     const QCommandLineOption seed(u"seed"_s,
-        u"Add demo data: \"demo\" (idempotent on an existing database)."_s, u"NAME"_s);
+        u"Add demo data: \"demo\", or \"scale:N\" for the demo and N more islands of its first user,\n"
+          "each with 20 messages (idempotent on an existing database)."_s, u"NAME"_s);
     const QCommandLineOption fixedOtp(u"fixed-otp"_s,
         u"Use this six-digit one-time code for every sign-in (tests only)."_s, u"CODE"_s);
     const QCommandLineOption adminKey(u"admin-key"_s,
@@ -98,9 +102,17 @@ std::variant<ServerOptions, OptionsExit> parseOptions(const QStringList &argumen
     }
     options.dataDir = parser.value(data);
     if (parser.isSet(seed)) {
-        options.seed = parser.value(seed);
-        if (options.seed != u"demo"_s)
-            return usageError(parser, u"--seed knows only \"demo\""_s);
+        const QString value = parser.value(seed);
+        bool countOk = false;
+        const int count = value.startsWith(u"scale:"_s) ? value.mid(6).toInt(&countOk) : 0;
+        if (value == u"demo"_s) {
+            options.seed = value;
+        } else if (countOk && count >= 1 && count <= kMaxScaleIslands) {
+            options.seed = u"demo"_s;
+            options.scaleIslands = count;
+        } else {
+            return usageError(parser, u"--seed takes \"demo\" or \"scale:N\" (N from 1 to %1)"_s.arg(kMaxScaleIslands));
+        }
     }
     if (parser.isSet(fixedOtp)) {
         static const QRegularExpression sixDigits(u"^\\d{6}$"_s);

@@ -24,6 +24,7 @@ struct ServerOptions {
     quint16 port = 0;
     QString dataDir;       // empty: a fresh temporary database
     QString seed;          // "" or "demo"
+    int scaleIslands = 0;  // more islands of the demo user ("scale:N")
     QString fixedOtp;      // empty: random codes
     QString adminKey;      // empty: a random per-run key
     QString launchFile;    // empty: the built-in launch configuration

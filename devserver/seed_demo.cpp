@@ -289,7 +289,46 @@ std::vector<DemoIsland> demoIslands() {
     return islands;
 }
 
+// Two-person islands of the demo user with everyday chatter, for trying
+// the client with a long list.
+DemoIsland scaleIsland(int i, const QString &partnerKey) {
+    static const QStringList kChatter = {
+        u"Are you around this weekend?"_s, u"Maybe Saturday, what's the plan?"_s,
+        u"A walk by the river, then coffee."_s, u"Sounds good to me."_s, u"I'll bring the camera."_s,
+    };
+    DemoIsland island;
+    island.title = u"Ava & Islander %1"_s.arg(i);
+    island.status = u"MATCHED"_s;
+    island.members = {u"ava"_s, partnerKey};
+    island.agentName = u"Tide %1"_s.arg(i);
+    island.agentAvatar = u"agent-octopus-sand"_s;
+    island.replyMode = u"MODERATE"_s;
+    island.daysAgo = 20 + i % 300;
+    for (int line = 0; line < 20; ++line) {
+        const QString who = line % 5 == 4 ? u"agent"_s : (line % 2 ? partnerKey : u"ava"_s);
+        island.group.push_back({who, 3 + (i + line) % 40, kChatter.at((i + line) % kChatter.size())});
+    }
+    island.unreadFor = {{u"ava"_s, i % 4}};
+    return island;
+}
+
 } // namespace
+
+bool seedScale(Database &db, Users &users, Messages &messages, Clock &clock, int count) {
+    if (db.scalar(u"SELECT 1 FROM meta WHERE key = 'seed.scale'"_s).isValid())
+        return false;
+    Transaction tx(db);
+    Seeder seeder(db, users, messages, clock);
+    seeder.addUser({u"ava"_s, u"ava@plix.test"_s, u"Ava"_s, u"avatar-otter"_s});
+    for (int i = 1; i <= count; ++i) {
+        const QString key = u"islander%1"_s.arg(i);
+        seeder.addUser({key, key + u"@plix.test"_s, u"Islander %1"_s.arg(i), u"avatar-seal"_s});
+        seeder.addIsland(scaleIsland(i, key));
+    }
+    db.exec(u"INSERT INTO meta (key, value) VALUES ('seed.scale', ?)"_s, {count});
+    tx.commit();
+    return true;
+}
 
 bool seedDemo(Database &db, Users &users, Messages &messages, Clock &clock) {
     if (db.scalar(u"SELECT 1 FROM meta WHERE key = 'seed.demo'"_s).isValid())

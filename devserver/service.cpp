@@ -105,6 +105,8 @@ Service::Service(ServerOptions options, QObject *parent)
     if (options_.seed == u"demo"_s) {
         const bool seeded = seedDemo(*db_, *users_, *messages_, clock_);
         log::info(seeded ? u"demo data added"_s : u"demo data already present"_s);
+        if (options_.scaleIslands > 0 && seedScale(*db_, *users_, *messages_, clock_, options_.scaleIslands))
+            log::info(u"%1 more islands added"_s.arg(options_.scaleIslands));
     }
     http_->setRequestHandler([this](HttpConnection *c, const HttpRequest &r) { handleRequest(c, r); });
     http_->setUpgradeHandler([this](HttpConnection *c, const HttpRequest &r) { handleUpgrade(c, r); });

@@ -4,6 +4,10 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
 
+QT_BEGIN_NAMESPACE
+class QSqlQuery;
+QT_END_NAMESPACE
+
 namespace plix::devserver {
 
 class Database;
@@ -29,8 +33,8 @@ public:
     QJsonObject setCapabilities(const QString &spaceNo, const QJsonObject &change);
 
 private:
-    QJsonObject card(const QString &userNo, const QString &spaceNo, const ListOptions &options);
-    QJsonObject conversationSummary(const QString &conversationId, const QString &participantId);
+    static QJsonObject islandFields(const QSqlQuery &space);
+    static QJsonObject conversationSummary(const QSqlQuery &row);
 
     Database &db_;
 };

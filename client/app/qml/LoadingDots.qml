@@ -1,7 +1,10 @@
-// Three dots pulsing one after another while the client starts.
+// Three dots pulsing one after another while something loads. They pulse
+// only while shown: a running animation keeps the window drawing frames even
+// when nothing of it is on screen.
 import QtQuick
 
 Row {
+    id: dots
     spacing: 10
 
     Repeater {
@@ -17,6 +20,7 @@ Row {
             opacity: 0.25
 
             SequentialAnimation on opacity {
+                running: dots.visible
                 loops: Animation.Infinite
                 PauseAnimation { duration: dot.index * 160 }
                 NumberAnimation { to: 1.0; duration: 320; easing.type: Easing.InOutQuad }

@@ -42,6 +42,8 @@ struct RequestOptions {
     bool skipAuthRefresh = false;
     bool skipReplayAfterAuthRefresh = false;
     bool sensitiveResponse = false; // the payload is not handed to onResponse
+    // A GET for which any current answer will do: see createSharedReadHttpClient.
+    bool shareLatest = false;
     bool redactErrorMessage = false;
     std::variant<bool, std::function<bool(const SettledRequest &)>> suppressFailureReporting = false;
     std::function<void(int status)> onHttpStatus;

@@ -72,8 +72,8 @@ qint64 ConversationListStore::totalUnread(qint64 companionUnread) const {
     return computeTotalUnread(groups(), companionUnread, deps_.clock->wallMs());
 }
 
-QCoro::Task<QList<GroupSummary>> ConversationListStore::fetch(bool ensure) {
-    return ensure ? deps_.groups->ensureGroups() : deps_.groups->refreshGroups();
+QCoro::Task<QList<GroupSummary>> ConversationListStore::fetch(bool ensure, ReadFreshness need) {
+    return ensure ? deps_.groups->ensureGroups() : deps_.groups->refreshGroups(need);
 }
 
 QCoro::Task<> ConversationListStore::load() {
@@ -104,12 +104,12 @@ QCoro::Task<> ConversationListStore::refresh() {
         self->setStatus(ConversationListStatus::Ready);
 }
 
-QCoro::Task<bool> ConversationListStore::syncLatest() {
+QCoro::Task<bool> ConversationListStore::syncLatest(ReadFreshness need) {
     const quint64 generation = generation_;
     const QString userNo = currentUser(deps_);
     QPointer<ConversationListStore> self(this);
     try {
-        auto task = fetch(false);
+        auto task = fetch(false, need);
         const QList<GroupSummary> list = co_await std::move(task);
         co_return self && self->applyResult(generation, userNo, list);
     } catch (...) {

@@ -82,7 +82,7 @@ public:
     // Reload keeping ready on failure (which is thrown).
     QCoro::Task<> refresh();
     // Reload without touching the status; failures are swallowed.
-    QCoro::Task<bool> syncLatest();
+    QCoro::Task<bool> syncLatest(ReadFreshness need = ReadFreshness::Newer);
 
     void markConversationRead(const QString &conversationId);
     void optimisticMarkRead(const QString &conversationId);
@@ -107,7 +107,7 @@ signals:
     void changed();
 
 private:
-    QCoro::Task<QList<GroupSummary>> fetch(bool ensure);
+    QCoro::Task<QList<GroupSummary>> fetch(bool ensure, ReadFreshness need = ReadFreshness::Newer);
     bool applyResult(quint64 generation, const QString &userNo, const QList<GroupSummary> &list);
     void setStatus(ConversationListStatus status, QString error = {});
     void sortEntries(QList<InboxEntry> &entries) const;

@@ -8,6 +8,8 @@
 #include "core/session/space_cards.h"
 #include "core/storage/key_value_store.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace plix {
@@ -15,6 +17,8 @@ namespace plix {
 struct GroupListStore::Flight {
     Deferred<QList<GroupSummary>> result;
     bool again = false;
+    // The next pass may take a current answer: no caller waits for a newer one.
+    bool shareNext = false;
 };
 
 struct GroupListStore::Listener {
@@ -50,12 +54,12 @@ QCoro::Task<QList<GroupSummary>> GroupListStore::ensureGroups() {
         auto copy = *groups_;
         co_return copy;
     }
-    auto task = startOrJoin(false);
+    auto task = startOrJoin(ReadFreshness::Current);
     co_return co_await std::move(task);
 }
 
-QCoro::Task<QList<GroupSummary>> GroupListStore::refreshGroups() {
-    return startOrJoin(true);
+QCoro::Task<QList<GroupSummary>> GroupListStore::refreshGroups(ReadFreshness need) {
+    return startOrJoin(need);
 }
 
 QCoro::Task<> GroupListStore::settled() {
@@ -68,12 +72,13 @@ QCoro::Task<> GroupListStore::settled() {
     }
 }
 
-QCoro::Task<QList<GroupSummary>> GroupListStore::startOrJoin(bool again) {
+QCoro::Task<QList<GroupSummary>> GroupListStore::startOrJoin(ReadFreshness need) {
     if (flight_) {
-        flight_->again = flight_->again || again;
+        flight_->again = flight_->again || need == ReadFreshness::Newer;
         return wait(flight_);
     }
     auto flight = std::make_shared<Flight>();
+    flight->shareNext = need == ReadFreshness::Current;
     flight_ = flight;
     fetched_ = true;
     // Held by its waiters; a load that settles at once has already cleared flight_.
@@ -109,6 +114,7 @@ QCoro::Task<> GroupListStore::drive(QPointer<GroupListStore> self, std::shared_p
         try {
             RequestOptions options;
             options.query = {{u"avatarScope"_s, u"global"_s}};
+            options.shareLatest = std::exchange(flight->shareNext, false);
             if (self->includeArchived_ && self->includeArchived_())
                 options.query.set(u"includeArchived"_s, u"true"_s);
             auto call = self->http_.get(u"/api/spaces"_s, std::move(options));

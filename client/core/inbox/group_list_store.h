@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/deferred.h"
+#include "core/http/read_freshness.h"
 #include "core/inbox/group_summary.h"
 #include "core/realtime/subscription.h"
 
@@ -61,8 +62,9 @@ public:
 
     // The loaded list, the running load, or a new one.
     QCoro::Task<QList<GroupSummary>> ensureGroups();
-    // A new load, or one more pass of the running one.
-    QCoro::Task<QList<GroupSummary>> refreshGroups();
+    // Newer: a new load, or one more pass of the running one. Current: the
+    // running load, or a new one that may take the account's current answer.
+    QCoro::Task<QList<GroupSummary>> refreshGroups(ReadFreshness need = ReadFreshness::Newer);
     QCoro::Task<QList<GroupSummary>> retry() { return refreshGroups(); }
     // Waits for the running load, if any; never throws.
     QCoro::Task<> settled();
@@ -81,7 +83,7 @@ signals:
 private:
     struct Flight;
     struct Listener;
-    QCoro::Task<QList<GroupSummary>> startOrJoin(bool again);
+    QCoro::Task<QList<GroupSummary>> startOrJoin(ReadFreshness need);
     static QCoro::Task<> drive(QPointer<GroupListStore> self, std::shared_ptr<Flight> flight);
     static QCoro::Task<QList<GroupSummary>> wait(std::shared_ptr<Flight> flight);
     QCoro::Task<QHash<QString, QString>> readOwnership(QString userNo);

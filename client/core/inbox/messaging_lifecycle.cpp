@@ -105,7 +105,8 @@ MessagingLifecycle::~MessagingLifecycle() {
 QCoro::Task<bool> MessagingLifecycle::runListRoute(QPointer<MessagingLifecycle> self) {
     if (!self)
         co_return false;
-    auto sync = self->deps_.list->syncLatest();
+    // A catch-up: the answer of a load under way or just made will do.
+    auto sync = self->deps_.list->syncLatest(ReadFreshness::Current);
     co_return co_await std::move(sync);
 }
 
@@ -134,7 +135,7 @@ void MessagingLifecycle::onSessionChanged(const QString &userNo) {
     deps_.realtime->close(u"switch"_s);
     deps_.realtime->connect();
     poll_->start(kNotReadyPollMs);
-    [[maybe_unused]] auto first = deps_.list->syncLatest();
+    [[maybe_unused]] auto first = deps_.list->syncLatest(ReadFreshness::Current);
 }
 
 void MessagingLifecycle::scheduleListSync() {

@@ -14,8 +14,10 @@ class HttpIslandPinsApi final : public IslandPinsApi {
 public:
     explicit HttpIslandPinsApi(HttpClient &http) : http_(http) {}
 
-    QCoro::Task<IslandPinsSnapshot> read() override {
-        return call(http_, HttpMethod::Get, kPinsPath, {});
+    QCoro::Task<IslandPinsSnapshot> read(ReadFreshness need) override {
+        RequestOptions options;
+        options.shareLatest = need == ReadFreshness::Current;
+        return call(http_, HttpMethod::Get, kPinsPath, std::move(options));
     }
 
     QCoro::Task<IslandPinsSnapshot> update(QString conversationId, IslandPinUpdate change) override {

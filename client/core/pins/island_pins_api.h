@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/http/read_freshness.h"
 #include "core/errors/error.h"
 #include "core/pins/island_pins_schema.h"
 
@@ -34,7 +35,8 @@ std::optional<int> islandPinsFailureStatus(const std::exception_ptr &error);
 class IslandPinsApi {
 public:
     virtual ~IslandPinsApi() = default;
-    virtual QCoro::Task<IslandPinsSnapshot> read() = 0;
+    // With Current, the account's current answer will do (shared_reads.h).
+    virtual QCoro::Task<IslandPinsSnapshot> read(ReadFreshness need) = 0;
     virtual QCoro::Task<IslandPinsSnapshot> update(QString conversationId, IslandPinUpdate change) = 0;
 };
 

@@ -4,6 +4,8 @@
 #include "core/pins/pinned_islands_cache.h"
 #include "core/storage/key_value_store.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace plix {
@@ -82,7 +84,7 @@ QCoro::Task<> PinnedIslandsStore::runHydrate() {
     publish(std::move(next));
 }
 
-QCoro::Task<bool> PinnedIslandsStore::refresh() {
+QCoro::Task<bool> PinnedIslandsStore::refresh(ReadFreshness need) {
     if (context_.userNo.isEmpty()) {
         setFlag(&PinnedIslandsState::hydrated, true);
         co_return false;
@@ -91,6 +93,8 @@ QCoro::Task<bool> PinnedIslandsStore::refresh() {
         passRequested_ = true;
         co_return false;
     }
+    if (!refreshFlight_->isRunning())
+        firstReadNeed_ = need;
     auto work = [this] { return runRefresh(); };
     co_return co_await refreshFlight_->run(work);
 }
@@ -106,7 +110,7 @@ QCoro::Task<bool> PinnedIslandsStore::runRefresh() {
     bool pendingResent = false;
     do {
         passRequested_ = false;
-        ok = co_await readOnce();
+        ok = co_await readOnce(std::exchange(firstReadNeed_, ReadFreshness::Newer));
         if (!current(self, generation))
             co_return false;
         if (ok && (pending_ || !queued_.isEmpty())) {
@@ -125,18 +129,18 @@ QCoro::Task<bool> PinnedIslandsStore::runRefresh() {
         // Asked for while this refresh was ending: a new one, once this one
         // has settled (a refresh started now would join this one).
         QMetaObject::invokeMethod(
-            this, [this] { startRefresh(); }, Qt::QueuedConnection);
+            this, [this] { startRefresh(ReadFreshness::Newer); }, Qt::QueuedConnection);
     }
     co_return ok;
 }
 
-QCoro::Task<bool> PinnedIslandsStore::readOnce() {
+QCoro::Task<bool> PinnedIslandsStore::readOnce(ReadFreshness need) {
     const QPointer self(this);
     const quint64 generation = generation_;
     IslandPinsSnapshot snapshot;
     std::exception_ptr failure;
     try {
-        snapshot = co_await api_.read();
+        snapshot = co_await api_.read(need);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -279,7 +283,7 @@ QCoro::Task<> PinnedIslandsStore::send(PendingPinChange change) {
     IslandPinsSnapshot fresh;
     bool readBack = false;
     try {
-        fresh = co_await api_.read();
+        fresh = co_await api_.read(ReadFreshness::Newer);
         readBack = true;
     } catch (...) {
         qCInfo(lcApp, "island pins could not be read back after a failed change");
@@ -366,15 +370,16 @@ QCoro::Task<> PinnedIslandsStore::togglePin(QString conversationId) {
     co_await setPin(std::move(conversationId), pinned);
 }
 
-QCoro::Task<bool> PinnedIslandsStore::invalidate() {
+QCoro::Task<bool> PinnedIslandsStore::invalidate(ReadFreshness need) {
     resetForContext();
+    const bool newer = need == ReadFreshness::Newer;
     if (state_.busy && !refreshFlight_->isRunning()) {
-        passRequested_ = true;
+        passRequested_ = passRequested_ || newer;
         co_return true;
     }
     if (refreshFlight_->isRunning())
-        passRequested_ = true;
-    co_return co_await refresh();
+        passRequested_ = passRequested_ || newer;
+    co_return co_await refresh(need);
 }
 
 void PinnedIslandsStore::resetForContext() {
@@ -391,7 +396,8 @@ void PinnedIslandsStore::resetForContext() {
     hydrateFlight_ = std::make_unique<SingleFlight<void>>();
     refreshFlight_ = std::make_unique<SingleFlight<bool>>();
     publish(PinnedIslandsState{});
-    startRefresh();
+    // The first read of an account: its current answer will do.
+    startRefresh(ReadFreshness::Current);
 }
 
 void PinnedIslandsStore::pin(const QString &conversationId) {
@@ -436,8 +442,8 @@ void PinnedIslandsStore::writeCache() {
                               encodeCloudPinsCache(cache)));
 }
 
-void PinnedIslandsStore::startRefresh() {
-    [[maybe_unused]] auto refreshing = refresh();
+void PinnedIslandsStore::startRefresh(ReadFreshness need) {
+    [[maybe_unused]] auto refreshing = refresh(need);
 }
 
 } // namespace plix

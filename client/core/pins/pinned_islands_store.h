@@ -55,10 +55,12 @@ public:
     // Reads the service, then sends what is pending or queued. One at a
     // time: later callers join. True when the read succeeded and nothing is
     // left uncertain.
-    QCoro::Task<bool> refresh();
+    // With Current, its first read may take the account's current answer.
+    QCoro::Task<bool> refresh(ReadFreshness need = ReadFreshness::Newer);
     // Checks the context, then refreshes; while a refresh or a send runs,
-    // asks it for one more pass.
-    QCoro::Task<bool> invalidate();
+    // asks it for one more pass, unless any current answer will do (Current:
+    // the return to the foreground, a resync, a screen's focus).
+    QCoro::Task<bool> invalidate(ReadFreshness need = ReadFreshness::Newer);
     QCoro::Task<bool> retry() { return invalidate(); }
     QCoro::Task<> setPin(QString conversationId, bool pinned);
     QCoro::Task<> togglePin(QString conversationId);
@@ -79,7 +81,7 @@ private:
 
     QCoro::Task<> runHydrate();
     QCoro::Task<bool> runRefresh();
-    QCoro::Task<bool> readOnce();
+    QCoro::Task<bool> readOnce(ReadFreshness need);
     QCoro::Task<> switchToLegacy();
     QCoro::Task<> flush(bool resendPending);
     QCoro::Task<> send(PendingPinChange change);
@@ -90,7 +92,7 @@ private:
     void publishProjection();
     void setFlag(bool PinnedIslandsState::*flag, bool on);
     void writeCache();
-    void startRefresh();
+    void startRefresh(ReadFreshness need);
 
     IslandPinsApi &api_;
     KeyValueStore &storage_;
@@ -104,6 +106,7 @@ private:
     QueuedPinChanges queued_;
     QSet<QString> legacy_;
     bool passRequested_ = false;
+    ReadFreshness firstReadNeed_ = ReadFreshness::Newer;
 
     // Replaced on a context change, so a new account never joins old work.
     std::unique_ptr<SingleFlight<void>> hydrateFlight_;

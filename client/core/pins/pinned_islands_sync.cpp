@@ -25,8 +25,8 @@ Subscription PinnedIslandsSync::attach() {
     });
 }
 
-void PinnedIslandsSync::invalidate() {
-    [[maybe_unused]] auto refreshing = store_.invalidate();
+void PinnedIslandsSync::invalidate(ReadFreshness need) {
+    [[maybe_unused]] auto refreshing = store_.invalidate(need);
 }
 
 void PinnedIslandsSync::install() {
@@ -34,27 +34,27 @@ void PinnedIslandsSync::install() {
     if (RealtimeManager *realtime = triggers_.realtime) {
         pinsChanged_ = realtime->onEvent(WS_EVENT_ISLAND_PINS_CHANGED.toString(), [self](const QJsonValue &, const WsEnvelope &) {
             if (self)
-                self->invalidate();
+                self->invalidate(ReadFreshness::Newer);
         });
         const QPointer store(&store_);
         resync_ = realtime->subscribeResync(
             [store](ResyncRequest) -> QCoro::Task<bool> {
                 if (!store)
                     co_return true;
-                const bool refreshed = co_await store->invalidate();
+                const bool refreshed = co_await store->invalidate(ReadFreshness::Current);
                 // Signed out there is nothing to bring up to date.
                 co_return refreshed || !store || store->context().userNo.isEmpty();
             },
             u"island_pins"_s);
         retryNow_ = realtime->subscribeRetryNow([self] {
             if (self && self->store_.state().error != PinsError::None)
-                self->invalidate();
+                self->invalidate(ReadFreshness::Newer);
         });
     }
     if (AppActivity *activity = triggers_.activity) {
         activity_ = connect(activity, &AppActivity::activeChanged, this, [this](bool active) {
             if (active)
-                invalidate();
+                invalidate(ReadFreshness::Current);
         });
     }
 }
@@ -76,7 +76,7 @@ void PinnedIslandsScreenSync::focused() {
     const bool first = !focusedBefore_;
     focusedBefore_ = true;
     if (refreshOnFocus_ || first || store.state().error != PinsError::None) {
-        [[maybe_unused]] auto refreshing = store.invalidate();
+        [[maybe_unused]] auto refreshing = store.invalidate(ReadFreshness::Current);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/http/read_freshness.h"
 #include "core/realtime/subscription.h"
 
 #include <QtCore/QMetaObject>
@@ -34,7 +35,7 @@ public:
 private:
     void install();
     void uninstall();
-    void invalidate();
+    void invalidate(ReadFreshness need);
 
     PinnedIslandsStore &store_;
     PinnedIslandsTriggers triggers_;

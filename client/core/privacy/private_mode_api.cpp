@@ -35,6 +35,7 @@ RequestOptions scoped(const PrivacyCallScope &scope, AbortSignal signal) {
     options.isContextCurrent = scope.isCurrent;
     options.signal = std::move(signal);
     options.timeoutMs = kPrivacyRequestTimeoutMs;
+    options.shareLatest = scope.shareLatest;
     return options;
 }
 

@@ -22,6 +22,7 @@ inline constexpr qint64 kPrivacyRequestTimeoutMs = 15'000;
 struct PrivacyCallScope {
     QString userNo;
     std::function<bool()> isCurrent;
+    bool shareLatest = false; // a read any current answer will do for
 };
 
 enum class SocialContentKind { Post, Comment };

@@ -74,7 +74,7 @@ void PrivateModeController::markFailed() {
     emit changed();
 }
 
-QCoro::Task<bool> PrivateModeController::refresh(bool force) {
+QCoro::Task<bool> PrivateModeController::refresh(bool force, ReadFreshness need) {
     const auto isCurrent = checkScope();
     if (!isCurrent())
         co_return false;
@@ -88,17 +88,19 @@ QCoro::Task<bool> PrivateModeController::refresh(bool force) {
     emit changed();
     Deferred<bool> done;
     settingsRead_ = done;
-    auto read = readSettings(QPointer(this), isCurrent, generation, done);
+    auto read = readSettings(QPointer(this), isCurrent, need, generation, done);
     co_await std::move(read);
     co_return co_await done;
 }
 
 QCoro::Task<> PrivateModeController::readSettings(QPointer<PrivateModeController> self,
-                                                  std::function<bool()> isCurrent, quint64 generation,
-                                                  Deferred<bool> done) {
+                                                  std::function<bool()> isCurrent, ReadFreshness need,
+                                                  quint64 generation, Deferred<bool> done) {
     std::optional<PrivateModeSettings> answer;
     try {
-        auto call = self->deps_.api->read(self->callScope(isCurrent));
+        PrivacyCallScope scope = self->callScope(isCurrent);
+        scope.shareLatest = need == ReadFreshness::Current;
+        auto call = self->deps_.api->read(std::move(scope));
         answer = co_await std::move(call);
     } catch (const std::exception &) {
         // Reported below as a failed read; the caller sees false.

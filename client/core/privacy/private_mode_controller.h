@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/deferred.h"
+#include "core/http/read_freshness.h"
 #include "core/privacy/private_mode.h"
 #include "core/privacy/private_mode_api.h"
 #include "core/realtime/subscription.h"
@@ -59,8 +60,8 @@ public:
     // Drops everything and adopts the current account's scope.
     void reset();
     // Joins a read in flight unless forced; true when the settings were read
-    // and accepted.
-    QCoro::Task<bool> refresh(bool force = false);
+    // and accepted. With Current, the account's current answer will do.
+    QCoro::Task<bool> refresh(bool force = false, ReadFreshness need = ReadFreshness::Newer);
     // Joins a read of the island in flight; a failure leaves the flag unset.
     QCoro::Task<> refreshIsland(QString spaceNo);
     // The next refresh starts a new read; an answer in flight is not applied.
@@ -100,7 +101,7 @@ private:
     bool accept(const PrivateModeSettings &settings);
     void markFailed();
     static QCoro::Task<> readSettings(QPointer<PrivateModeController> self, std::function<bool()> isCurrent,
-                                      quint64 generation, Deferred<bool> done);
+                                      ReadFreshness need, quint64 generation, Deferred<bool> done);
 
     PrivateModeControllerDeps deps_;
     PrivateModeSnapshot snapshot_;

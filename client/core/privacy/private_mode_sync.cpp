@@ -8,6 +8,8 @@
 
 #include <QtCore/QJsonObject>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace plix {
@@ -30,7 +32,7 @@ void PrivateModeSync::restart() {
     controller_.reset();
     running_ = true;
     follow();
-    [[maybe_unused]] auto first = sync();
+    [[maybe_unused]] auto first = sync(ReadFreshness::Current);
 }
 
 void PrivateModeSync::stop() {
@@ -57,13 +59,13 @@ void PrivateModeSync::follow() {
         [self](ResyncRequest) -> QCoro::Task<bool> {
             if (!self || !self->running_)
                 return nothingToSync();
-            return self->sync();
+            return self->sync(ReadFreshness::Current);
         },
         u"privacy"_s);
     if (activity_) {
         activeConnection_ = connect(activity_, &AppActivity::activeChanged, this, [this](bool active) {
             if (active && running_) {
-                [[maybe_unused]] auto run = sync();
+                [[maybe_unused]] auto run = sync(ReadFreshness::Current);
             }
         });
     }
@@ -83,27 +85,28 @@ void PrivateModeSync::networkRecovered() {
     }
 }
 
-QCoro::Task<bool> PrivateModeSync::sync() {
+QCoro::Task<bool> PrivateModeSync::sync(ReadFreshness need) {
     if (inFlight_) {
-        again_ = true;
+        again_ = again_ || need == ReadFreshness::Newer;
         const Deferred<bool> joined = *inFlight_;
         co_return co_await joined;
     }
     Deferred<bool> done;
     inFlight_ = done;
-    auto run = drive(QPointer(this), done);
+    auto run = drive(QPointer(this), done, need);
     co_await std::move(run);
     co_return co_await done;
 }
 
 // A change announced while a read runs may not be in that read's answer, so
 // any sync asked for meanwhile reads once more, whether the read failed or not.
-QCoro::Task<> PrivateModeSync::drive(QPointer<PrivateModeSync> self, Deferred<bool> done) {
+QCoro::Task<> PrivateModeSync::drive(QPointer<PrivateModeSync> self, Deferred<bool> done, ReadFreshness first) {
     bool ok = false;
+    ReadFreshness need = first;
     do {
         self->again_ = false;
         self->controller_.invalidate();
-        auto read = self->controller_.refresh(true);
+        auto read = self->controller_.refresh(true, std::exchange(need, ReadFreshness::Newer));
         ok = co_await std::move(read);
     } while (self && self->again_ && self->running_);
     if (self)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/deferred.h"
+#include "core/http/read_freshness.h"
 #include "core/realtime/subscription.h"
 
 #include <QCoro/QCoroTask>
@@ -33,14 +34,16 @@ public:
     bool isRunning() const { return running_; }
 
     // Invalidates and reads again. A sync asked for while one runs is folded
-    // into one more read after it. True when the last read succeeded.
-    QCoro::Task<bool> sync();
+    // into one more read after it, unless any current answer will do for it
+    // (a catch-up: start, activation, resync), which joins the running one.
+    // True when the last read succeeded.
+    QCoro::Task<bool> sync(ReadFreshness need = ReadFreshness::Newer);
     void networkRecovered();
 
 private:
     void follow();
     void onIslandChanged(const QJsonValue &data);
-    static QCoro::Task<> drive(QPointer<PrivateModeSync> self, Deferred<bool> done);
+    static QCoro::Task<> drive(QPointer<PrivateModeSync> self, Deferred<bool> done, ReadFreshness first);
 
     PrivateModeController &controller_;
     RealtimeManager &realtime_;

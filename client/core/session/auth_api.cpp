@@ -99,7 +99,13 @@ public:
         return loginResult(http_.post(u"/api/auth/refresh-access-token"_s, std::move(options)));
     }
 
-    QCoro::Task<QList<QJsonObject>> listSpaces() override { return spacesResult(http_.get(u"/api/spaces"_s)); }
+    // The island list's own request, so the session shares its load.
+    QCoro::Task<QList<QJsonObject>> listSpaces() override {
+        RequestOptions options;
+        options.query = {{u"avatarScope"_s, u"global"_s}};
+        options.shareLatest = true;
+        return spacesResult(http_.get(u"/api/spaces"_s, std::move(options)));
+    }
 
     QCoro::Task<> deactivate() override { return noResult(http_.post(u"/api/me/deactivate"_s)); }
 

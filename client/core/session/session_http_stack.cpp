@@ -4,6 +4,7 @@
 #include "core/env/environment_state.h"
 #include "core/http/app_http_client.h"
 #include "core/http/group_request_context.h"
+#include "core/http/shared_reads.h"
 #include "core/session/auth_api.h"
 #include "core/session/auth_controller.h"
 #include "core/session/refresh_lock.h"
@@ -19,7 +20,7 @@ SessionHttpStack::SessionHttpStack(SessionHttpStackDeps deps) {
     accountGroups_ = std::make_unique<AccountGroupContext>(*groupContext_, [] { return resolveApiBaseUrl(); },
                                                            httpSession_);
     authErrors_.onUnauthorized = std::move(deps.onUnauthorized);
-    http_ = createAppHttpClient({
+    appHttp_ = createAppHttpClient({
         .transport = deps.transport,
         .session = &httpSession_,
         .groups = accountGroups_.get(),
@@ -32,6 +33,9 @@ SessionHttpStack::SessionHttpStack(SessionHttpStackDeps deps) {
                                             : [] { return std::optional<QString>(); },
         .parsePool = deps.workPool,
     });
+    http_ = createSharedReadHttpClient(*appHttp_, {.clock = deps.clock, .scope = [session = &httpSession_] {
+                                                       return resolveApiBaseUrl() + u'|' + session->userNo();
+                                                   }});
     authApi_ = createAuthApi(*http_);
     controller_ = std::make_unique<AuthController>(*authApi_, *sessionStore_, nullptr, LoginHeaderSource(),
                                                    refreshLock_.get());

@@ -46,7 +46,8 @@ struct SessionHttpStackDeps {
 
 // The signed-in HTTP stack every front end builds the same way: the session
 // store, the HTTP client carrying the controller's tokens and the island
-// context, the auth API and the session controller.
+// context (its catch-up reads shared, see shared_reads.h), the auth API and
+// the session controller.
 class SessionHttpStack {
 public:
     explicit SessionHttpStack(SessionHttpStackDeps deps);
@@ -68,7 +69,8 @@ private:
     std::unique_ptr<AccountGroupContext> accountGroups_;
     AuthErrorHandler authErrors_;
     NullAnalyticsSink analytics_;
-    std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<HttpClient> appHttp_;
+    std::unique_ptr<HttpClient> http_; // appHttp_ with the shared reads
     std::unique_ptr<AuthApi> authApi_;
     std::unique_ptr<AuthController> controller_;
 };

@@ -6,6 +6,8 @@
 
 #include <QtCore/QThreadPool>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 using namespace plix;
@@ -115,3 +117,20 @@ TEST(GroupListStoreLoad, AnEndlessListKeepsItsFirstIslands) {
 }
 
 } // namespace
+
+TEST(GroupListStoreLoad, ACatchUpJoinsTheRunningLoadAndAChangeHeardMeanwhileLoadsOnceMore) {
+    for (const auto &[need, requests] : {std::pair{ReadFreshness::Current, 1}, std::pair{ReadFreshness::Newer, 2}}) {
+        SCOPED_TRACE(requests);
+        test::InboxHarness h;
+        // The first request waits for the second caller; later ones answer at once.
+        const auto respond = std::exchange(h.transport.respond, nullptr);
+        auto first = h.groups->refreshGroups(ReadFreshness::Current);
+        auto second = h.groups->refreshGroups(need);
+        h.transport.respond = respond;
+        ASSERT_EQ(h.transport.pending.size(), 1);
+        h.transport.pending[0]->reply.resolve(respond(h.transport.pending[0]->request));
+        await(std::move(first));
+        await(std::move(second));
+        EXPECT_EQ(h.sentTo(u"/api/spaces"_s), requests);
+    }
+}

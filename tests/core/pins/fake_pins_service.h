@@ -66,7 +66,7 @@ public:
         ++pins.revision;
     }
 
-    QCoro::Task<IslandPinsSnapshot> read() override { return answer(record(false, {}, {})); }
+    QCoro::Task<IslandPinsSnapshot> read(ReadFreshness) override { return answer(record(false, {}, {})); }
     QCoro::Task<IslandPinsSnapshot> update(QString conversationId, IslandPinUpdate change) override {
         return answer(record(true, conversationId, change));
     }

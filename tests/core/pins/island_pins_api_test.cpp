@@ -68,14 +68,14 @@ TEST_F(IslandPinsApiTest, FailuresCarryTheStatusTheyGot) {
     };
     for (const auto &c : cases) {
         transport.respond = [&c](const TransportRequest &) { return FakeTransport::json(c.status, c.body); };
-        const std::string failure = failureOf(api->read());
+        const std::string failure = failureOf(api->read(plix::ReadFreshness::Newer));
         EXPECT_NE(failure.find(c.expected), std::string::npos) << failure;
         EXPECT_EQ(failure.rfind("IslandPinsRequestError", 0), 0u) << failure;
     }
 }
 
 TEST_F(IslandPinsApiTest, UnansweredRequestTimesOutAfterFifteenSeconds) {
-    auto reading = api->read();
+    auto reading = api->read(plix::ReadFreshness::Newer);
     test::drainEvents();
     clock.advance(kIslandPinsRequestTimeoutMs - 1);
     test::drainEvents();

@@ -64,7 +64,7 @@ void GroupCountStore::followAuth() {
 QCoro::Task<> GroupCountStore::load() {
     const QPointer<GroupCountStore> self(this);
     try {
-        auto task = groups_.refreshGroups();
+        auto task = groups_.refreshGroups(ReadFreshness::Current);
         co_await std::move(task);
     } catch (const std::exception &error) {
         // The gate shows the failure; a change of user is not one.
