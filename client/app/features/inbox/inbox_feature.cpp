@@ -5,6 +5,7 @@
 #include "app/nav/router.h"
 #include "app/features/session/auth_store.h"
 #include "app/root/app_services.h"
+#include "app/root/window_activity.h"
 #include "core/env/environment_state.h"
 #include "core/im/im_api.h"
 #include "core/inbox/conversation_cache.h"
@@ -97,7 +98,8 @@ struct InboxFeature::Parts {
                      .groups = &groups,
                      .cache = &cache,
                      .warmer = &warmer,
-                     .clock = &s.clock}),
+                     .clock = &s.clock,
+                     .participants = &im->participants}),
           model(list, s.clock, rowTexts(&s.locale)),
           view({.list = &list,
                 .model = &model,
@@ -109,7 +111,8 @@ struct InboxFeature::Parts {
                 .toasts = &s.toasts,
                 .alerts = &s.alerts,
                 .locale = &s.locale,
-                .clock = &s.clock}) {
+                .clock = &s.clock,
+                .activity = &s.activity}) {
         list.setObserver(&model);
         QObject::connect(&pins, &PinnedIslandsStore::pinnedChanged, &list, [this] { list.reorder(); });
         // The pins belong to one account: a change of user starts them over.

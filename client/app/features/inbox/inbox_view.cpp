@@ -3,6 +3,7 @@
 #include "app/i18n/locale_store.h"
 #include "app/overlays/alert_host.h"
 #include "app/overlays/toast_host.h"
+#include "core/http/app_activity.h"
 #include "core/im/im_api.h"
 #include "core/inbox/conversation_list_store.h"
 #include "core/inbox/direct_ai_hiding.h"
@@ -148,8 +149,24 @@ void InboxView::open(const QString &conversationId) {
     if (!entry)
         return;
     const bool privateChat = entry->group.conversationId != conversationId;
+    const std::optional<qint64> newestSeq =
+        privateChat ? entry->group.directAi->lastMessageSeq : entry->group.lastMessageSeq;
     deps_.list->markConversationRead(conversationId);
+    // Zeroing the count here only would let the next sync bring it back.
+    if (!deps_.activity || deps_.activity->isActive())
+        markOpenedRead(conversationId, newestSeq.value_or(kMarkAllReadSeq));
     deps_.navigate(chatPath(privateChat ? u"dm" : u"group", conversationId));
+}
+
+QCoro::Task<> InboxView::markOpenedRead(QString conversationId, qint64 readSeq) {
+    const AbortSignal alive = lifetime_.signal();
+    try {
+        auto marking = markReadOnService(*deps_.api, conversationId, alive, readSeq);
+        co_await std::move(marking);
+    } catch (const std::exception &error) {
+        if (!alive.aborted())
+            qCWarning(lcApp) << "opened conversation not marked read:" << error.what();
+    }
 }
 
 int InboxView::nextUnreadRow(int row) const {

@@ -12,6 +12,7 @@
 #include <memory>
 
 namespace plix {
+class AppActivity;
 class Clock;
 class ConversationListStore;
 class GroupListStore;
@@ -43,6 +44,9 @@ struct InboxViewDeps {
     AlertHost *alerts = nullptr;           // required
     LocaleStore *locale = nullptr;         // required
     Clock *clock = nullptr;                // required
+    // Opening a conversation marks it read on the service only while this
+    // says the window is shown; without it, always.
+    AppActivity *activity = nullptr;
 };
 
 // One entry of a row's menu: the text's key, whether it can be chosen now,
@@ -132,6 +136,7 @@ signals:
 
 private:
     QCoro::Task<> runLoad();
+    QCoro::Task<> markOpenedRead(QString conversationId, qint64 readSeq);
     // Says so, then shows the service's state again.
     QCoro::Task<> failedThenResync();
     const InboxEntry *entryOf(const QString &conversationId) const;
