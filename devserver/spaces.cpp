@@ -173,12 +173,14 @@ QJsonObject Spaces::conversationSummary(const QString &conversationId, const QSt
                               " AND display_status IN ('NORMAL', 'EDITED')"_s,
                               {conversationId, readSeq, participantId})
                        .toLongLong());
-    auto last = db_.exec(u"SELECT display_text_preview, server_received_at FROM messages WHERE conversation_id = ?"
+    auto last = db_.exec(u"SELECT display_text_preview, server_received_at, message_type FROM messages"
+                         " WHERE conversation_id = ?"
                          " AND display_status IN ('NORMAL', 'EDITED') ORDER BY conversation_seq DESC LIMIT 1"_s,
                          {conversationId});
     if (last.next()) {
         summary.insert(u"lastMessagePreview"_s, last.value(0).toString());
         summary.insert(u"lastMessageAt"_s, Messages::isoTime(last.value(1).toLongLong()));
+        summary.insert(u"lastMessageType"_s, last.value(2).toString());
     }
     return summary;
 }

@@ -282,11 +282,12 @@ void ConversationListStore::applyIncomingMessage(const ImMessage &record, bool c
     const QString &id = record.conversationId;
     updateRow(rowOf(id), [&](GroupSummary &g) {
         const auto apply = [&](std::optional<qint64> &seq, std::optional<QString> &preview,
-                               std::optional<QString> &at, qint64 &unread) {
+                               std::optional<QString> &type, std::optional<QString> &at, qint64 &unread) {
             if (seq && *seq >= record.conversationSeq)
                 return false;
             seq = record.conversationSeq;
             preview = record.displayTextPreview;
+            type = record.messageType;
             if (record.serverReceivedAt)
                 at = record.serverReceivedAt;
             if (countsUnread)
@@ -294,9 +295,9 @@ void ConversationListStore::applyIncomingMessage(const ImMessage &record, bool c
             return true;
         };
         if (g.conversationId == id)
-            return apply(g.lastMessageSeq, g.lastMessagePreview, g.lastMessageAt, g.unreadCount);
-        return apply(g.directAi->lastMessageSeq, g.directAi->lastMessagePreview, g.directAi->lastMessageAt,
-                     g.directAi->unreadCount);
+            return apply(g.lastMessageSeq, g.lastMessagePreview, g.lastMessageType, g.lastMessageAt, g.unreadCount);
+        return apply(g.directAi->lastMessageSeq, g.directAi->lastMessagePreview, g.directAi->lastMessageType,
+                     g.directAi->lastMessageAt, g.directAi->unreadCount);
     });
 }
 

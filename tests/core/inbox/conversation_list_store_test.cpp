@@ -96,6 +96,43 @@ TEST_F(ConversationListStoreTest, ModelFollowsTheStoreWithoutResets) {
         EXPECT_EQ(model.index(row).data(InboxListModel::SpaceNoRole).toString(), h.order()[row]);
 }
 
+// A row's preview shows a media label only for a message of that type; a text
+// that reads like a placeholder shows as written.
+TEST_F(ConversationListStoreTest, RowPreviewsFollowTheMessageType) {
+    InboxListModel model(*h.list, h.clock, {.translate = [](QStringView key) { return u"<"_s + key.toString() + u">"_s; }});
+    struct Case {
+        const char *type;
+        QString text;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"TEXT", u"[image]"_s, u"[image]"_s},
+        {"IMAGE", u"[image]"_s, u"<conversations.previewImage>"_s},
+        {"VOICE", u"[voice]"_s, u"<conversations.previewVoice>"_s},
+        {"TEXT", u"hello"_s, u"hello"_s},
+    };
+    qint64 seq = 10;
+    for (const Case &c : cases) {
+        ++seq;
+        QJsonObject record = textRecord(groupIdOf(u"b"_s), seq, kNow + seq, c.text);
+        record.insert(u"messageType"_s, QString::fromLatin1(c.type));
+        if (QLatin1StringView(c.type) == "IMAGE"_L1)
+            record.insert(u"displayPayload"_s, QJsonObject{{u"image"_s, QJsonObject{{u"url"_s, u"https://x.test/a.png"_s}}}});
+        h.list->applyIncomingMessage(readImMessage(record), false);
+        EXPECT_EQ(model.index(0).data(InboxListModel::PreviewRole).toString(), u"\u2068"_s + c.shown + u"\u2069"_s)
+            << c.type << " " << c.text.toStdString();
+    }
+    // The service's list says the type of the last message too.
+    QJsonObject card = islandCard({.spaceNo = u"z"_s, .lastMessageMs = kNow + 100, .lastSeq = 3});
+    QJsonObject group = card.value("group"_L1).toObject();
+    group.insert(u"lastMessagePreview"_s, u"[image]"_s);
+    group.insert(u"lastMessageType"_s, u"IMAGE"_s);
+    card.insert(u"group"_s, group);
+    h.cards.append(card);
+    ASSERT_TRUE(await(h.list->syncLatest()));
+    EXPECT_EQ(model.index(0).data(InboxListModel::PreviewRole).toString(), u"\u2068<conversations.previewImage>\u2069"_s);
+}
+
 TEST_F(ConversationListStoreTest, PeerTextsInTheModelCannotReorderTheirLine) {
     InboxListModel model(*h.list, h.clock, {});
     // An override that never ends, and a closing mark that would end the run early.
