@@ -170,6 +170,20 @@ TEST_F(ConversationListStoreTest, RefreshedTextsChangeOnlyTheirRoles) {
     EXPECT_EQ(resets.count(), 0);
 }
 
+// Day names follow the display language as it changes, not the one at start.
+TEST_F(ConversationListStoreTest, TimeLabelsFollowTheLanguage) {
+    h.cards = {islandCard({.spaceNo = u"a"_s, .lastMessageMs = h.clock.wallMs() - 86'400'000, .lastSeq = 4})};
+    ASSERT_TRUE(await(h.list->syncLatest()));
+    InboxListModel model(*h.list, h.clock, {});
+    const std::pair<QString, QString> table[] = {
+        {u"zh-CN"_s, u"昨天"_s}, {u"ko-KR"_s, u"어제"_s}, {u"en-US"_s, u"Yesterday"_s}};
+    for (const auto &[language, yesterday] : table) {
+        model.refreshTexts(language);
+        const QString label = model.index(0).data(InboxListModel::TimeLabelRole).toString();
+        EXPECT_TRUE(label.startsWith(yesterday)) << language.toStdString() << ": " << label.toStdString();
+    }
+}
+
 TEST_F(ConversationListStoreTest, ResultsAfterAResetAreDroppedAndAFailedLoadShowsItsError) {
     h.transport.respond = nullptr;
     auto sync = h.list->syncLatest();
