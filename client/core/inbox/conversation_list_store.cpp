@@ -27,6 +27,16 @@ QString currentUser(const ConversationListDeps &deps) {
 ConversationListStore::ConversationListStore(ConversationListDeps deps, QObject *parent)
     : QObject(parent), deps_(std::move(deps)) {
     Q_ASSERT(deps_.groups && deps_.clock);
+    cardsUpdated_ = deps_.groups->subscribeCardsUpdated([this](const IslandCardsUpdate &update) {
+        if (status_ == ConversationListStatus::Error)
+            leaveErrorWith(generation_, currentUser(deps_), update.groups);
+    });
+}
+
+void ConversationListStore::leaveErrorWith(quint64 generation, const QString &userNo,
+                                           const QList<GroupSummary> &list) {
+    if (status_ == ConversationListStatus::Error && applyResult(generation, userNo, list))
+        setStatus(ConversationListStatus::Ready);
 }
 
 ConversationListStore::~ConversationListStore() = default;
@@ -111,7 +121,13 @@ QCoro::Task<bool> ConversationListStore::syncLatest() {
     try {
         auto task = fetch(false);
         const QList<GroupSummary> list = co_await std::move(task);
-        co_return self && self->applyResult(generation, userNo, list);
+        if (!self)
+            co_return false;
+        if (self->status_ == ConversationListStatus::Error) {
+            self->leaveErrorWith(generation, userNo, list);
+            co_return self->status_ == ConversationListStatus::Ready;
+        }
+        co_return self->applyResult(generation, userNo, list);
     } catch (...) {
         co_return false;
     }

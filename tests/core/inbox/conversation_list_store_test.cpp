@@ -184,6 +184,31 @@ TEST_F(ConversationListStoreTest, TimeLabelsFollowTheLanguage) {
     }
 }
 
+// Once the service answers again, any list that arrives ends the error: the
+// list's own sync, or a load started elsewhere (the island gate's retry).
+TEST_F(ConversationListStoreTest, AListThatArrivesEndsTheErrorState) {
+    struct Case {
+        const char *name;
+        std::function<void()> recover;
+    };
+    const Case cases[] = {
+        {"a sync", [&] { EXPECT_TRUE(await(h.list->syncLatest())); }},
+        {"the island gate's retry", [&] { await(h.groups->retry()); }},
+    };
+    for (const Case &c : cases) {
+        h.list->reset();
+        h.groups->invalidate();
+        const auto answer = h.transport.respond;
+        h.transport.respond = [](const TransportRequest &) { return failData(503, 503); };
+        await(h.list->load());
+        ASSERT_EQ(h.list->status(), ConversationListStatus::Error) << c.name;
+        h.transport.respond = answer;
+        c.recover();
+        EXPECT_EQ(h.list->status(), ConversationListStatus::Ready) << c.name;
+        EXPECT_EQ(h.list->entries().size(), 3) << c.name;
+    }
+}
+
 TEST_F(ConversationListStoreTest, ResultsAfterAResetAreDroppedAndAFailedLoadShowsItsError) {
     h.transport.respond = nullptr;
     auto sync = h.list->syncLatest();
