@@ -171,6 +171,17 @@ void InboxListModel::refreshTexts(const QString &locale) {
     texts_.locale = locale;
     zone_ = QTimeZone::systemTimeZone();
     times_ = MessageTimeFormatter(clock_.wallMs(), texts_.locale, zone_);
+    recomposeAll();
+}
+
+void InboxListModel::setShowTime(bool shown) {
+    if (texts_.showTime == shown)
+        return;
+    texts_.showTime = shown;
+    recomposeAll();
+}
+
+void InboxListModel::recomposeAll() {
     const QList<int> roles = roleNames().keys();
     QList<int> changed;
     for (int i = 0; i < rows_.size(); ++i) {

@@ -219,6 +219,13 @@ TEST_F(InboxViewTest, AMenuActsOnItsIslandAfterTheRowsMoved) {
 // now does nothing.
 TEST_F(InboxViewTest, MenusOfferWhatTheIslandAllowsAndNothingElseRuns) {
     h.cards.append(islandCard({.spaceNo = u"d"_s, .level = u"MENTIONS"_s}));
+    QJsonObject silent = islandCard({.spaceNo = u"e"_s});
+    QJsonObject group = silent.value("group"_L1).toObject();
+    QJsonObject settings = group.value("notificationSettings"_L1).toObject();
+    settings.remove(u"canUpdate"_s);
+    group.insert(u"notificationSettings"_s, settings);
+    silent.insert(u"group"_s, group);
+    h.cards.append(silent);
     showTab();
     await(pins.refresh());
     const auto shown = [&](const QString &spaceNo) {
@@ -236,6 +243,7 @@ TEST_F(InboxViewTest, MenusOfferWhatTheIslandAllowsAndNothingElseRuns) {
         {u"b"_s, "inbox.pin inbox.unmute inbox.markRead inbox.hide@d-b"},
         {u"c"_s, "inbox.pin inbox.mute inbox.markRead- inbox.hide@d-c"},
         {u"d"_s, "inbox.pin inbox.unmute- inbox.markRead-"}, // a level not ours to change
+        {u"e"_s, "inbox.pin inbox.mute- inbox.markRead-"},   // not said to be changeable
     };
     for (const auto &[spaceNo, entries] : table)
         EXPECT_EQ(shown(spaceNo), entries) << spaceNo.toStdString();

@@ -182,6 +182,11 @@ TEST_F(ConversationListStoreTest, TimeLabelsFollowTheLanguage) {
         const QString label = model.index(0).data(InboxListModel::TimeLabelRole).toString();
         EXPECT_TRUE(label.startsWith(yesterday)) << language.toStdString() << ": " << label.toStdString();
     }
+    // The launch settings may hide the row times, and show them again.
+    for (const bool shown : {false, true}) {
+        model.setShowTime(shown);
+        EXPECT_EQ(model.index(0).data(InboxListModel::TimeLabelRole).toString().isEmpty(), !shown) << shown;
+    }
 }
 
 // Once the service answers again, any list that arrives ends the error: the

@@ -208,8 +208,9 @@ bool InboxView::canMute(const InboxEntry &entry) const {
     if (!entry.group.notificationSettings)
         return false;
     const auto &settings = *entry.group.notificationSettings;
-    // Other levels may come from the service; they are not ours to change.
-    return settings.canUpdate.value_or(true) && (settings.level == u"ALL"_s || settings.level == u"NONE"_s);
+    // Other levels may come from the service; they are not ours to change,
+    // and nor is a setting the service does not say we may change.
+    return settings.canUpdate == true && (settings.level == u"ALL"_s || settings.level == u"NONE"_s);
 }
 
 QList<InboxMenuEntry> InboxView::menuEntries(const QString &conversationId) const {
