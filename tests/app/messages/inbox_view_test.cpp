@@ -240,14 +240,24 @@ TEST_F(InboxViewTest, MenusOfferWhatTheIslandAllowsAndNothingElseRuns) {
     };
     const std::pair<QString, std::string> table[] = {
         {u"a"_s, "inbox.pin inbox.mute inbox.markRead"},
-        {u"b"_s, "inbox.pin inbox.unmute inbox.markRead inbox.hide@d-b"},
-        {u"c"_s, "inbox.pin inbox.mute inbox.markRead- inbox.hide@d-c"},
+        {u"b"_s, "inbox.pin inbox.unmute inbox.markRead inbox.hidePrivateChat@d-b"},
+        {u"c"_s, "inbox.pin inbox.mute inbox.markRead- inbox.hidePrivateChat@d-c"},
         {u"d"_s, "inbox.pin inbox.unmute- inbox.markRead-"}, // a level not ours to change
         {u"e"_s, "inbox.pin inbox.mute- inbox.markRead-"},   // not said to be changeable
     };
     for (const auto &[spaceNo, entries] : table)
         EXPECT_EQ(shown(spaceNo), entries) << spaceNo.toStdString();
-    EXPECT_EQ(view->menuFor(dmIdOf(u"b"_s)), view->menuFor(groupIdOf(u"b"_s))); // either id names the island
+    // The private chat's own line offers what acts on it alone.
+    const std::pair<QString, std::string> privateMenus[] = {
+        {u"b"_s, "inbox.markRead@d-b inbox.hide@d-b"},
+        {u"c"_s, "inbox.markRead-@d-c inbox.hide@d-c"},
+    };
+    for (const auto &[spaceNo, entries] : privateMenus) {
+        QStringList out;
+        for (const app::InboxMenuEntry &entry : view->menuEntries(dmIdOf(spaceNo)))
+            out << entry.key + (entry.enabled ? u""_s : u"-"_s) + u"@"_s + entry.conversationId;
+        EXPECT_EQ(out.join(u' ').toStdString(), entries) << spaceNo.toStdString();
+    }
     EXPECT_TRUE(view->menuFor(u"g-gone"_s).isEmpty());
 
     const qsizetype sent = h.transport.sent.size();

@@ -218,6 +218,10 @@ QList<InboxMenuEntry> InboxView::menuEntries(const QString &conversationId) cons
     if (!entry)
         return {};
     const QString &group = entry->group.conversationId;
+    // The private chat's own line: its read mark and hiding it.
+    if (entry->group.directAi && conversationId == entry->group.directAi->conversationId)
+        return {{u"inbox.markRead"_s, entry->group.directAi->unreadCount > 0, u"markRead"_s, conversationId},
+                {u"inbox.hide"_s, true, u"hide"_s, conversationId}};
     const bool muted = groupMuted(*entry, deps_.clock->wallMs());
     QList<InboxMenuEntry> entries{
         entry->pinned ? InboxMenuEntry{u"inbox.unpin"_s, canChangePins(), u"unpin"_s, group}
@@ -225,8 +229,9 @@ QList<InboxMenuEntry> InboxView::menuEntries(const QString &conversationId) cons
         muted ? InboxMenuEntry{u"inbox.unmute"_s, canMute(*entry), u"unmute"_s, group}
               : InboxMenuEntry{u"inbox.mute"_s, canMute(*entry), u"mute"_s, group},
         {u"inbox.markRead"_s, !unreadIds(*entry).isEmpty(), u"markRead"_s, group}};
+    // On the island's line "Hide" would read as hiding the island.
     if (entry->group.directAi)
-        entries.append({u"inbox.hide"_s, true, u"hide"_s, entry->group.directAi->conversationId});
+        entries.append({u"inbox.hidePrivateChat"_s, true, u"hide"_s, entry->group.directAi->conversationId});
     return entries;
 }
 
@@ -255,7 +260,7 @@ void InboxView::runMenuAction(const QString &conversationId, const QString &acti
     else if (action == u"mute"_s || action == u"unmute"_s)
         runMute(conversationId, action == u"mute"_s);
     else if (action == u"markRead"_s)
-        runMarkRead(unreadIds(entry));
+        runMarkRead(conversationId == entry.group.conversationId ? unreadIds(entry) : QStringList{conversationId});
     else if (action == u"hide"_s)
         runHide(conversationId, entry.group.spaceNo);
 }

@@ -104,8 +104,9 @@ public:
     // The next row after `row` with unread messages, wrapping around; -1
     // when none has any. For the keyboard's position only.
     Q_INVOKABLE int nextUnreadRow(int row) const;
-    // The menu of the island owning `conversationId`, as the list shows it
-    // now: maps with "key", "enabled", "action" and "conversationId".
+    // The menu of the line showing `conversationId` as the list shows it now
+    // (the island's for its group conversation, the private chat's own for
+    // that one): maps with "key", "enabled", "action" and "conversationId".
     Q_INVOKABLE QVariantList menuFor(const QString &conversationId) const;
     QList<InboxMenuEntry> menuEntries(const QString &conversationId) const;
     // Runs a menu entry on its conversation when that island's menu still
