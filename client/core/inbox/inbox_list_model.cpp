@@ -26,12 +26,13 @@ QString badgeKindName(RowBadge::Kind kind) {
 }
 
 // A preview that reads "[image]" is a photo only when the message is one: the
-// service's placeholder and a text that happens to match look the same.
+// service's placeholder and a text that happens to match look the same. A
+// text of several lines shows them joined on the row's one line.
 QString rowPreview(const std::optional<QString> &preview, const std::optional<QString> &type,
                    const Translate &translate) {
     if (!preview || preview->isEmpty())
         return translate(InboxListModel::kNoMessagesKey);
-    return localizeTypePlaceholder(type.value_or(QString()), *preview, translate);
+    return localizeTypePlaceholder(type.value_or(QString()), *preview, translate).simplified();
 }
 
 } // namespace

@@ -110,6 +110,8 @@ TEST_F(ConversationListStoreTest, RowPreviewsFollowTheMessageType) {
         {"IMAGE", u"[image]"_s, u"<conversations.previewImage>"_s},
         {"VOICE", u"[voice]"_s, u"<conversations.previewVoice>"_s},
         {"TEXT", u"hello"_s, u"hello"_s},
+        // One line shows every line of the text.
+        {"TEXT", u"see you\nat five\r\n\nbring snacks"_s, u"see you at five bring snacks"_s},
     };
     qint64 seq = 10;
     for (const Case &c : cases) {
