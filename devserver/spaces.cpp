@@ -74,7 +74,7 @@ QJsonArray Spaces::cardsFor(const QString &userNo, const ListOptions &options) {
         "   AND m.conversation_seq > p.read_seq"
         "   AND (m.sender_participant_id IS NULL OR m.sender_participant_id <> p.participant_id)"
         "   AND m.display_status IN ('NORMAL', 'EDITED')),"
-        " last.display_text_preview, last.server_received_at"
+        " last.display_text_preview, last.server_received_at, last.message_type"
         " FROM participants p JOIN conversations c ON c.conversation_id = p.conversation_id"
         " LEFT JOIN messages last ON last.message_id = (SELECT m.message_id FROM messages m"
         "   WHERE m.conversation_id = c.conversation_id AND m.display_status IN ('NORMAL', 'EDITED')"
@@ -174,7 +174,7 @@ QJsonObject Spaces::islandFields(const QSqlQuery &space) {
     return card;
 }
 
-// Columns 1 and 4-10 of the conversation query.
+// Columns 1 and 4-11 of the conversation query.
 QJsonObject Spaces::conversationSummary(const QSqlQuery &row) {
     QJsonObject summary{
         {u"conversationId"_s, row.value(1).toString()},
@@ -188,6 +188,7 @@ QJsonObject Spaces::conversationSummary(const QSqlQuery &row) {
     if (!row.value(10).isNull()) {
         summary.insert(u"lastMessagePreview"_s, row.value(9).toString());
         summary.insert(u"lastMessageAt"_s, Messages::isoTime(row.value(10).toLongLong()));
+        summary.insert(u"lastMessageType"_s, row.value(11).toString());
     }
     return summary;
 }

@@ -27,6 +27,7 @@ TEST_F(SpacesTest, AvaSeesHerIslandsWithUnreadPreviewsAndAgents) {
     const auto group = avaBen.value(u"group"_s).toObject();
     EXPECT_EQ(group.value(u"unreadCount"_s).toInt(), 3);
     EXPECT_FALSE(group.value(u"lastMessagePreview"_s).toString().isEmpty());
+    EXPECT_EQ(group.value(u"lastMessageType"_s).toString(), u"TEXT"_s); // what the preview stands for
     EXPECT_TRUE(group.value(u"lastMessageAt"_s).toString().endsWith(u'Z'));
     EXPECT_EQ(group.value(u"notificationSettings"_s).toObject().value(u"level"_s).toString(), u"ALL"_s);
     EXPECT_EQ(avaBen.value(u"directAi"_s).toObject().value(u"unreadCount"_s).toInt(), 1);

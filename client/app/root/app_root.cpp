@@ -160,7 +160,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     c.auth = &session.auth();
     c.launch = &f.add<LaunchFeature>(services, session.auth());
     f.add<PrivacyFeature>(services, session.auth());
-    auto &inbox = f.add<InboxFeature>(services, session.auth());
+    auto &inbox = f.add<InboxFeature>(services, session.auth(), *c.launch);
     auto &frame = f.add<FrameFeature>(services, session.auth(), *c.launch, inbox);
     f.add<OnboardingFeature>(services, session.auth(), frame);
     f.add<SettingsFeature>(services, session.auth());

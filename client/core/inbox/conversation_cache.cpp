@@ -1,5 +1,7 @@
 #include "core/inbox/conversation_cache.h"
 
+#include "core/messages/reconcile.h"
+
 #include <algorithm>
 
 namespace plix {
@@ -12,7 +14,29 @@ void MemoryConversationCache::setOpen(const QString &conversationId, bool open) 
 }
 
 QList<ImMessage> MemoryConversationCache::records(const QString &conversationId) const {
-    return entries_.value(conversationId).records;
+    QList<ImMessage> out;
+    const auto it = entries_.constFind(conversationId);
+    if (it == entries_.constEnd())
+        return out;
+    out.reserve(it->messages.messages.size());
+    for (const ImMessage &record : it->messages.messages.records())
+        out.append(record);
+    return out;
+}
+
+std::optional<QString> MemoryConversationCache::myParticipantId(const QString &conversationId) const {
+    const auto it = participants_.constFind(conversationId);
+    if (it == participants_.constEnd() || it->myParticipantId.isEmpty())
+        return std::nullopt;
+    return it->myParticipantId;
+}
+
+void MemoryConversationCache::clearAll() {
+    for (auto it = entries_.cbegin(); it != entries_.cend(); ++it)
+        ++generations_[it.key()];
+    entries_.clear();
+    participants_.clear();
+    open_.clear();
 }
 
 std::optional<qint64> MemoryConversationCache::syncedSeq(const QString &conversationId) const {
@@ -22,9 +46,9 @@ std::optional<qint64> MemoryConversationCache::syncedSeq(const QString &conversa
 
 std::optional<qint64> MemoryConversationCache::highestCachedSeq(const QString &conversationId) const {
     const auto it = entries_.constFind(conversationId);
-    if (it == entries_.constEnd() || it->records.isEmpty())
+    if (it == entries_.constEnd() || it->messages.messages.isEmpty())
         return std::nullopt;
-    return it->records.constLast().conversationSeq;
+    return it->messages.messages.maxSeq();
 }
 
 bool MemoryConversationCache::needsColdPull(const QString &conversationId) const {
@@ -36,51 +60,40 @@ void MemoryConversationCache::markColdPull(const QString &conversationId) {
         entries_[conversationId].coldPull = true;
 }
 
-void MemoryConversationCache::put(Entry &entry, const ImMessage &record) {
-    auto at = std::lower_bound(entry.records.begin(), entry.records.end(), record.conversationSeq,
-                               [](const ImMessage &m, qint64 seq) { return m.conversationSeq < seq; });
-    if (at != entry.records.end() && at->conversationSeq == record.conversationSeq)
-        *at = record;
-    else
-        entry.records.insert(at, record);
-    if (entry.records.size() > kMaxRecordsPerConversation)
-        entry.records.remove(0, entry.records.size() - kMaxRecordsPerConversation);
+void MemoryConversationCache::merge(Entry &entry, QList<ImMessage> records) {
+    ReconcileResult merged = reconcileMessages(entry.messages, std::move(records));
+    entry.messages.messages.merge(merged.items);
+    if (entry.messages.messages.size() > kMaxRecordsPerConversation)
+        entry.messages.messages.keepLast(kMaxRecordsPerConversation);
 }
 
 void MemoryConversationCache::mergeRecord(const ImMessage &record) {
-    put(entries_[record.conversationId], record);
+    merge(entries_[record.conversationId], {record});
 }
 
 void MemoryConversationCache::mergeReactions(const ImMessage &record) {
     const auto it = entries_.find(record.conversationId);
-    if (it == entries_.end())
-        return;
-    for (ImMessage &known : it->records) {
-        if (known.messageId == record.messageId) {
-            known.reactionVersion = record.reactionVersion;
-            known.reactions = record.reactions;
-        }
-    }
+    if (it != entries_.end())
+        reconcileMessages(it->messages, {}, {}, {reactionUpdateOf(record)});
 }
 
 void MemoryConversationCache::applyNewMessages(const QString &conversationId, const QList<ImMessage> &records) {
     Entry &entry = entries_[conversationId];
-    for (const ImMessage &record : records) {
-        put(entry, record);
+    merge(entry, records);
+    for (const ImMessage &record : records)
         entry.syncedSeq = std::max(entry.syncedSeq.value_or(0), record.conversationSeq);
-    }
 }
 
 void MemoryConversationCache::removeMessages(const QString &conversationId, const QStringList &messageIds) {
     const auto it = entries_.find(conversationId);
     if (it != entries_.end())
-        it->records.removeIf([&](const ImMessage &m) { return messageIds.contains(m.messageId); });
+        plix::removeMessages(it->messages, messageIds);
 }
 
 void MemoryConversationCache::clearConversation(const QString &conversationId) {
     const auto it = entries_.find(conversationId);
     if (it != entries_.end())
-        it->records.clear();
+        clearMessages(it->messages);
 }
 
 void MemoryConversationCache::evict(const QString &conversationId) {
@@ -91,16 +104,15 @@ void MemoryConversationCache::evict(const QString &conversationId) {
 // This stand-in keeps no paging state, so whether older records exist is not kept.
 void MemoryConversationCache::seed(const QString &conversationId, const QList<ImMessage> &records, bool) {
     Entry entry;
-    for (const ImMessage &record : records) {
-        put(entry, record);
+    merge(entry, records);
+    for (const ImMessage &record : records)
         entry.syncedSeq = std::max(entry.syncedSeq.value_or(0), record.conversationSeq);
-    }
     entries_.insert(conversationId, std::move(entry));
 }
 
-void MemoryConversationCache::seedParticipants(const QString &conversationId, const QString &,
+void MemoryConversationCache::seedParticipants(const QString &conversationId, const QString &myParticipantId,
                                                const QList<ImParticipantItem> &participants) {
-    participants_.insert(conversationId, participants);
+    participants_.insert(conversationId, {myParticipantId, participants});
 }
 
 } // namespace plix

@@ -6,7 +6,7 @@
 // implements it; MemoryConversationCache keeps records until then.
 
 #include "core/im/im_records.h"
-#include "core/messages/message_record.h"
+#include "core/messages/message_cache.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
@@ -41,17 +41,26 @@ public:
     // become these, synced to their highest sequence.
     virtual void seed(const QString &conversationId, const QList<ImMessage> &records, bool hasMoreOlder) = 0;
     virtual bool hasParticipants(const QString &conversationId) const = 0;
+    // This account's participant in the conversation, when known.
+    virtual std::optional<QString> myParticipantId(const QString &conversationId) const = 0;
+    // A change of account: every conversation and participant list goes, and
+    // work begun for any of them is abandoned.
+    virtual void clearAll() = 0;
     virtual void seedParticipants(const QString &conversationId, const QString &myParticipantId,
                                   const QList<ImParticipantItem> &participants) = 0;
 };
 
-// The newest records of each conversation, bounded per conversation.
+// The newest records of each conversation, bounded per conversation. Every
+// change goes through the merge rules (reconcileMessages, then
+// MessageList::merge), so late or repeated copies never undo newer ones.
 class MemoryConversationCache final : public ConversationCachePort {
 public:
     static constexpr int kMaxRecordsPerConversation = 200;
 
     void setOpen(const QString &conversationId, bool open);
     QList<ImMessage> records(const QString &conversationId) const;
+    std::optional<QString> myParticipantId(const QString &conversationId) const override;
+    void clearAll() override;
 
     bool isOpen(const QString &conversationId) const override { return open_.contains(conversationId); }
     QStringList cachedConversationIds() const override { return entries_.keys(); }
@@ -76,16 +85,21 @@ public:
 
 private:
     struct Entry {
-        QList<ImMessage> records; // ascending sequence
+        MessageCache messages;
         std::optional<qint64> syncedSeq;
         bool coldPull = false;
     };
-    void put(Entry &entry, const ImMessage &record);
+    static void merge(Entry &entry, QList<ImMessage> records);
+
+    struct Participants {
+        QString myParticipantId;
+        QList<ImParticipantItem> items;
+    };
 
     QHash<QString, Entry> entries_;
     QHash<QString, quint64> generations_;
     QSet<QString> open_;
-    QHash<QString, QList<ImParticipantItem>> participants_;
+    QHash<QString, Participants> participants_;
 };
 
 } // namespace plix

@@ -27,6 +27,16 @@ QString currentUser(const ConversationListDeps &deps) {
 ConversationListStore::ConversationListStore(ConversationListDeps deps, QObject *parent)
     : QObject(parent), deps_(std::move(deps)) {
     Q_ASSERT(deps_.groups && deps_.clock);
+    cardsUpdated_ = deps_.groups->subscribeCardsUpdated([this](const IslandCardsUpdate &update) {
+        if (status_ == ConversationListStatus::Error)
+            leaveErrorWith(generation_, currentUser(deps_), update.groups);
+    });
+}
+
+void ConversationListStore::leaveErrorWith(quint64 generation, const QString &userNo,
+                                           const QList<GroupSummary> &list) {
+    if (status_ == ConversationListStatus::Error && applyResult(generation, userNo, list))
+        setStatus(ConversationListStatus::Ready);
 }
 
 ConversationListStore::~ConversationListStore() = default;
@@ -111,7 +121,13 @@ QCoro::Task<bool> ConversationListStore::syncLatest(ReadFreshness need) {
     try {
         auto task = fetch(false, need);
         const QList<GroupSummary> list = co_await std::move(task);
-        co_return self && self->applyResult(generation, userNo, list);
+        if (!self)
+            co_return false;
+        if (self->status_ == ConversationListStatus::Error) {
+            self->leaveErrorWith(generation, userNo, list);
+            co_return self->status_ == ConversationListStatus::Ready;
+        }
+        co_return self->applyResult(generation, userNo, list);
     } catch (...) {
         co_return false;
     }
@@ -282,11 +298,12 @@ void ConversationListStore::applyIncomingMessage(const ImMessage &record, bool c
     const QString &id = record.conversationId;
     updateRow(rowOf(id), [&](GroupSummary &g) {
         const auto apply = [&](std::optional<qint64> &seq, std::optional<QString> &preview,
-                               std::optional<QString> &at, qint64 &unread) {
+                               std::optional<QString> &type, std::optional<QString> &at, qint64 &unread) {
             if (seq && *seq >= record.conversationSeq)
                 return false;
             seq = record.conversationSeq;
             preview = record.displayTextPreview;
+            type = record.messageType;
             if (record.serverReceivedAt)
                 at = record.serverReceivedAt;
             if (countsUnread)
@@ -294,9 +311,9 @@ void ConversationListStore::applyIncomingMessage(const ImMessage &record, bool c
             return true;
         };
         if (g.conversationId == id)
-            return apply(g.lastMessageSeq, g.lastMessagePreview, g.lastMessageAt, g.unreadCount);
-        return apply(g.directAi->lastMessageSeq, g.directAi->lastMessagePreview, g.directAi->lastMessageAt,
-                     g.directAi->unreadCount);
+            return apply(g.lastMessageSeq, g.lastMessagePreview, g.lastMessageType, g.lastMessageAt, g.unreadCount);
+        return apply(g.directAi->lastMessageSeq, g.directAi->lastMessagePreview, g.directAi->lastMessageType,
+                     g.directAi->lastMessageAt, g.directAi->unreadCount);
     });
 }
 

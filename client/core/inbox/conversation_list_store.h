@@ -109,6 +109,8 @@ signals:
 private:
     QCoro::Task<QList<GroupSummary>> fetch(bool ensure, ReadFreshness need = ReadFreshness::Newer);
     bool applyResult(quint64 generation, const QString &userNo, const QList<GroupSummary> &list);
+    // A list from the service arrived: a failed list shows it and is ready.
+    void leaveErrorWith(quint64 generation, const QString &userNo, const QList<GroupSummary> &list);
     void setStatus(ConversationListStatus status, QString error = {});
     void sortEntries(QList<InboxEntry> &entries) const;
     void applyList(QList<InboxEntry> next);
@@ -134,6 +136,8 @@ private:
     QHash<QString, qint64> baselinePending_;
     QHash<QString, UnreadSnapshot> unreadSnapshots_;
     qint64 lastSessionRefreshMs_ = -1;
+    // Loads the list did not start (the island gate's retry) end its error too.
+    Subscription cardsUpdated_;
 };
 
 } // namespace plix

@@ -58,8 +58,14 @@ bool ConversationWarmer::applyPage(const QString &conversationId, const QList<Im
     return true;
 }
 
+void ConversationWarmer::reset() {
+    warmSet_.clear();
+    ++epoch_;
+}
+
 QCoro::Task<bool> ConversationWarmer::warm(bool full) {
     QPointer<ConversationWarmer> self(this);
+    const quint64 epoch = epoch_;
     QStringList ids = full ? cache_.cachedConversationIds() : QStringList(warmSet_.cbegin(), warmSet_.cend());
     for (const QString &id : std::as_const(warmSet_)) {
         if (!ids.contains(id))
@@ -72,14 +78,14 @@ QCoro::Task<bool> ConversationWarmer::warm(bool full) {
         for (qsizetype at = 0; at < targets.size(); at += BATCH_PULL_MAX_ITEMS) {
             auto chunk = pullBatch(targets.mid(at, BATCH_PULL_MAX_ITEMS));
             failed.append(co_await std::move(chunk));
-            if (!self)
+            if (!self || epoch_ != epoch)
                 co_return false;
         }
     } else {
         for (const QString &id : targets) {
             auto one = pullOne(id);
             const Outcome outcome = co_await std::move(one);
-            if (!self)
+            if (!self || epoch_ != epoch)
                 co_return false;
             if (outcome == Outcome::Failed)
                 failed.append(id);

@@ -29,6 +29,9 @@ public:
 
     void addToWarmSet(const QString &conversationId) { warmSet_.insert(conversationId); }
     const QSet<QString> &warmSet() const { return warmSet_; }
+    // A change of account: the warm set goes, and a run in flight leaves
+    // nothing behind for the next account.
+    void reset();
 
     // One run of the "warm" route: the warm set (every cached conversation
     // when `full`), cleared except for the ids that failed. False when any
@@ -48,6 +51,7 @@ private:
     ConversationCachePort &cache_;
     std::function<bool()> useBatchPull_;
     QSet<QString> warmSet_;
+    quint64 epoch_ = 0;
 };
 
 } // namespace plix

@@ -22,6 +22,7 @@ struct ConversationSummary {
     std::optional<QString> lastMessagePreview;
     std::optional<QString> lastMessageAt;
     std::optional<qint64> lastMessageSeq;
+    std::optional<QString> lastMessageType;
     std::optional<QString> firstMeetStrategyArm;
 };
 
@@ -34,6 +35,7 @@ ConversationSummary readConversationSummary(const QJsonValue &value) {
             .lastMessagePreview = maybe(o, "lastMessagePreview", schema::string),
             .lastMessageAt = maybe(o, "lastMessageAt", schema::string),
             .lastMessageSeq = maybe(o, "lastMessageSeq", schema::integer),
+            .lastMessageType = maybe(o, "lastMessageType", schema::string),
             .firstMeetStrategyArm = maybe(o, "firstMeetStrategyArm", schema::string)};
 }
 
@@ -95,6 +97,7 @@ std::optional<GroupSummary> summaryOf(schema::Object &o, const SpaceCardFields &
     s.lastMessagePreview = std::move(group->lastMessagePreview);
     s.lastMessageAt = std::move(group->lastMessageAt);
     s.lastMessageSeq = group->lastMessageSeq;
+    s.lastMessageType = std::move(group->lastMessageType);
     s.createdAt = maybe(o, "createdAt", schema::string);
     s.status = fields.status;
     s.archived = fields.archived;
@@ -122,7 +125,8 @@ std::optional<GroupSummary> summaryOf(schema::Object &o, const SpaceCardFields &
     }
     if (const auto direct = maybe(o, "directAi", readConversationSummary)) {
         s.directAi = DirectAiSummary{direct->conversationId, direct->unreadCount.value_or(0),
-                                     direct->lastMessagePreview, direct->lastMessageAt, direct->lastMessageSeq};
+                                     direct->lastMessagePreview, direct->lastMessageAt, direct->lastMessageSeq,
+                                     direct->lastMessageType};
     }
     return summary;
 }

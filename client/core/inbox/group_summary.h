@@ -19,6 +19,8 @@ struct DirectAiSummary {
     std::optional<QString> lastMessagePreview;
     std::optional<QString> lastMessageAt;
     std::optional<qint64> lastMessageSeq;
+    // The last message's type: a preview is a media placeholder only for its type.
+    std::optional<QString> lastMessageType;
     bool operator==(const DirectAiSummary &) const = default;
 };
 
@@ -36,6 +38,7 @@ struct GroupSummary {
     std::optional<QString> lastMessagePreview;
     std::optional<QString> lastMessageAt;
     std::optional<qint64> lastMessageSeq;
+    std::optional<QString> lastMessageType;
     std::optional<QString> createdAt;
     std::optional<QString> status;
     std::optional<bool> archived;

@@ -25,6 +25,16 @@ QString badgeKindName(RowBadge::Kind kind) {
     return u"none"_s;
 }
 
+// A preview that reads "[image]" is a photo only when the message is one: the
+// service's placeholder and a text that happens to match look the same. A
+// text of several lines shows them joined on the row's one line.
+QString rowPreview(const std::optional<QString> &preview, const std::optional<QString> &type,
+                   const Translate &translate) {
+    if (!preview || preview->isEmpty())
+        return translate(InboxListModel::kNoMessagesKey);
+    return localizeTypePlaceholder(type.value_or(QString()), *preview, translate).simplified();
+}
+
 } // namespace
 
 InboxListModel::InboxListModel(ConversationListStore &store, Clock &clock, InboxRowTexts texts, QObject *parent)
@@ -142,14 +152,14 @@ InboxListModel::Row InboxListModel::compose(int storeRow) {
     // Names, titles and previews come from peers: each is its own bidi run,
     // so none can reorder the line it is shown in.
     r.group = {g.conversationId, isolateBidi(g.displayName),
-               isolateBidi(localizePreview(g.lastMessagePreview, texts_.translate, kNoMessagesKey)),
+               isolateBidi(rowPreview(g.lastMessagePreview, g.lastMessageType, texts_.translate)),
                timeLabel(g.lastMessageAt), rowBadge(g.unreadCount, r.muted)};
     if (g.directAi) {
         r.hasDirectAi = true;
         const QString agent = g.agentName.value_or(QString());
         r.directAi = {g.directAi->conversationId,
                       agent.isEmpty() ? texts_.translate(kPrivateChatKey) : isolateBidi(agent),
-                      isolateBidi(localizePreview(g.directAi->lastMessagePreview, texts_.translate, kNoMessagesKey)),
+                      isolateBidi(rowPreview(g.directAi->lastMessagePreview, g.directAi->lastMessageType, texts_.translate)),
                       timeLabel(g.directAi->lastMessageAt), rowBadge(g.directAi->unreadCount, false)};
         r.directAiSubtitle = texts_.translate(kIslandOctopusKey);
     }
@@ -162,6 +172,17 @@ void InboxListModel::refreshTexts(const QString &locale) {
     texts_.locale = locale;
     zone_ = QTimeZone::systemTimeZone();
     times_ = MessageTimeFormatter(clock_.wallMs(), texts_.locale, zone_);
+    recomposeAll();
+}
+
+void InboxListModel::setShowTime(bool shown) {
+    if (texts_.showTime == shown)
+        return;
+    texts_.showTime = shown;
+    recomposeAll();
+}
+
+void InboxListModel::recomposeAll() {
     const QList<int> roles = roleNames().keys();
     QList<int> changed;
     for (int i = 0; i < rows_.size(); ++i) {

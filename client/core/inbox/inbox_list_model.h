@@ -92,6 +92,8 @@ public:
     // Composes every row again in `locale` (a new display language, a new day,
     // or a new time zone), telling the views only of the roles that changed.
     void refreshTexts(const QString &locale);
+    // Shows or hides the row times (a launch setting), the same way.
+    void setShowTime(bool shown);
 
     void beginInsertRows(int first, int last) override;
     void endInsertRows() override;
@@ -107,6 +109,8 @@ private:
     // Rows composed together share one "now".
     void startComposing();
     Row compose(int storeRow);
+    // Composes every row again, telling the views of the roles that changed.
+    void recomposeAll();
     static QVariant roleValue(const Row &row, int role);
     QString timeLabel(const std::optional<QString> &at);
 

@@ -30,11 +30,11 @@ QCoro::Task<> worker(ImApi &api, std::shared_ptr<Queue> queue, AbortSignal signa
 
 } // namespace
 
-QCoro::Task<> markReadOnService(ImApi &api, QString conversationId, AbortSignal signal) {
+QCoro::Task<> markReadOnService(ImApi &api, QString conversationId, AbortSignal signal, qint64 readSeq) {
     auto participants = api.participants.listParticipants(conversationId, signal);
     const ImParticipantList list = co_await std::move(participants);
     signal.throwIfAborted();
-    auto marking = api.conversations.markRead(conversationId, {.participantId = list.myParticipantId, .readSeq = kMarkAllReadSeq},
+    auto marking = api.conversations.markRead(conversationId, {.participantId = list.myParticipantId, .readSeq = readSeq},
                                 signal);
     co_await std::move(marking);
 }

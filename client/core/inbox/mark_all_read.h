@@ -21,10 +21,11 @@ struct MarkAllReadResult {
 inline constexpr qint64 kMarkAllReadSeq = 9'007'199'254'740'991; // 2^53 - 1
 inline constexpr int kMarkAllReadWorkers = 4;
 
-// Marks one conversation read up to its newest message on the service, as
-// the user's participant in it. `api` must outlive the call or `signal`'s
-// abort.
-QCoro::Task<> markReadOnService(ImApi &api, QString conversationId, AbortSignal signal = {});
+// Marks one conversation read up to `readSeq` (by default its newest message)
+// on the service, as the user's participant in it. `api` must outlive the
+// call or `signal`'s abort.
+QCoro::Task<> markReadOnService(ImApi &api, QString conversationId, AbortSignal signal = {},
+                                qint64 readSeq = kMarkAllReadSeq);
 
 // Marks every conversation of the list with unread messages read on the
 // service (4 at a time), clearing their notifications and counts first, then

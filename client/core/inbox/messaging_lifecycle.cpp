@@ -1,5 +1,6 @@
 #include "core/inbox/messaging_lifecycle.h"
 
+#include "core/im/im_participants_api.h"
 #include "core/im/im_readers.h"
 #include "core/inbox/conversation_cache.h"
 #include "core/inbox/conversation_list_store.h"
@@ -126,6 +127,8 @@ void MessagingLifecycle::onSessionChanged(const QString &userNo) {
     if (switched || userNo.isEmpty()) {
         deps_.list->reset();
         deps_.groups->invalidate(true);
+        deps_.cache->clearAll();
+        deps_.warmer->reset();
     }
     if (userNo.isEmpty()) {
         poll_->stop();
@@ -136,6 +139,40 @@ void MessagingLifecycle::onSessionChanged(const QString &userNo) {
     deps_.realtime->connect();
     poll_->start(kNotReadyPollMs);
     [[maybe_unused]] auto first = deps_.list->syncLatest(ReadFreshness::Current);
+}
+
+void MessagingLifecycle::applyIncoming(const ImMessage &record, bool mayCount) {
+    if (!mayCount) {
+        deps_.list->applyIncomingMessage(record, false);
+        return;
+    }
+    if (const auto mine = deps_.cache->myParticipantId(record.conversationId)) {
+        deps_.list->applyIncomingMessage(record, record.senderParticipantId != *mine);
+        return;
+    }
+    if (!deps_.participants) {
+        deps_.list->applyIncomingMessage(record, true);
+        return;
+    }
+    countAfterLookup(QPointer(this), record, userNo_);
+}
+
+QCoro::Task<> MessagingLifecycle::countAfterLookup(QPointer<MessagingLifecycle> self, ImMessage record,
+                                                   QString userNo) {
+    std::optional<ImParticipantList> participants;
+    try {
+        auto call = self->deps_.participants->listParticipants(record.conversationId);
+        participants = co_await std::move(call);
+    } catch (...) {
+        // Not knowing who we are there, the record counts as someone else's.
+    }
+    if (!self || self->userNo_ != userNo)
+        co_return;
+    ConversationCachePort &cache = *self->deps_.cache;
+    if (participants)
+        cache.seedParticipants(record.conversationId, participants->myParticipantId, participants->participants);
+    const bool own = participants && record.senderParticipantId == participants->myParticipantId;
+    self->deps_.list->applyIncomingMessage(record, !own && !cache.isOpen(record.conversationId));
 }
 
 void MessagingLifecycle::scheduleListSync() {
@@ -189,9 +226,8 @@ void MessagingLifecycle::handleOutboxEvent(const ImOutboxEvent &event) {
             cache.mergeReactions(*record);
         } else {
             cache.mergeRecord(*record);
-            const bool counts = type == T::MessageAccepted && !cache.isOpen(record->conversationId)
-                && !(deps_.isOwnMessage && deps_.isOwnMessage(*record)) && !record->isTerminal();
-            deps_.list->applyIncomingMessage(*record, counts);
+            applyIncoming(*record, type == T::MessageAccepted && !cache.isOpen(record->conversationId)
+                                       && !record->isTerminal());
         }
     } else if (type == T::MessageRecalled) {
         if (const auto notice = tryRead(readRecallNotice, event))

@@ -20,6 +20,7 @@ class ConversationCachePort;
 class ConversationListStore;
 class ConversationWarmer;
 class GroupListStore;
+class ImParticipantsApi;
 class RealtimeManager;
 class Timer;
 struct ImMessage;
@@ -34,8 +35,9 @@ struct MessagingLifecycleDeps {
     Clock *clock = nullptr;                  // required
     // In the desktop shell the resync attempts are capped.
     bool desktopShell = true;
-    // True for a record this account sent; such records never count unread.
-    std::function<bool(const ImMessage &record)> isOwnMessage;
+    // Asked for this account's participant in a conversation whose
+    // participants are not known yet; without it such records count unread.
+    ImParticipantsApi *participants = nullptr;
     // The agent chose not to answer `queryImMessageId`: settle the "is
     // replying" indicator of a conversation that is not open.
     std::function<void(const QString &conversationId, const QString &queryImMessageId)> settleAgentReplying;
@@ -68,7 +70,11 @@ private:
     // while its attempt runs.
     static QCoro::Task<bool> runListRoute(QPointer<MessagingLifecycle> self);
     static QCoro::Task<bool> runWarmRoute(QPointer<MessagingLifecycle> self, bool full);
+    static QCoro::Task<> countAfterLookup(QPointer<MessagingLifecycle> self, ImMessage record, QString userNo);
     void onSessionChanged(const QString &userNo);
+    // A new record reaches the list; it counts unread unless this account
+    // sent it (from this device or another).
+    void applyIncoming(const ImMessage &record, bool mayCount);
     void runListSync();
     void pollWhileNotReady();
     bool signedIn() const { return !userNo_.isEmpty(); }

@@ -47,6 +47,11 @@ bool splitLayoutEnabled(const QJsonObject &settings) {
     return !config || config->value(kEnabled) != QJsonValue(false);
 }
 
+bool lastMessageTimeEnabled(const QJsonObject &settings) {
+    const auto config = settingObject(settings, u"conversationListConfig"_s);
+    return !config || config->value(u"lastMessageTimeEnabled"_s) != QJsonValue(false);
+}
+
 bool quickBarCustomizeEnabled(const QJsonObject &settings) {
     const auto quickBar = settingObject(settings, u"quickBar"_s);
     return quickBar && objectEnabled(quickBar->value(u"customize"_s));

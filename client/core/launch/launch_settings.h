@@ -27,6 +27,8 @@ ContentShareSettings readContentShareSettings(const QJsonObject &settings);
 
 // The split layout is on unless splitLayoutConfig says enabled false.
 bool splitLayoutEnabled(const QJsonObject &settings);
+// The list's row times show unless conversationListConfig.lastMessageTimeEnabled is false.
+bool lastMessageTimeEnabled(const QJsonObject &settings);
 // quickBar.customize.enabled
 bool quickBarCustomizeEnabled(const QJsonObject &settings);
 

@@ -173,4 +173,8 @@ bool LaunchStore::splitLayoutEnabled() const {
     return plix::splitLayoutEnabled(state_.settings());
 }
 
+bool LaunchStore::lastMessageTimeEnabled() const {
+    return plix::lastMessageTimeEnabled(state_.settings());
+}
+
 } // namespace plix

@@ -88,6 +88,7 @@ public:
     std::optional<DockMaintenanceCopy> dockMaintenanceCopy() const;
     bool friendRelationV2Enabled() const;
     bool splitLayoutEnabled() const;
+    bool lastMessageTimeEnabled() const;
 
 signals:
     void changed();

@@ -183,6 +183,13 @@ constexpr Placeholder kPlaceholders[] = {
     {u"[video]", u"conversations.previewVideo"},
 };
 
+// The label of a quote without a preview, by its message type.
+constexpr std::pair<QStringView, QStringView> kTypeLabels[] = {
+    {message_types::Image, u"conversations.previewImage"}, {message_types::Video, u"conversations.previewVideo"},
+    {message_types::Voice, u"conversations.previewVoice"}, {message_types::Card, u"conversations.previewCard"},
+    {message_types::Sticker, u"conversations.previewSticker"},
+};
+
 std::optional<QStringView> placeholderKey(QStringView text) {
     for (const Placeholder &p : kPlaceholders) {
         if (p.text == text)
@@ -210,24 +217,18 @@ QString localizeTypePlaceholder(QStringView type, const QString &text, const Tra
     return translate(*placeholderKey(text));
 }
 
-QString resolveQuotePreview(const ImQuotedMessage &quote) {
+QString resolveQuotePreview(const ImQuotedMessage &quote, const Translate &translate) {
     if (quote.quoteState == QuoteState::Recalled)
-        return u"This message was unsent"_s;
+        return translate(u"messages.quoteRecalled");
     if (quote.quoteState == QuoteState::Unavailable)
-        return u"This message is unavailable"_s;
+        return translate(u"messages.quoteUnavailable");
     const QString type = quote.messageType.value_or(QString());
-    if (quote.contentPreview && !quote.contentPreview->isEmpty() && !placeholderKey(*quote.contentPreview))
+    if (quote.contentPreview && !quote.contentPreview->isEmpty() && !isMediaPlaceholder(type, *quote.contentPreview))
         return *quote.contentPreview;
-    if (type == message_types::Image)
-        return u"[Photo]"_s;
-    if (type == message_types::Video)
-        return u"[Video]"_s;
-    if (type == message_types::Voice)
-        return u"[Voice message]"_s;
-    if (type == message_types::Card)
-        return u"[Card]"_s;
-    if (type == message_types::Sticker)
-        return u"[Sticker]"_s;
+    for (const auto &[placeholderType, key] : kTypeLabels) {
+        if (type == placeholderType)
+            return translate(key);
+    }
     return QString();
 }
 

@@ -67,7 +67,8 @@ QString localizePreview(const std::optional<QString> &preview, const Translate &
                         bool keepRaw = false, const InlineEmojiFallback &inlineEmoji = {});
 // The same, only when `type` is a media type or CARD and `text` its placeholder.
 QString localizeTypePlaceholder(QStringView type, const QString &text, const Translate &translate);
-// What a quote shows: the unsent and unavailable notices, else the preview.
-QString resolveQuotePreview(const ImQuotedMessage &quote);
+// What a quote shows: the unsent and unavailable notices, else the preview,
+// else the label of its type.
+QString resolveQuotePreview(const ImQuotedMessage &quote, const Translate &translate);
 
 } // namespace plix

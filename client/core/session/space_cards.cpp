@@ -60,7 +60,8 @@ QJsonObject mergeIslandCapabilities(const QJsonObject &known, const QJsonObject 
     const QJsonValue knownVersion = known.value(kCapabilitiesVersion);
     if (!knownVersion.isDouble())
         return fresh;
-    if (fresh.value(kCapabilitiesVersion).toDouble(-1) >= knownVersion.toDouble())
+    // An equal version says nothing new: what is known stays.
+    if (fresh.value(kCapabilitiesVersion).toDouble(-1) > knownVersion.toDouble())
         return fresh;
     QJsonObject merged = fresh;
     copyField(merged, known, kCapabilities);

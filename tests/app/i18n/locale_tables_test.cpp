@@ -1,6 +1,9 @@
 #include "app/i18n/locale_store.h"
 
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -15,7 +18,61 @@ std::optional<plix::app::LocaleTable> readTable(const QString &language) {
     return LocaleStore::parseTable(file.readAll());
 }
 
+// The first parts of text keys. A dotted name of the sources is taken for a
+// key when it starts with one of these, so a key whose whole group is missing
+// from the tables is still found.
+const QSet<QString> kTextGroups = {
+    u"app"_s,    u"common"_s,  u"conversations"_s, u"frame"_s,       u"groupNotify"_s, u"home"_s,
+    u"inbox"_s,  u"island"_s,  u"login"_s,         u"messages"_s,    u"miniApp"_s,     u"notify"_s,
+    u"onboarding"_s, u"privateMode"_s, u"screens"_s, u"tabs"_s,
+};
+
+// Dotted names in those groups that are not texts: service event names
+// ("island.pins.changed") and wire tags ("onboarding.choice_list").
+bool isTextKey(const QString &name) {
+    return kTextGroups.contains(name.section(u'.', 0, 0)) && !name.contains(u'_')
+        && !name.endsWith(u".changed"_s) && !name.endsWith(u".updated"_s);
+}
+
+// Every quoted dotted name of the client's C++ and QML sources that is a key,
+// with the first place it is used.
+QMap<QString, QString> keysInSources() {
+    static const QRegularExpression quoted(uR"re("([a-z][A-Za-z0-9]*(?:\.[A-Za-z0-9_]+)+)")re"_s);
+    QMap<QString, QString> keys;
+    QDirIterator files(QStringLiteral(PLIX_SOURCE_DIR "/client"), {u"*.cpp"_s, u"*.h"_s, u"*.qml"_s, u"*.js"_s},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto it = quoted.globalMatch(text); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            if (isTextKey(name) && !keys.contains(name))
+                keys.insert(name, path.section(u'/', -2));
+        }
+    }
+    return keys;
+}
+
 } // namespace
+
+// A key the code shows but no table holds reaches the screen as the key.
+TEST(LocaleTables, EveryKeyTheClientUsesIsInEveryTable) {
+    const QMap<QString, QString> used = keysInSources();
+    ASSERT_TRUE(used.contains(u"common.retry"_s)) << "the sources were not read";
+    for (const QString &language : LocaleStore::supportedLanguages()) {
+        const auto table = readTable(language);
+        ASSERT_TRUE(table) << language.toStdString();
+        QStringList missing;
+        for (auto it = used.cbegin(); it != used.cend(); ++it) {
+            if (!table->contains(it.key()))
+                missing << it.key() + u" ("_s + it.value() + u")"_s;
+        }
+        EXPECT_EQ(missing.join(u", "_s).toStdString(), "") << "missing in " << language.toStdString();
+    }
+}
 
 // Every table parses and carries every English key.
 TEST(LocaleTables, EveryLanguageHasEveryKey) {

@@ -3,6 +3,7 @@
 #include "app/features/inbox/inbox_view.h"
 #include "app/overlays/alert_host.h"
 #include "app/overlays/toast_host.h"
+#include "app/root/window_activity.h"
 #include "core/inbox/inbox_list_model.h"
 #include "core/inbox/mark_all_read.h"
 #include "core/inbox/inbox_test_support.h"
@@ -32,6 +33,7 @@ protected:
     app::LocaleStore locale;
     app::ToastHost toasts{h.clock};
     app::AlertHost alerts;
+    app::WindowActivity activity;
     QStringList opened;
     QList<QJsonObject> bodies; // request bodies by path, in order
     std::unique_ptr<InboxView> view;
@@ -71,7 +73,8 @@ protected:
                                                               .toasts = &toasts,
                                                               .alerts = &alerts,
                                                               .locale = &locale,
-                                                              .clock = &h.clock});
+                                                              .clock = &h.clock,
+                                                              .activity = &activity});
     }
     void TearDown() override { h.list->setObserver(nullptr); }
 
@@ -146,6 +149,41 @@ TEST_F(InboxViewTest, NextUnreadSkipsMutedDotsWrapsAndOpensByPath) {
     EXPECT_EQ(view->badgeLabel(), u""_s);
 }
 
+// A count zeroed only on this device comes back with the next sync; the
+// service must hear of the read, but only while the user can see the chat.
+TEST_F(InboxViewTest, OpeningMarksReadOnTheServiceWhileTheWindowShows) {
+    h.cards[0] = islandCard({.spaceNo = u"a"_s, .lastMessageMs = kNow - 1'000, .unread = 2, .lastSeq = 7});
+    showTab();
+    struct Case {
+        const char *name;
+        bool windowShown;
+        QString conversationId;
+        QList<qint64> readSeqs; // sent to the service
+        qint64 unreadAfterSync;
+    };
+    const Case cases[] = {
+        {"shown", true, groupIdOf(u"a"_s), {7}, 0},
+        {"hidden", false, dmIdOf(u"b"_s), {}, 1},
+    };
+    for (const Case &c : cases) {
+        activity.setActive(c.windowShown);
+        bodies.clear();
+        view->open(c.conversationId);
+        drainEvents();
+        QList<qint64> readSeqs;
+        for (const QJsonObject &sent : std::as_const(bodies)) {
+            if (sent.value("path"_L1).toString() == u"/api/im/conversations/"_s + c.conversationId + u"/read"_s)
+                readSeqs << sent.value("body"_L1).toObject().value("readSeq"_L1).toInteger();
+        }
+        EXPECT_EQ(readSeqs, c.readSeqs) << c.name;
+        EXPECT_TRUE(await(h.list->syncLatest())) << c.name;
+        const InboxEntry &entry = h.list->entries()[h.list->rowOf(c.conversationId)];
+        const qint64 unread = entry.group.conversationId == c.conversationId ? entry.group.unreadCount
+                                                                              : entry.group.directAi->unreadCount;
+        EXPECT_EQ(unread, c.unreadAfterSync) << c.name;
+    }
+}
+
 TEST_F(InboxViewTest, PinMovesTheRowFirstAndTagsIt) {
     followPins();
     showTab();
@@ -181,6 +219,13 @@ TEST_F(InboxViewTest, AMenuActsOnItsIslandAfterTheRowsMoved) {
 // now does nothing.
 TEST_F(InboxViewTest, MenusOfferWhatTheIslandAllowsAndNothingElseRuns) {
     h.cards.append(islandCard({.spaceNo = u"d"_s, .level = u"MENTIONS"_s}));
+    QJsonObject silent = islandCard({.spaceNo = u"e"_s});
+    QJsonObject group = silent.value("group"_L1).toObject();
+    QJsonObject settings = group.value("notificationSettings"_L1).toObject();
+    settings.remove(u"canUpdate"_s);
+    group.insert(u"notificationSettings"_s, settings);
+    silent.insert(u"group"_s, group);
+    h.cards.append(silent);
     showTab();
     await(pins.refresh());
     const auto shown = [&](const QString &spaceNo) {
@@ -195,13 +240,24 @@ TEST_F(InboxViewTest, MenusOfferWhatTheIslandAllowsAndNothingElseRuns) {
     };
     const std::pair<QString, std::string> table[] = {
         {u"a"_s, "inbox.pin inbox.mute inbox.markRead"},
-        {u"b"_s, "inbox.pin inbox.unmute inbox.markRead inbox.hide@d-b"},
-        {u"c"_s, "inbox.pin inbox.mute inbox.markRead- inbox.hide@d-c"},
+        {u"b"_s, "inbox.pin inbox.unmute inbox.markRead inbox.hidePrivateChat@d-b"},
+        {u"c"_s, "inbox.pin inbox.mute inbox.markRead- inbox.hidePrivateChat@d-c"},
         {u"d"_s, "inbox.pin inbox.unmute- inbox.markRead-"}, // a level not ours to change
+        {u"e"_s, "inbox.pin inbox.mute- inbox.markRead-"},   // not said to be changeable
     };
     for (const auto &[spaceNo, entries] : table)
         EXPECT_EQ(shown(spaceNo), entries) << spaceNo.toStdString();
-    EXPECT_EQ(view->menuFor(dmIdOf(u"b"_s)), view->menuFor(groupIdOf(u"b"_s))); // either id names the island
+    // The private chat's own line offers what acts on it alone.
+    const std::pair<QString, std::string> privateMenus[] = {
+        {u"b"_s, "inbox.markRead@d-b inbox.hide@d-b"},
+        {u"c"_s, "inbox.markRead-@d-c inbox.hide@d-c"},
+    };
+    for (const auto &[spaceNo, entries] : privateMenus) {
+        QStringList out;
+        for (const app::InboxMenuEntry &entry : view->menuEntries(dmIdOf(spaceNo)))
+            out << entry.key + (entry.enabled ? u""_s : u"-"_s) + u"@"_s + entry.conversationId;
+        EXPECT_EQ(out.join(u' ').toStdString(), entries) << spaceNo.toStdString();
+    }
     EXPECT_TRUE(view->menuFor(u"g-gone"_s).isEmpty());
 
     const qsizetype sent = h.transport.sent.size();

@@ -327,6 +327,42 @@ TEST_F(MessagesTabEndToEnd, TheMenuKeepsItsIslandWhileRowsMove) {
 
 // A lived-in inbox, narrow and wide, light and dark, with a row's menu open,
 // when PLIX_SHOTS_DIR names a folder.
+// At the narrowest split layout (a 300-wide list) a title that fits is shown
+// whole, the time giving way rather than the title, and the preview runs
+// to the badge.
+TEST_F(MessagesTabEndToEnd, TitlesGetTheWidthFirstAndPreviewsFillTheRow) {
+    const QString benNo = server.signIn(u"ben@plix.test"_s).userNo;
+    auto app = openSignedIn(u"ava@plix.test"_s);
+    ASSERT_FALSE(HasFatalFailure());
+    InboxView &inbox = app->root().feature<plix::app::InboxFeature>().view();
+    const plix::ConversationListStore &list = app->root().feature<plix::app::InboxFeature>().list();
+    ASSERT_TRUE(waitUntil([&] { return inbox.state() == InboxView::State::Ready; }));
+    const int ben = rowTitled(list, u"Ava & Ben"_s);
+    ASSERT_GE(ben, 0);
+    const QString longText = u"Bring the kite and the blue blanket, the wind at the pier is perfect today"_s;
+    server.postMessage(list.entries()[ben].group.conversationId, benNo, longText);
+    ASSERT_TRUE(waitUntil([&] { return shownText(app->find(u"inboxRow0"_s), "preview").contains(u"Bring the kite"_s); },
+                          10'000));
+    for (const int width : {740, 1200}) {
+        app->window().view()->resize(width, 760);
+        QTest::qWait(400);
+        QQuickItem *row = app->find(u"inboxRow0"_s);
+        ASSERT_TRUE(row);
+        auto *line = row->findChild<QQuickItem *>(u"groupLine"_s);
+        auto *title = row->findChild<QQuickItem *>(u"title"_s);
+        auto *preview = row->findChild<QQuickItem *>(u"preview"_s);
+        auto *time = row->findChild<QQuickItem *>(u"time"_s);
+        ASSERT_TRUE(line && title && preview && time) << width;
+        EXPECT_FALSE(title->property("truncated").toBool()) << width << ": the title was cut";
+        EXPECT_GT(time->width(), 0) << width;
+        // The preview ends at the badge, past where the time column starts.
+        const qreal previewEnd = preview->mapToItem(line, QPointF(preview->width(), 0)).x();
+        const qreal timeStart = time->mapToItem(line, QPointF(0, 0)).x();
+        EXPECT_GT(previewEnd, timeStart) << width;
+        EXPECT_TRUE(preview->property("truncated").toBool()) << width << ": the text is longer than any row";
+    }
+}
+
 TEST_F(MessagesTabEndToEnd, Screenshots) {
     const QString dir = qEnvironmentVariable("PLIX_SHOTS_DIR");
     if (dir.isEmpty())
@@ -359,11 +395,17 @@ TEST_F(MessagesTabEndToEnd, Screenshots) {
 
     for (const QString &appearance : {u"light"_s, u"dark"_s}) {
         app->root().theme().setAppearance(appearance);
-        for (const auto &[layout, width] : {std::pair{u"single"_s, 760}, std::pair{u"wide"_s, 1200}}) {
-            app->window().view()->resize(width, 760);
-            QTest::qWait(400);
-            EXPECT_TRUE(app->grab(u"%1/msgtab-%2-%3.png"_s.arg(dir, layout, appearance)));
+        for (const auto &[language, mode] : {std::pair{u"en"_s, plix::DisplayLocaleMode::En},
+                                             std::pair{u"zh"_s, plix::DisplayLocaleMode::Zh}}) {
+            plix::test::await(app->root().feature<plix::app::LaunchFeature>().displayLocale().setMode(mode));
+            // The narrowest split layout and a wide one.
+            for (const int width : {740, 1200}) {
+                app->window().view()->resize(width, 760);
+                QTest::qWait(400);
+                EXPECT_TRUE(app->grab(u"%1/msgtab-%2-%3-%4.png"_s.arg(dir, QString::number(width), language, appearance)));
+            }
         }
+        plix::test::await(app->root().feature<plix::app::LaunchFeature>().displayLocale().setMode(plix::DisplayLocaleMode::En));
         QQuickItem *row = app->find(u"inboxRow1"_s);
         ASSERT_TRUE(row);
         const QPointF at = row->mapToScene(QPointF(row->width() * 0.45, 30));

@@ -96,6 +96,45 @@ TEST_F(ConversationListStoreTest, ModelFollowsTheStoreWithoutResets) {
         EXPECT_EQ(model.index(row).data(InboxListModel::SpaceNoRole).toString(), h.order()[row]);
 }
 
+// A row's preview shows a media label only for a message of that type; a text
+// that reads like a placeholder shows as written.
+TEST_F(ConversationListStoreTest, RowPreviewsFollowTheMessageType) {
+    InboxListModel model(*h.list, h.clock, {.translate = [](QStringView key) { return u"<"_s + key.toString() + u">"_s; }});
+    struct Case {
+        const char *type;
+        QString text;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"TEXT", u"[image]"_s, u"[image]"_s},
+        {"IMAGE", u"[image]"_s, u"<conversations.previewImage>"_s},
+        {"VOICE", u"[voice]"_s, u"<conversations.previewVoice>"_s},
+        {"TEXT", u"hello"_s, u"hello"_s},
+        // One line shows every line of the text.
+        {"TEXT", u"see you\nat five\r\n\nbring snacks"_s, u"see you at five bring snacks"_s},
+    };
+    qint64 seq = 10;
+    for (const Case &c : cases) {
+        ++seq;
+        QJsonObject record = textRecord(groupIdOf(u"b"_s), seq, kNow + seq, c.text);
+        record.insert(u"messageType"_s, QString::fromLatin1(c.type));
+        if (QLatin1StringView(c.type) == "IMAGE"_L1)
+            record.insert(u"displayPayload"_s, QJsonObject{{u"image"_s, QJsonObject{{u"url"_s, u"https://x.test/a.png"_s}}}});
+        h.list->applyIncomingMessage(readImMessage(record), false);
+        EXPECT_EQ(model.index(0).data(InboxListModel::PreviewRole).toString(), u"\u2068"_s + c.shown + u"\u2069"_s)
+            << c.type << " " << c.text.toStdString();
+    }
+    // The service's list says the type of the last message too.
+    QJsonObject card = islandCard({.spaceNo = u"z"_s, .lastMessageMs = kNow + 100, .lastSeq = 3});
+    QJsonObject group = card.value("group"_L1).toObject();
+    group.insert(u"lastMessagePreview"_s, u"[image]"_s);
+    group.insert(u"lastMessageType"_s, u"IMAGE"_s);
+    card.insert(u"group"_s, group);
+    h.cards.append(card);
+    ASSERT_TRUE(await(h.list->syncLatest()));
+    EXPECT_EQ(model.index(0).data(InboxListModel::PreviewRole).toString(), u"\u2068<conversations.previewImage>\u2069"_s);
+}
+
 TEST_F(ConversationListStoreTest, PeerTextsInTheModelCannotReorderTheirLine) {
     InboxListModel model(*h.list, h.clock, {});
     // An override that never ends, and a closing mark that would end the run early.
@@ -131,6 +170,50 @@ TEST_F(ConversationListStoreTest, RefreshedTextsChangeOnlyTheirRoles) {
     model.refreshTexts(language);
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(resets.count(), 0);
+}
+
+// Day names follow the display language as it changes, not the one at start.
+TEST_F(ConversationListStoreTest, TimeLabelsFollowTheLanguage) {
+    h.cards = {islandCard({.spaceNo = u"a"_s, .lastMessageMs = h.clock.wallMs() - 86'400'000, .lastSeq = 4})};
+    ASSERT_TRUE(await(h.list->syncLatest()));
+    InboxListModel model(*h.list, h.clock, {});
+    const std::pair<QString, QString> table[] = {
+        {u"zh-CN"_s, u"昨天"_s}, {u"ko-KR"_s, u"어제"_s}, {u"en-US"_s, u"Yesterday"_s}};
+    for (const auto &[language, yesterday] : table) {
+        model.refreshTexts(language);
+        const QString label = model.index(0).data(InboxListModel::TimeLabelRole).toString();
+        EXPECT_TRUE(label.startsWith(yesterday)) << language.toStdString() << ": " << label.toStdString();
+    }
+    // The launch settings may hide the row times, and show them again.
+    for (const bool shown : {false, true}) {
+        model.setShowTime(shown);
+        EXPECT_EQ(model.index(0).data(InboxListModel::TimeLabelRole).toString().isEmpty(), !shown) << shown;
+    }
+}
+
+// Once the service answers again, any list that arrives ends the error: the
+// list's own sync, or a load started elsewhere (the island gate's retry).
+TEST_F(ConversationListStoreTest, AListThatArrivesEndsTheErrorState) {
+    struct Case {
+        const char *name;
+        std::function<void()> recover;
+    };
+    const Case cases[] = {
+        {"a sync", [&] { EXPECT_TRUE(await(h.list->syncLatest())); }},
+        {"the island gate's retry", [&] { await(h.groups->retry()); }},
+    };
+    for (const Case &c : cases) {
+        h.list->reset();
+        h.groups->invalidate();
+        const auto answer = h.transport.respond;
+        h.transport.respond = [](const TransportRequest &) { return failData(503, 503); };
+        await(h.list->load());
+        ASSERT_EQ(h.list->status(), ConversationListStatus::Error) << c.name;
+        h.transport.respond = answer;
+        c.recover();
+        EXPECT_EQ(h.list->status(), ConversationListStatus::Ready) << c.name;
+        EXPECT_EQ(h.list->entries().size(), 3) << c.name;
+    }
 }
 
 TEST_F(ConversationListStoreTest, ResultsAfterAResetAreDroppedAndAFailedLoadShowsItsError) {

@@ -62,6 +62,7 @@ protected:
                                                                                 .cache = &h.cache,
                                                                                 .warmer = h.warmer.get(),
                                                                                 .clock = &h.clock,
+                                                                                .participants = &h.api->participants,
                                                                                 .settleAgentReplying =
                                                                                     [this](const QString &id,
                                                                                            const QString &query) {
@@ -153,7 +154,7 @@ TEST_F(MessagingLifecycleTest, EachOutboxEventTypeDoesItsOwnWork) {
          {u"x-m1"_s, u"x-m2"_s, u"x-m3"_s}, false},
     };
     for (const Case &c : cases) {
-        h.cache.clearConversation(open);
+        h.cache.evict(open);
         for (qint64 seq : {1, 2, 3})
             h.cache.mergeRecord(readImMessage(textRecord(open, seq, kNow)));
         settled.clear();
@@ -169,6 +170,80 @@ TEST_F(MessagingLifecycleTest, EachOutboxEventTypeDoesItsOwnWork) {
     }
 }
 
+// Deliveries out of order and twice, through the realtime path into the cache:
+// what stays is what the merge rules say, whatever the order of arrival.
+TEST_F(MessagingLifecycleTest, LateAndRepeatedDeliveriesNeverUndoNewerCopies) {
+    const QString open = u"x"_s;
+    h.cache.setOpen(open, true);
+    const auto copy = [&](qint64 version, const QString &status, const QString &text,
+                          std::optional<qint64> reactionVersion = std::nullopt) {
+        QJsonObject record = textRecord(open, 1, kNow, text);
+        record.insert(u"currentVersion"_s, version);
+        record.insert(u"displayStatus"_s, status);
+        if (reactionVersion) {
+            record.insert(u"reactionVersion"_s, *reactionVersion);
+            record.insert(u"reactions"_s,
+                          QJsonArray{QJsonObject{{u"reactionTypeId"_s, u"r"_s},
+                                                 {u"count"_s, double(*reactionVersion)},
+                                                 {u"participants"_s, QJsonArray()}}});
+        }
+        return record;
+    };
+    const auto event = [&](const QString &type, const QJsonObject &record) {
+        return outbox(type, open, {{u"message"_s, record}});
+    };
+    const ImOutboxEvent deleted =
+        outbox(u"MESSAGE_DELETED"_s, open, {{u"kind"_s, u"DELETE_FOR_ME"_s}, {u"messageIds"_s, QJsonArray{u"x-m1"_s}}});
+    struct Case {
+        const char *name;
+        QList<ImOutboxEvent> events;
+        QString expected; // "text status version reactionVersion", or "" for gone
+    };
+    const Case cases[] = {
+        {"an older version after a newer one",
+         {event(u"MESSAGE_EDITED"_s, copy(4, u"EDITED"_s, u"four"_s)),
+          event(u"MESSAGE_ACCEPTED"_s, copy(3, u"NORMAL"_s, u"three"_s))},
+         u"four EDITED 4 -"_s},
+        {"the same copy twice",
+         {event(u"MESSAGE_ACCEPTED"_s, copy(1, u"NORMAL"_s, u"one"_s)),
+          event(u"MESSAGE_ACCEPTED"_s, copy(1, u"NORMAL"_s, u"one"_s))},
+         u"one NORMAL 1 -"_s},
+        {"an edit after the recall",
+         {event(u"MESSAGE_RECALLED"_s, copy(2, u"RECALLED"_s, u""_s)),
+          event(u"MESSAGE_EDITED"_s, copy(3, u"EDITED"_s, u"back"_s))},
+         u" RECALLED 2 -"_s},
+        {"older reactions after newer ones",
+         {event(u"MESSAGE_REACTIONS_UPDATED"_s, copy(1, u"NORMAL"_s, u"one"_s, 6)),
+          event(u"MESSAGE_REACTIONS_UPDATED"_s, copy(1, u"NORMAL"_s, u"one"_s, 5))},
+         u"one NORMAL 1 6"_s},
+        {"an edit carrying older reactions",
+         {event(u"MESSAGE_REACTIONS_UPDATED"_s, copy(1, u"NORMAL"_s, u"one"_s, 6)),
+          event(u"MESSAGE_EDITED"_s, copy(2, u"EDITED"_s, u"two"_s, 5))},
+         u"two EDITED 2 6"_s},
+        {"a copy after delete for me", {deleted, event(u"MESSAGE_EDITED"_s, copy(5, u"EDITED"_s, u"again"_s))}, u""_s},
+    };
+    for (const Case &c : cases) {
+        h.cache.evict(open);
+        h.cache.mergeRecord(readImMessage(copy(1, u"NORMAL"_s, u"one"_s)));
+        for (const ImOutboxEvent &e : c.events)
+            lifecycle->handleOutboxEvent(e);
+        const QList<ImMessage> records = h.cache.records(open);
+        ASSERT_LE(records.size(), 1) << c.name;
+        QString got;
+        if (!records.isEmpty()) {
+            const ImMessage &m = records.first();
+            got = m.displayTextPreview.value_or(QString()) + u' ' + m.unknownDisplayStatus
+                + (m.displayStatus == DisplayStatus::Normal     ? u"NORMAL"_s
+                   : m.displayStatus == DisplayStatus::Edited   ? u"EDITED"_s
+                   : m.displayStatus == DisplayStatus::Recalled ? u"RECALLED"_s
+                                                                : u"?"_s)
+                + u' ' + QString::number(m.currentVersion.value_or(-1)) + u' '
+                + (m.reactionVersion ? QString::number(*m.reactionVersion) : u"-"_s);
+        }
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
 TEST_F(MessagingLifecycleTest, AnEventForAClosedConversationWarmsItAndAnOpenOneIsLeftAlone) {
     const QString closed = groupIdOf(u"a"_s);
     const QString open = groupIdOf(u"b"_s);
@@ -176,6 +251,8 @@ TEST_F(MessagingLifecycleTest, AnEventForAClosedConversationWarmsItAndAnOpenOneI
     QStringList fetched;
     h.otherRoutes = [&](const TransportRequest &request) {
         const QUrl url(request.url);
+        if (!url.path().endsWith(u"/messages"_s))
+            return failData(404, 404); // who we are there: not under test
         fetched << url.path() + u"?"_s + url.query();
         const qint64 after = QUrlQuery(url).queryItemValue(u"afterSeq"_s).toLongLong();
         QJsonArray items;
@@ -216,6 +293,70 @@ TEST_F(MessagingLifecycleTest, WarmingKeepsFailedIdsEvictsForbiddenOnesAndMarksL
     EXPECT_FALSE(h.cache.isCached(forbidden));
     EXPECT_TRUE(h.cache.needsColdPull(far));
     EXPECT_EQ(h.cache.syncedSeq(far), 400 + 5 * 100);
+}
+
+// A message this account sent from another device arrives like anyone's; its
+// sender is what tells it apart, whether our participant is known already or
+// has to be asked for.
+TEST_F(MessagingLifecycleTest, OwnMessagesFromAnotherDeviceDoNotCountUnread) {
+    ASSERT_TRUE(waitUntil([&] { return h.list->entries().size() == 2; }));
+    const QString conversation = groupIdOf(u"a"_s);
+    h.otherRoutes = [](const TransportRequest &request) {
+        if (QUrl(request.url).path().endsWith(u"/participants"_s))
+            return okData(QJsonObject{{u"myParticipantId"_s, u"p-me"_s}, {u"participants"_s, QJsonArray()}});
+        return failData(503, 503);
+    };
+    struct Case {
+        const char *name;
+        bool participantKnown;
+        QString sender;
+        qint64 unreadAfter;
+    };
+    const Case cases[] = {
+        {"own, participant known", true, u"p-me"_s, 0},
+        {"own, participant asked for", false, u"p-me"_s, 0},
+        {"a partner's, participant known", true, u"p-ben"_s, 1},
+        {"a partner's, participant asked for", false, u"p-ben"_s, 1},
+    };
+    qint64 seq = 10;
+    for (const Case &c : cases) {
+        h.cache.clearAll();
+        if (c.participantKnown)
+            h.cache.seedParticipants(conversation, u"p-me"_s, {});
+        h.list->optimisticMarkRead(conversation);
+        ++seq;
+        QJsonObject record = textRecord(conversation, seq, kNow + seq);
+        record.insert(u"senderParticipantId"_s, c.sender);
+        lifecycle->handleOutboxEvent(outbox(u"MESSAGE_ACCEPTED"_s, conversation, {{u"message"_s, record}}));
+        ASSERT_TRUE(waitUntil([&] { return h.list->entries().first().group.lastMessageSeq == seq; })) << c.name;
+        EXPECT_EQ(h.list->entries().first().group.unreadCount, c.unreadAfter) << c.name;
+        EXPECT_EQ(h.cache.myParticipantId(conversation), u"p-me"_s) << c.name;
+    }
+}
+
+// Nothing of one account's conversations may reach the next account's
+// requests: the cache, its participants and the warm set start empty.
+TEST_F(MessagingLifecycleTest, AnAccountChangeLeavesNoCachedConversationOrWarmSet) {
+    for (const bool signOutFirst : {false, true}) {
+        const QString previous = u"old-"_s + QString::number(signOutFirst);
+        h.cache.mergeRecord(readImMessage(textRecord(previous, 3, kNow)));
+        h.cache.seedParticipants(previous, u"p-old"_s, {});
+        h.warmer->addToWarmSet(previous);
+        if (signOutFirst)
+            await(auth.controller->signOut());
+        const QString next = signOutFirst ? u"u3"_s : u"u2"_s;
+        auth.transport.respond = [next](const TransportRequest &request) {
+            if (pathOf(request) == u"/api/auth/verify-otp"_s)
+                return okWith(loginData(tokenFor(next), u"r"_s));
+            return failData(503, 503);
+        };
+        h.userNo = next;
+        await(auth.controller->verifyOtp({u"5551234"_s, u"000000"_s, QString()}));
+        drainEvents();
+        EXPECT_FALSE(h.cache.isCached(previous)) << signOutFirst;
+        EXPECT_FALSE(h.cache.myParticipantId(previous)) << signOutFirst;
+        EXPECT_TRUE(h.warmer->warmSet().isEmpty()) << signOutFirst;
+    }
 }
 
 TEST_F(MessagingLifecycleTest, SignOutClosesTheLineAndEmptiesTheList) {

@@ -110,5 +110,16 @@ TEST(LaunchGates, SplitLayoutIsOnUnlessSwitchedOff) {
     EXPECT_FALSE(splitLayoutEnabled(settings(R"({"splitLayoutConfig": {"enabled": false}})")));
 }
 
+TEST(LaunchGates, RowTimesShowUnlessSwitchedOff) {
+    const std::pair<const char *, bool> table[] = {
+        {"{}", true},
+        {R"({"conversationListConfig": {}})", true},
+        {R"({"conversationListConfig": {"lastMessageTimeEnabled": true}})", true},
+        {R"({"conversationListConfig": {"lastMessageTimeEnabled": false}})", false},
+    };
+    for (const auto &[json, shown] : table)
+        EXPECT_EQ(lastMessageTimeEnabled(settings(json)), shown) << json;
+}
+
 } // namespace
 } // namespace plix

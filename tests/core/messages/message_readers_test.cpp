@@ -121,18 +121,20 @@ TEST(MessageReaders, Previews) {
         QString expected;
     };
     const Row rows[] = {
-        {QuoteState::Recalled, u"x"_s, std::nullopt, u"This message was unsent"_s},
-        {QuoteState::Unavailable, u"x"_s, std::nullopt, u"This message is unavailable"_s},
+        {QuoteState::Recalled, u"x"_s, std::nullopt, u"<messages.quoteRecalled>"_s},
+        {QuoteState::Unavailable, u"x"_s, std::nullopt, u"<messages.quoteUnavailable>"_s},
         {QuoteState::Available, u"hello"_s, u"TEXT"_s, u"hello"_s},
-        {QuoteState::Available, u"[image]"_s, u"IMAGE"_s, u"[Photo]"_s},
-        {QuoteState::Available, std::nullopt, u"VOICE"_s, u"[Voice message]"_s},
+        {QuoteState::Available, u"[image]"_s, u"IMAGE"_s, u"<conversations.previewImage>"_s},
+        {QuoteState::Available, std::nullopt, u"VOICE"_s, u"<conversations.previewVoice>"_s},
+        // A text that reads like a placeholder is a text.
+        {QuoteState::Available, u"[image]"_s, u"TEXT"_s, u"[image]"_s},
         {QuoteState::Available, std::nullopt, std::nullopt, u""_s},
     };
     for (const Row &row : rows) {
         ImQuotedMessage quote = test::quoteOf("q", row.state);
         quote.contentPreview = row.preview;
         quote.messageType = row.type;
-        EXPECT_EQ(resolveQuotePreview(quote), row.expected);
+        EXPECT_EQ(resolveQuotePreview(quote, translate), row.expected);
     }
 }
 

@@ -111,9 +111,10 @@ TEST(MergeIslandCapabilities, OlderFreshCapabilitiesKeepTheKnownOnes) {
         // No version counts as -1.
         {R"({"spaceNo":"s1","status":"MATCHED"})",
          R"({"spaceNo":"s1","status":"MATCHED","capabilities":["text"],"capabilitiesVersion":5,"reachable":false})"},
-        // Same or newer version: the fresh card as it is.
+        // The same version keeps the known capabilities too.
         {R"({"spaceNo":"s1","status":"MATCHED","capabilities":["image"],"capabilitiesVersion":5})",
-         R"({"spaceNo":"s1","status":"MATCHED","capabilities":["image"],"capabilitiesVersion":5})"},
+         R"({"spaceNo":"s1","status":"MATCHED","capabilities":["text"],"capabilitiesVersion":5,"reachable":false})"},
+        // A newer version: the fresh card as it is.
         {R"({"spaceNo":"s1","status":"MATCHED","capabilitiesVersion":6})",
          R"({"spaceNo":"s1","status":"MATCHED","capabilitiesVersion":6})"},
     };

@@ -1,5 +1,5 @@
-// One line of an island row: the avatar, the title with its tags, the
-// preview, and on the right the time and the unread badge.
+// One line of an island row: the avatar, the title with its tags and the
+// time, and under them the preview with the unread badge.
 import QtQuick
 import Plix.App
 import "../../components"
@@ -63,69 +63,106 @@ Item {
         }
     }
 
+    // The title takes the width first, the time what is left of its row (it
+    // gives way only to a title that needs it); the preview fills its row up
+    // to the unread badge.
     Column {
+        id: body
         anchors.left: lead.right
         anchors.leftMargin: 12
-        anchors.right: side.left
-        anchors.rightMargin: 10
+        anchors.right: parent.right
+        anchors.rightMargin: 20
         anchors.verticalCenter: parent.verticalCenter
         spacing: 3
 
-        Row {
+        Item {
+            id: titleRow
             width: parent.width
-            spacing: 6
-            Text {
-                id: titleText
-                width: Math.min(implicitWidth, parent.width - (pinTag.visible ? pinTag.width + 6 : 0)
-                                                  - (muteMark.visible ? muteMark.width + 6 : 0))
-                text: line.title
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                color: Theme.text
-                font.family: Theme.monoMediumFont
-                font.pixelSize: line.privateChat ? 13 : 15
-            }
-            Rectangle {
-                id: pinTag
-                objectName: "pinnedTag"
-                visible: line.pinned
-                anchors.verticalCenter: titleText.verticalCenter
-                height: 16
-                width: pinLabel.implicitWidth + 10
-                radius: 4
-                color: Qt.rgba(Theme.sun.r, Theme.sun.g, Theme.sun.b, 0.22)
+            height: Math.max(titleText.implicitHeight, timeText.implicitHeight)
+            readonly property real tags: (pinTag.visible ? pinTag.width + 6 : 0) + (muteMark.visible ? muteMark.width + 6 : 0)
+            // A time keeps at least the width of "00:00" while a title needs more.
+            readonly property real timeFloor: Math.min(timeText.implicitWidth, shortTime.implicitWidth)
+
+            Row {
+                spacing: 6
+                anchors.verticalCenter: parent.verticalCenter
                 Text {
-                    id: pinLabel
-                    anchors.centerIn: parent
-                    text: I18n.text("inbox.pinned", I18n.revision)
+                    id: titleText
+                    objectName: "title"
+                    width: Math.max(0, Math.min(implicitWidth,
+                                                titleRow.width - titleRow.tags - titleRow.timeFloor - 10))
+                    text: line.title
                     textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
                     color: Theme.text
                     font.family: Theme.monoMediumFont
-                    font.pixelSize: 10
+                    font.pixelSize: line.privateChat ? 13 : 15
+                }
+                Rectangle {
+                    id: pinTag
+                    objectName: "pinnedTag"
+                    visible: line.pinned
+                    anchors.verticalCenter: titleText.verticalCenter
+                    height: 16
+                    width: pinLabel.implicitWidth + 10
+                    radius: 4
+                    color: Qt.rgba(Theme.sun.r, Theme.sun.g, Theme.sun.b, 0.22)
+                    Text {
+                        id: pinLabel
+                        anchors.centerIn: parent
+                        text: I18n.text("inbox.pinned", I18n.revision)
+                        textFormat: Text.PlainText
+                        color: Theme.text
+                        font.family: Theme.monoMediumFont
+                        font.pixelSize: 10
+                    }
+                }
+                // Muted: a small struck-through ring (the fonts have no bell).
+                Item {
+                    id: muteMark
+                    objectName: "mutedMark"
+                    visible: line.muted
+                    anchors.verticalCenter: titleText.verticalCenter
+                    width: 12
+                    height: 12
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 6
+                        color: "transparent"
+                        border.color: Theme.textMuted
+                        border.width: 1.5
+                    }
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 14
+                        height: 1.5
+                        rotation: -45
+                        color: Theme.textMuted
+                    }
                 }
             }
-            // Muted: a small struck-through ring (the fonts have no bell).
-            Item {
-                id: muteMark
-                objectName: "mutedMark"
-                visible: line.muted
-                anchors.verticalCenter: titleText.verticalCenter
-                width: 12
-                height: 12
-                Rectangle {
-                    anchors.fill: parent
-                    radius: 6
-                    color: "transparent"
-                    border.color: Theme.textMuted
-                    border.width: 1.5
-                }
-                Rectangle {
-                    anchors.centerIn: parent
-                    width: 14
-                    height: 1.5
-                    rotation: -45
-                    color: Theme.textMuted
-                }
+            Text {
+                id: timeText
+                objectName: "time"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, Math.min(implicitWidth,
+                                            titleRow.width - titleText.width - titleRow.tags - 10))
+                horizontalAlignment: Text.AlignRight
+                text: line.timeLabel
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: line.badgeKind === "count" ? Theme.accent : Theme.textMuted
+                font.family: Theme.monoFont
+                font.pixelSize: 11
+            }
+            Text {
+                id: shortTime
+                visible: false
+                text: "00:00"
+                font: timeText.font
             }
         }
         Text {
@@ -138,55 +175,48 @@ Item {
             font.family: Theme.monoFont
             font.pixelSize: 11
         }
-        Text {
-            objectName: "preview"
-            width: parent.width
-            text: line.preview
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            color: Theme.textMuted
-            font.family: Theme.monoFont
-            font.pixelSize: 13
-        }
-    }
-
-    Column {
-        id: side
-        anchors.right: parent.right
-        anchors.rightMargin: 20
-        anchors.verticalCenter: parent.verticalCenter
-        spacing: 6
-        Text {
-            anchors.right: parent.right
-            text: line.timeLabel
-            textFormat: Text.PlainText
-            color: line.badgeKind === "count" ? Theme.accent : Theme.textMuted
-            font.family: Theme.monoFont
-            font.pixelSize: 11
-        }
         Item {
-            anchors.right: parent.right
-            width: Math.max(countBadge.width, 8)
-            height: 18
-            Badge {
-                id: countBadge
-                objectName: "unreadBadge"
-                anchors.right: parent.right
+            width: parent.width
+            height: Math.max(previewText.implicitHeight, 18)
+            Text {
+                id: previewText
+                objectName: "preview"
+                anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
-                label: line.badgeText
-                shown: line.badgeKind === "count"
-            }
-            // A muted conversation with news: a quiet dot, no number.
-            Rectangle {
-                objectName: "mutedDot"
-                visible: line.badgeKind === "dot"
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                width: 8
-                height: 8
-                radius: 4
+                width: parent.width - (badgeSlot.width > 0 ? badgeSlot.width + 8 : 0)
+                text: line.preview
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
                 color: Theme.textMuted
+                font.family: Theme.monoFont
+                font.pixelSize: 13
+            }
+            Item {
+                id: badgeSlot
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                width: line.badgeKind === "count" ? countBadge.width : line.badgeKind === "dot" ? 8 : 0
+                height: 18
+                Badge {
+                    id: countBadge
+                    objectName: "unreadBadge"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    label: line.badgeText
+                    shown: line.badgeKind === "count"
+                }
+                // A muted conversation with news: a quiet dot, no number.
+                Rectangle {
+                    objectName: "mutedDot"
+                    visible: line.badgeKind === "dot"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 8
+                    height: 8
+                    radius: 4
+                    color: Theme.textMuted
+                }
             }
         }
     }

@@ -69,7 +69,8 @@ FocusScope {
     Keys.onMenuPressed: {
         const item = list.currentItem
         if (item)
-            rowMenu.openFor(item.conversationId, 120, item.y - list.contentY + list.y + 40)
+            rowMenu.openFor(currentIsPrivate ? item.directAiConversationId : item.conversationId, 120,
+                            item.y - list.contentY + list.y + 40)
     }
 
     Rectangle {
@@ -206,7 +207,7 @@ FocusScope {
                 }
                 onMenuRequested: (px, py) => {
                     const p = mapToItem(tab, px, py)
-                    rowMenu.openFor(rowItem.conversationId, p.x, p.y)
+                    rowMenu.openFor(rowItem.directAiConversationId, p.x, p.y)
                 }
             }
             Rectangle {

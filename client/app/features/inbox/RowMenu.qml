@@ -1,5 +1,6 @@
-// The context menu of an island row: pin, mute, mark read and hide, as the
-// inbox offers them for that island (by its conversation id, which stays
+// The context menu of an island's line: pin, mute, mark read and hiding the
+// private chat on the island's line, mark read and hide on the private chat's
+// own, as the inbox offers them (by the line's conversation id, which stays
 // with it when rows move). Escape or a click outside closes it; Up/Down and
 // Enter choose.
 import QtQuick

@@ -2,6 +2,7 @@
 
 #include "app/i18n/locale_store.h"
 #include "app/features/inbox/inbox_view.h"
+#include "app/features/launch/launch_feature.h"
 #include "app/nav/router.h"
 #include "app/features/session/auth_store.h"
 #include "app/root/app_services.h"
@@ -15,6 +16,7 @@
 #include "core/inbox/group_list_store.h"
 #include "core/inbox/inbox_list_model.h"
 #include "core/inbox/messaging_lifecycle.h"
+#include "core/launch/launch_store.h"
 #include "core/pins/island_pins_api.h"
 #include "core/pins/pinned_islands_store.h"
 #include "core/pins/pinned_islands_sync.h"
@@ -69,22 +71,25 @@ struct InboxFeature::Parts {
     InboxView view;
     std::function<void()> unsubscribeSession;
 
-    static InboxRowTexts rowTexts(LocaleStore *locale) {
+    bool archivedShown = false;
+
+    static InboxRowTexts rowTexts(LocaleStore *locale, const LaunchStore &launch) {
         InboxRowTexts texts;
         texts.translate = [locale](QStringView key) { return locale->text(key.toString()); };
         texts.locale = locale->language();
+        texts.showTime = launch.lastMessageTimeEnabled();
         return texts;
     }
 
-    Parts(AppServices &s, AuthStore &authStore)
+    Parts(AppServices &s, AuthStore &authStore, LaunchStore &launch)
         : pinsApi(createIslandPinsApi(s.session.http())),
           pins(*pinsApi, s.storage,
                [auth = &s.session.controller()] {
                    return PinsContext{.apiOrigin = resolveApiBaseUrl(), .userNo = currentUserNo(*auth)};
                }),
           pinsSync(pins, {.realtime = &s.realtime, .activity = &s.activity}), im(createImApi(s.session.http())),
-          groups(s.session.http(), s.storage, [auth = &s.session.controller()] { return currentUserNo(*auth); }, {},
-                 s.workPool),
+          groups(s.session.http(), s.storage, [auth = &s.session.controller()] { return currentUserNo(*auth); },
+                 [&launch] { return launch.friendRelationV2Enabled(); }, s.workPool),
           list({.groups = &groups,
                 .clock = &s.clock,
                 .currentUserNo = [auth = &s.session.controller()] { return currentUserNo(*auth); },
@@ -99,8 +104,9 @@ struct InboxFeature::Parts {
                      .groups = &groups,
                      .cache = &cache,
                      .warmer = &warmer,
-                     .clock = &s.clock}),
-          model(list, s.clock, rowTexts(&s.locale)),
+                     .clock = &s.clock,
+                     .participants = &im->participants}),
+          model(list, s.clock, rowTexts(&s.locale, launch)),
           view({.list = &list,
                 .model = &model,
                 .groups = &groups,
@@ -111,7 +117,8 @@ struct InboxFeature::Parts {
                 .toasts = &s.toasts,
                 .alerts = &s.alerts,
                 .locale = &s.locale,
-                .clock = &s.clock}) {
+                .clock = &s.clock,
+                .activity = &s.activity}) {
         list.setObserver(&model);
         QObject::connect(&pins, &PinnedIslandsStore::pinnedChanged, &list, [this] { list.reorder(); });
         QObject::connect(&s.network, &NetworkWatch::cameOnline, &list, [this] { lifecycle.notifyNetworkOnline(); });
@@ -126,6 +133,14 @@ struct InboxFeature::Parts {
             });
         QObject::connect(&s.locale, &LocaleStore::textsChanged, &model,
                          [this, locale = &s.locale] { model.refreshTexts(locale->language()); });
+        archivedShown = launch.friendRelationV2Enabled();
+        QObject::connect(&launch, &LaunchStore::changed, &model, [this, &launch] {
+            model.setShowTime(launch.lastMessageTimeEnabled());
+            // Archived islands come with the next load once they are asked for.
+            const bool archived = launch.friendRelationV2Enabled();
+            if (archived != std::exchange(archivedShown, archived))
+                [[maybe_unused]] auto sync = list.syncLatest();
+        });
     }
 
     ~Parts() {
@@ -135,8 +150,8 @@ struct InboxFeature::Parts {
     }
 };
 
-InboxFeature::InboxFeature(AppServices &services, AuthStore &auth)
-    : parts_(std::make_unique<Parts>(services, auth)) {}
+InboxFeature::InboxFeature(AppServices &services, AuthStore &auth, LaunchFeature &launch)
+    : parts_(std::make_unique<Parts>(services, auth, launch.launch())) {}
 
 InboxFeature::~InboxFeature() = default;
 

@@ -15,15 +15,17 @@ namespace plix::app {
 
 class AuthStore;
 class InboxView;
+class LaunchFeature;
 struct AppServices;
 
 // Everything the Messages tab stands on: the IM API, the island and
 // conversation list stores, the pins, the conversation cache and its warmer,
 // the messaging lifecycle (which connects the realtime line on sign-in and
-// closes it on sign-out), the list model and the tab's view-model.
+// closes it on sign-out), the list model and the tab's view-model. The launch
+// settings say whether archived islands load and whether rows show a time.
 class InboxFeature final : public Feature {
 public:
-    InboxFeature(AppServices &services, AuthStore &auth);
+    InboxFeature(AppServices &services, AuthStore &auth, LaunchFeature &launch);
     ~InboxFeature() override;
 
     PinnedIslandsStore &pins() const;

@@ -3,6 +3,7 @@
 #include "app/i18n/locale_store.h"
 #include "app/overlays/alert_host.h"
 #include "app/overlays/toast_host.h"
+#include "core/http/app_activity.h"
 #include "core/im/im_api.h"
 #include "core/inbox/conversation_list_store.h"
 #include "core/inbox/direct_ai_hiding.h"
@@ -148,8 +149,24 @@ void InboxView::open(const QString &conversationId) {
     if (!entry)
         return;
     const bool privateChat = entry->group.conversationId != conversationId;
+    const std::optional<qint64> newestSeq =
+        privateChat ? entry->group.directAi->lastMessageSeq : entry->group.lastMessageSeq;
     deps_.list->markConversationRead(conversationId);
+    // Zeroing the count here only would let the next sync bring it back.
+    if (!deps_.activity || deps_.activity->isActive())
+        markOpenedRead(conversationId, newestSeq.value_or(kMarkAllReadSeq));
     deps_.navigate(chatPath(privateChat ? u"dm" : u"group", conversationId));
+}
+
+QCoro::Task<> InboxView::markOpenedRead(QString conversationId, qint64 readSeq) {
+    const AbortSignal alive = lifetime_.signal();
+    try {
+        auto marking = markReadOnService(*deps_.api, conversationId, alive, readSeq);
+        co_await std::move(marking);
+    } catch (const std::exception &error) {
+        if (!alive.aborted())
+            qCWarning(lcApp) << "opened conversation not marked read:" << error.what();
+    }
 }
 
 int InboxView::nextUnreadRow(int row) const {
@@ -191,8 +208,9 @@ bool InboxView::canMute(const InboxEntry &entry) const {
     if (!entry.group.notificationSettings)
         return false;
     const auto &settings = *entry.group.notificationSettings;
-    // Other levels may come from the service; they are not ours to change.
-    return settings.canUpdate.value_or(true) && (settings.level == u"ALL"_s || settings.level == u"NONE"_s);
+    // Other levels may come from the service; they are not ours to change,
+    // and nor is a setting the service does not say we may change.
+    return settings.canUpdate == true && (settings.level == u"ALL"_s || settings.level == u"NONE"_s);
 }
 
 QList<InboxMenuEntry> InboxView::menuEntries(const QString &conversationId) const {
@@ -200,6 +218,10 @@ QList<InboxMenuEntry> InboxView::menuEntries(const QString &conversationId) cons
     if (!entry)
         return {};
     const QString &group = entry->group.conversationId;
+    // The private chat's own line: its read mark and hiding it.
+    if (entry->group.directAi && conversationId == entry->group.directAi->conversationId)
+        return {{u"inbox.markRead"_s, entry->group.directAi->unreadCount > 0, u"markRead"_s, conversationId},
+                {u"inbox.hide"_s, true, u"hide"_s, conversationId}};
     const bool muted = groupMuted(*entry, deps_.clock->wallMs());
     QList<InboxMenuEntry> entries{
         entry->pinned ? InboxMenuEntry{u"inbox.unpin"_s, canChangePins(), u"unpin"_s, group}
@@ -207,8 +229,9 @@ QList<InboxMenuEntry> InboxView::menuEntries(const QString &conversationId) cons
         muted ? InboxMenuEntry{u"inbox.unmute"_s, canMute(*entry), u"unmute"_s, group}
               : InboxMenuEntry{u"inbox.mute"_s, canMute(*entry), u"mute"_s, group},
         {u"inbox.markRead"_s, !unreadIds(*entry).isEmpty(), u"markRead"_s, group}};
+    // On the island's line "Hide" would read as hiding the island.
     if (entry->group.directAi)
-        entries.append({u"inbox.hide"_s, true, u"hide"_s, entry->group.directAi->conversationId});
+        entries.append({u"inbox.hidePrivateChat"_s, true, u"hide"_s, entry->group.directAi->conversationId});
     return entries;
 }
 
@@ -237,7 +260,7 @@ void InboxView::runMenuAction(const QString &conversationId, const QString &acti
     else if (action == u"mute"_s || action == u"unmute"_s)
         runMute(conversationId, action == u"mute"_s);
     else if (action == u"markRead"_s)
-        runMarkRead(unreadIds(entry));
+        runMarkRead(conversationId == entry.group.conversationId ? unreadIds(entry) : QStringList{conversationId});
     else if (action == u"hide"_s)
         runHide(conversationId, entry.group.spaceNo);
 }

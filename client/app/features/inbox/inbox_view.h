@@ -12,6 +12,7 @@
 #include <memory>
 
 namespace plix {
+class AppActivity;
 class Clock;
 class ConversationListStore;
 class GroupListStore;
@@ -43,6 +44,9 @@ struct InboxViewDeps {
     AlertHost *alerts = nullptr;           // required
     LocaleStore *locale = nullptr;         // required
     Clock *clock = nullptr;                // required
+    // Opening a conversation marks it read on the service only while this
+    // says the window is shown; without it, always.
+    AppActivity *activity = nullptr;
 };
 
 // One entry of a row's menu: the text's key, whether it can be chosen now,
@@ -100,8 +104,9 @@ public:
     // The next row after `row` with unread messages, wrapping around; -1
     // when none has any. For the keyboard's position only.
     Q_INVOKABLE int nextUnreadRow(int row) const;
-    // The menu of the island owning `conversationId`, as the list shows it
-    // now: maps with "key", "enabled", "action" and "conversationId".
+    // The menu of the line showing `conversationId` as the list shows it now
+    // (the island's for its group conversation, the private chat's own for
+    // that one): maps with "key", "enabled", "action" and "conversationId".
     Q_INVOKABLE QVariantList menuFor(const QString &conversationId) const;
     QList<InboxMenuEntry> menuEntries(const QString &conversationId) const;
     // Runs a menu entry on its conversation when that island's menu still
@@ -132,6 +137,7 @@ signals:
 
 private:
     QCoro::Task<> runLoad();
+    QCoro::Task<> markOpenedRead(QString conversationId, qint64 readSeq);
     // Says so, then shows the service's state again.
     QCoro::Task<> failedThenResync();
     const InboxEntry *entryOf(const QString &conversationId) const;

@@ -27,24 +27,32 @@ bool PrivateModeView::saving() const {
     return controller_.snapshot().saving;
 }
 
+// While a failed save waits for the settings to be read again, the screen
+// keeps showing what the service last held (its switches disabled), never
+// every protection off.
+const PrivateModeSettings *PrivateModeView::shown() const {
+    const auto &snapshot = controller_.snapshot();
+    return snapshot.settings && (ready() || snapshot.failed) ? &*snapshot.settings : nullptr;
+}
+
 bool PrivateModeView::enabled() const {
-    return ready() && privateModeEnabled(controller_.snapshot().settings, withSocial_);
+    return shown() && privateModeEnabled(controller_.snapshot().settings, withSocial_);
 }
 
 bool PrivateModeView::socialHidden() const {
-    return ready() && controller_.snapshot().settings->socialHidden;
+    return shown() && shown()->socialHidden;
 }
 
 bool PrivateModeView::oysterDisabled() const {
-    return ready() && controller_.snapshot().settings->oysterDisabled;
+    return shown() && shown()->oysterDisabled;
 }
 
 bool PrivateModeView::numberSearchDisabled() const {
-    return ready() && controller_.snapshot().settings->numberSearchDisabled;
+    return shown() && shown()->numberSearchDisabled;
 }
 
 bool PrivateModeView::hideMessageDetails() const {
-    return ready() && controller_.snapshot().settings->hideMessageDetails;
+    return shown() && shown()->hideMessageDetails;
 }
 
 QString PrivateModeView::errorText() const {

@@ -8,6 +8,7 @@
 namespace plix {
 class PrivateModeController;
 struct PrivateModePatch;
+struct PrivateModeSettings;
 }
 
 namespace plix::app {
@@ -55,6 +56,7 @@ signals:
     void changed();
 
 private:
+    const PrivateModeSettings *shown() const;
     void send(PrivateModePatch patch);
     QCoro::Task<> runUpdate(PrivateModePatch patch);
 
