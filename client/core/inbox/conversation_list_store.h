@@ -114,7 +114,8 @@ private:
     QCoro::Task<QList<GroupSummary>> fetch(bool ensure, ReadFreshness need = ReadFreshness::Newer);
     bool applyResult(quint64 generation, const QString &userNo, const QList<GroupSummary> &list);
     void applyRows(const QList<GroupSummary> &list);
-    // Before the first answer: draws the kept list while `answer` is on its way.
+    // Before the first answer: draws the kept list while `answer` (held by
+    // load(), which awaits this) is on its way.
     QCoro::Task<> showKeptList(quint64 generation, QString userNo, const QCoro::Task<QList<GroupSummary>> &answer);
     void setStatus(ConversationListStatus status, QString error = {});
     void sortEntries(QList<InboxEntry> &entries) const;
