@@ -1,5 +1,6 @@
 #include "app/signed_in_profile.h"
 
+#include "core/inbox/island_list_cache.h"
 #include "core/launch/launch_store.h"
 #include "core/session/session_store.h"
 #include "core/storage/file_secret_store.h"
@@ -14,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace plix::bench {
 
-bool prepareSignedInProfile(plix::test::DevServerFixture &server, const QString &dir) {
+bool prepareSignedInProfile(plix::test::DevServerFixture &server, const QString &dir, bool keptList) {
     // One code per address a minute: move the service's clock past it.
     server.advanceClock(61'000);
     const auto user = server.signIn(u"ava@plix.test"_s);
@@ -34,6 +35,13 @@ bool prepareSignedInProfile(plix::test::DevServerFixture &server, const QString 
     plix::test::await(sessions->save(session));
     const QString config = QString::fromUtf8(QJsonDocument(launch.data().toObject()).toJson(QJsonDocument::Compact));
     plix::test::await(storage.set(plix::LaunchStore::cacheKey(user.userNo), config));
+    if (keptList) {
+        const QString key = plix::islandListCacheKey({.apiOrigin = origin, .userNo = user.userNo});
+        // As the island list asks for it.
+        const QJsonValue listed = server.get(u"/api/spaces?avatarScope=global"_s, user.accessToken).data();
+        const QByteArray text = plix::islandListText(listed.toArray(), plix::IslandListCache::kMaxBytes);
+        plix::test::await(storage.set(key, QString::fromUtf8(text)));
+    }
     return true;
 }
 

@@ -94,6 +94,10 @@ QCoro::Task<> ConversationListStore::load() {
     std::exception_ptr failure;
     try {
         auto task = fetch(true);
+        if (deps_.keptList && entries_.isEmpty() && !task.isReady()) {
+            auto showing = showKeptList(generation, userNo, task);
+            co_await std::move(showing);
+        }
         const QList<GroupSummary> list = co_await std::move(task);
         if (self && self->applyResult(generation, userNo, list))
             self->setStatus(ConversationListStatus::Ready);
@@ -133,14 +137,33 @@ QCoro::Task<bool> ConversationListStore::syncLatest(ReadFreshness need) {
     }
 }
 
-bool ConversationListStore::applyResult(quint64 generation, const QString &userNo, const QList<GroupSummary> &list) {
-    if (generation != generation_ || currentUser(deps_) != userNo)
-        return false;
+QCoro::Task<> ConversationListStore::showKeptList(quint64 generation, QString userNo,
+                                                 const QCoro::Task<QList<GroupSummary>> &answer) {
+    QPointer<ConversationListStore> self(this);
+    const quint64 answers = answers_;
+    auto reading = deps_.keptList();
+    const std::optional<QList<GroupSummary>> kept = co_await std::move(reading);
+    // The service's answer, when it came first, is newer than anything kept.
+    if (!self || !kept || answer.isReady() || self->answers_ != answers || !self->entries_.isEmpty() ||
+        self->generation_ != generation || currentUser(self->deps_) != userNo)
+        co_return;
+    self->applyRows(*kept);
+    self->setStatus(ConversationListStatus::Ready);
+}
+
+void ConversationListStore::applyRows(const QList<GroupSummary> &list) {
     QList<InboxEntry> next;
     next.reserve(list.size());
     for (int i = 0; i < list.size(); ++i)
         next.append(makeEntry(list[i], i));
     applyList(std::move(next));
+}
+
+bool ConversationListStore::applyResult(quint64 generation, const QString &userNo, const QList<GroupSummary> &list) {
+    if (generation != generation_ || currentUser(deps_) != userNo)
+        return false;
+    ++answers_;
+    applyRows(list);
     settleBaselines();
     checkSessionSpaces();
     return true;

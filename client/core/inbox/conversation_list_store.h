@@ -49,6 +49,9 @@ struct ConversationListDeps {
     // when an island of the list is missing from it.
     std::function<QStringList()> sessionGroupConversationIds;
     std::function<void()> refreshSessionSpaces;
+    // The account's last list kept on this device (never throws): a first
+    // load draws it while the service's answer is on its way.
+    std::function<QCoro::Task<std::optional<QList<GroupSummary>>>()> keptList;
 };
 
 // The conversation list: the islands in list order (pinned first, then by
@@ -77,7 +80,8 @@ public:
 
     void setObserver(InboxRowObserver *observer) { observer_ = observer; }
 
-    // Show the list: loading, then ready or error (with the error's text).
+    // Show the list: loading (or the kept list, ready), then ready or error
+    // (with the error's text).
     QCoro::Task<> load();
     // Reload keeping ready on failure (which is thrown).
     QCoro::Task<> refresh();
@@ -111,6 +115,10 @@ private:
     bool applyResult(quint64 generation, const QString &userNo, const QList<GroupSummary> &list);
     // A list from the service arrived: a failed list shows it and is ready.
     void leaveErrorWith(quint64 generation, const QString &userNo, const QList<GroupSummary> &list);
+    void applyRows(const QList<GroupSummary> &list);
+    // Before the first answer: draws the kept list while `answer` (held by
+    // load(), which awaits this) is on its way.
+    QCoro::Task<> showKeptList(quint64 generation, QString userNo, const QCoro::Task<QList<GroupSummary>> &answer);
     void setStatus(ConversationListStatus status, QString error = {});
     void sortEntries(QList<InboxEntry> &entries) const;
     void applyList(QList<InboxEntry> next);
@@ -132,6 +140,7 @@ private:
     QList<InboxEntry> entries_;
     int activeCount_ = 0;
     quint64 generation_ = 0;
+    quint64 answers_ = 0; // service answers applied
     QHash<QString, qint64> localBumps_;
     QHash<QString, qint64> baselinePending_;
     QHash<QString, UnreadSnapshot> unreadSnapshots_;

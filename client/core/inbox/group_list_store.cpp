@@ -177,7 +177,9 @@ void GroupListStore::applyLoad(QList<IslandListCard> cards, QList<GroupSummary> 
     QHash<QString, QJsonObject> snapshots;
     snapshots.reserve(cards.size());
     summaries.reserve(cards.size());
+    QJsonArray answered;
     for (IslandListCard &fresh : cards) {
+        answered.append(fresh.card);
         const auto known = capabilityCards_.constFind(fresh.spaceNo);
         if (known == capabilityCards_.constEnd()) {
             snapshots.insert(fresh.spaceNo, fresh.card);
@@ -218,7 +220,7 @@ void GroupListStore::applyLoad(QList<IslandListCard> cards, QList<GroupSummary> 
     error_ = false;
     everLoaded_ = true;
     emit changed();
-    publish({summaries, changes});
+    publish({summaries, changes, std::move(answered)});
 }
 
 void GroupListStore::publish(const IslandCardsUpdate &update) {

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QHash>
+#include <QtCore/QJsonArray>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
@@ -34,6 +35,8 @@ struct CapabilityChange {
 struct IslandCardsUpdate {
     QList<GroupSummary> groups;
     QList<CapabilityChange> changedCapabilities;
+    // The answer's cards as the service sent them, in its order.
+    QJsonArray cards;
 };
 
 // The user's islands as group summaries, loaded from /api/spaces. One load

@@ -31,6 +31,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
 #include <QtQuick/QQuickView>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -217,6 +218,81 @@ TEST_F(MessagesTabEndToEnd, AMessageFromBenMovesTheIslandUpAndMarkAllReadClearsI
         QQuickItem *badge = tabBadge();
         return !badge || !badge->isVisible();
     }));
+}
+
+// The window closed once its first answers are in, so that no request
+// resumes into a closed root.
+void closeSettled(std::unique_ptr<AppWindow> &app) {
+    plix::app::AppRoot &root = app->root();
+    const InboxView &inbox = root.feature<plix::app::InboxFeature>().view();
+    EXPECT_TRUE(waitUntil([&] {
+        return inbox.state() == InboxView::State::Ready && root.feature<plix::app::LaunchFeature>().launch().snapshot().fresh;
+    }, 10'000));
+    plix::test::drainEvents();
+    app.reset();
+}
+
+QStringList shownTitles(const plix::ConversationListStore &list) {
+    QStringList titles;
+    for (const plix::InboxEntry &entry : list.entries())
+        titles << entry.group.displayName;
+    return titles;
+}
+
+// A start with the account's last list draws its rows while /api/spaces is
+// still on its way, and the answer then lands on them as row operations:
+// the model is never reset.
+TEST_F(MessagesTabEndToEnd, AKeptListShowsBeforeTheServiceAnswersAndTheAnswerLandsInPlace) {
+    auto first = openSignedIn(u"ava@plix.test"_s);
+    ASSERT_FALSE(HasFatalFailure());
+    const QStringList before = shownTitles(first->root().feature<plix::app::InboxFeature>().list());
+    ASSERT_FALSE(before.isEmpty());
+    closeSettled(first);
+
+    ASSERT_TRUE(server.addFault({{u"pathPrefix"_s, u"/api/spaces"_s}, {u"delayMs"_s, 4000}}));
+    auto app = std::make_unique<AppWindow>(profile.path(), server.origin());
+    plix::app::InboxFeature &feature = app->root().feature<plix::app::InboxFeature>();
+    QSignalSpy resets(feature.view().model(), &QAbstractItemModel::modelReset);
+    ASSERT_TRUE(app->waitFor(u"inboxRow0"_s, 3'000));
+    EXPECT_EQ(feature.view().state(), InboxView::State::Ready);
+    EXPECT_FALSE(feature.groups().groups().has_value()) << "the service answered already";
+    EXPECT_EQ(shownTitles(feature.list()), before);
+
+    ASSERT_TRUE(waitUntil([&] { return feature.groups().groups().has_value(); }, 10'000));
+    EXPECT_EQ(shownTitles(feature.list()), before);
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_TRUE(server.clearFaults());
+    closeSettled(app);
+}
+
+// Another account signing in on the same profile never sees the list kept
+// for the previous one, not even while its own list is on its way.
+TEST_F(MessagesTabEndToEnd, AKeptListNeverShowsForAnotherAccount) {
+    auto first = openSignedIn(u"ava@plix.test"_s);
+    ASSERT_FALSE(HasFatalFailure());
+    closeSettled(first);
+
+    auto app = std::make_unique<AppWindow>(profile.path(), server.origin());
+    plix::app::InboxFeature &feature = app->root().feature<plix::app::InboxFeature>();
+    ASSERT_TRUE(waitUntil([&] { return feature.view().state() == InboxView::State::Ready; }, 10'000));
+    auto &auth = app->root().feature<plix::app::SessionFeature>().auth();
+    const QString avaNo = auth.userNo();
+    plix::test::await(auth.signOut());
+    ASSERT_TRUE(server.addFault({{u"pathPrefix"_s, u"/api/spaces"_s}, {u"delayMs"_s, 3000}}));
+    plix::test::await(auth.sendEmailOtp(u"ben@plix.test"_s));
+    plix::test::await(auth.verifyEmailOtp(u"ben@plix.test"_s, plix::test::DevServerFixture::kFixedOtp));
+    ASSERT_NE(auth.userNo(), avaNo);
+    ASSERT_TRUE(app->waitFor(u"inboxList"_s, 10'000));
+    // Until Ben's answer comes, nothing of Ava's shows.
+    EXPECT_TRUE(waitUntil([&] {
+        if (!feature.groups().groups().has_value()) {
+            EXPECT_EQ(feature.view().rowCount(), 0) << "a row before Ben's own answer";
+        }
+        return feature.groups().groups().has_value();
+    }, 10'000));
+    ASSERT_TRUE(waitUntil([&] { return feature.view().state() == InboxView::State::Ready; }, 10'000));
+    ASSERT_TRUE(server.clearFaults());
+    closeSettled(app);
 }
 
 // A new display language re-labels the screen where it stands: the field

@@ -2,6 +2,7 @@
 // kept live by the inbox. Up/Down move through the lines, Enter opens one,
 // the Menu key or a right click offers the row's actions.
 import QtQuick
+import QtQuick.Window
 import Plix.App
 import "../../components"
 import "../.."
@@ -137,6 +138,23 @@ FocusScope {
         highlightFollowsCurrentItem: false
         Accessible.role: Accessible.List
         Accessible.name: I18n.text("tabs.messages", I18n.revision)
+
+        // The list's start-up figure ends at the first frame that draws rows.
+        property bool rowsReported: false
+        function reportRows() {
+            const window = Window.window
+            if (rowsReported || !window || !visible || count === 0)
+                return
+            rowsReported = true
+            const drawn = () => {
+                window.afterAnimating.disconnect(drawn)
+                console.info("inbox rows shown")
+            }
+            window.afterAnimating.connect(drawn)
+        }
+        onCountChanged: reportRows()
+        onVisibleChanged: reportRows()
+        Window.onWindowChanged: reportRows()
 
         delegate: Column {
             id: rowItem

@@ -15,6 +15,7 @@
 #include "core/inbox/conversation_warmer.h"
 #include "core/inbox/group_list_store.h"
 #include "core/inbox/inbox_list_model.h"
+#include "core/inbox/island_list_cache.h"
 #include "core/inbox/messaging_lifecycle.h"
 #include "core/launch/launch_store.h"
 #include "core/pins/island_pins_api.h"
@@ -46,6 +47,10 @@ QStringList sessionGroupConversationIds(const AuthController &auth) {
     return ids;
 }
 
+IslandListAccount currentAccount(const AuthController &auth) {
+    return {.apiOrigin = resolveApiBaseUrl(), .userNo = currentUserNo(auth)};
+}
+
 QCoro::Task<> refreshSessionSpaces(QPointer<AuthStore> store) {
     if (!store)
         co_return;
@@ -62,6 +67,7 @@ struct InboxFeature::Parts {
     PinnedIslandsStore pins;
     PinnedIslandsSync pinsSync;
     std::unique_ptr<ImApi> im;
+    IslandListCache keptList;
     GroupListStore groups;
     ConversationListStore list;
     MemoryConversationCache cache;
@@ -70,6 +76,8 @@ struct InboxFeature::Parts {
     InboxListModel model;
     InboxView view;
     std::function<void()> unsubscribeSession;
+    std::function<void()> unregisterCleanup;
+    Subscription keepAnswers;
 
     bool archivedShown = false;
 
@@ -88,6 +96,7 @@ struct InboxFeature::Parts {
                    return PinsContext{.apiOrigin = resolveApiBaseUrl(), .userNo = currentUserNo(*auth)};
                }),
           pinsSync(pins, {.realtime = &s.realtime, .activity = &s.activity}), im(createImApi(s.session.http())),
+          keptList(s.storage, s.clock, s.workPool),
           groups(s.session.http(), s.storage, [auth = &s.session.controller()] { return currentUserNo(*auth); },
                  [&launch] { return launch.friendRelationV2Enabled(); }, s.workPool),
           list({.groups = &groups,
@@ -96,7 +105,8 @@ struct InboxFeature::Parts {
                 .isPinned = [this](const QString &id) { return pins.isPinned(id); },
                 .sessionGroupConversationIds =
                     [auth = &s.session.controller()] { return sessionGroupConversationIds(*auth); },
-                .refreshSessionSpaces = [store = QPointer(&authStore)] { refreshSessionSpaces(store); }}),
+                .refreshSessionSpaces = [store = QPointer(&authStore)] { refreshSessionSpaces(store); },
+                .keptList = [this, auth = &s.session.controller()] { return keptList.read(currentAccount(*auth)); }}),
           warmer(im->messages, cache),
           lifecycle({.auth = &s.session.controller(),
                      .realtime = &s.realtime,
@@ -120,6 +130,16 @@ struct InboxFeature::Parts {
                 .clock = &s.clock,
                 .activity = &s.activity}) {
         list.setObserver(&model);
+        keepAnswers = groups.subscribeCardsUpdated([this, auth = &s.session.controller()](const IslandCardsUpdate &u) {
+            keptList.remember(currentAccount(*auth), u.cards);
+        });
+        // Sign-out or another account: the previous one's list is not kept.
+        // The list goes before the kept lists, so while it lives they do.
+        unregisterCleanup = authStore.registerAccountCleanup([list = QPointer(&list), kept = &keptList](
+                                                                 const QString &previousUserNo) {
+            if (list)
+                kept->forget(previousUserNo);
+        });
         QObject::connect(&pins, &PinnedIslandsStore::pinnedChanged, &list, [this] { list.reorder(); });
         QObject::connect(&s.network, &NetworkWatch::cameOnline, &list, [this] { lifecycle.notifyNetworkOnline(); });
         // The pins belong to one account: a change of user starts them over.
@@ -144,6 +164,8 @@ struct InboxFeature::Parts {
     }
 
     ~Parts() {
+        if (unregisterCleanup)
+            unregisterCleanup();
         if (unsubscribeSession)
             unsubscribeSession();
         list.setObserver(nullptr);

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/async/debouncer.h"
+#include "core/async/lifetime.h"
+#include "core/inbox/group_summary.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QJsonArray>
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <optional>
+
+QT_BEGIN_NAMESPACE
+class QThreadPool;
+QT_END_NAMESPACE
+
+namespace plix {
+
+class Clock;
+class KeyValueStore;
+
+// Whose list it is: a list kept for one account never shows for another.
+struct IslandListAccount {
+    QString apiOrigin;
+    QString userNo;
+    bool operator==(const IslandListAccount &) const = default;
+};
+
+// "island-list:<userNo>|<API origin>": the user first, so that all of a
+// user's lists go by one prefix.
+QString islandListCacheKey(const IslandListAccount &account);
+
+// The last island list each account was answered, kept in the profile so a
+// start can draw it before the service answers. The cards are kept as the
+// service sent them (at most kMaxKeptIslands, at most kMaxBytes of text) and
+// read back by the same card reader as an answer; a kept list that does not
+// read is dropped without a word. A burst of answers is written once, after
+// a quiet spell, through the store's own worker.
+class IslandListCache {
+public:
+    static constexpr qint64 kWriteQuietMs = 2'000;
+    static constexpr qint64 kWriteMaxWaitMs = 10'000;
+    static constexpr qsizetype kMaxBytes = 8 * 1024 * 1024;
+
+    // With `readPool`, a long list is parsed and read in parts on it.
+    IslandListCache(KeyValueStore &storage, Clock &clock, QThreadPool *readPool = nullptr);
+    // Writes what is still waiting: the last answer of a run is kept too.
+    ~IslandListCache();
+    IslandListCache(const IslandListCache &) = delete;
+    IslandListCache &operator=(const IslandListCache &) = delete;
+
+    // `cards`: the account's newest answer, in the service's order.
+    void remember(IslandListAccount account, QJsonArray cards);
+    // The account's kept list as group summaries; nothing when none is kept
+    // or it does not read. Never throws.
+    QCoro::Task<std::optional<QList<GroupSummary>>> read(IslandListAccount account);
+    // Drops every list kept for the user, also one still waiting to be written.
+    void forget(const QString &userNo);
+
+private:
+    void write();
+
+    KeyValueStore &storage_;
+    QThreadPool *readPool_;
+    std::optional<IslandListAccount> pendingAccount_;
+    QJsonArray pendingCards_;
+    Debouncer writer_;
+    Lifetime lifetime_; // last: ends first
+};
+
+// The compact JSON text of the first of `cards` that fit in `maxBytes`.
+QByteArray islandListText(const QJsonArray &cards, qsizetype maxBytes);
+
+} // namespace plix
