@@ -23,6 +23,7 @@
 #include "shell/quit_signals.h"
 #include "shell/shell_log.h"
 #include "shell/signin/browser_sign_in.h"
+#include "shell/signin/command_sign_in_host.h"
 #include "shell/signin/proxied_token_endpoint.h"
 #include "shell/single_instance.h"
 #include "shell/startup_context.h"
@@ -159,6 +160,7 @@ int runShell(int argc, char **argv) {
         .settings = [] { return buildSignInSettings(plix::resolveApiBaseUrl()); },
     });
     services.signIn = &browserSignIn;
+    CommandSignInHost signInHost(dispatcher);
     QObject::connect(&instance, &SingleInstance::showRequested, window.get(), &MainWindow::showMainWindow);
 
     // The client's core objects and stores, built once, after the first frame
@@ -194,6 +196,7 @@ int runShell(int argc, char **argv) {
             },
             .addresses = launch.options.addresses,
             .market = config.market,
+            .browserSignIn = &signInHost,
         });
         QObject::connect(&appRoot->shell(), &plix::app::AppShell::changed, firstScreen, [&] {
             if (appRoot->shell().phase() == plix::app::AppShell::Phase::Ready)

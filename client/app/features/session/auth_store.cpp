@@ -112,6 +112,13 @@ QCoro::Task<> AuthStore::verifyEmailOtp(QString email, QString otp) {
         apply(std::move(session));
 }
 
+QCoro::Task<> AuthStore::googleLogin(QString idToken) {
+    const QPointer<AuthStore> self(this);
+    AuthSession session = co_await controller_.googleLogin(GoogleLoginRequest{std::move(idToken)});
+    if (self)
+        apply(std::move(session));
+}
+
 QCoro::Task<> AuthStore::signOut() {
     const QPointer<AuthStore> self(this);
     std::exception_ptr failure;
