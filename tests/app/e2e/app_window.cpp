@@ -15,7 +15,8 @@ using namespace Qt::StringLiterals;
 
 namespace plix::app::test {
 
-AppWindow::AppWindow(const QString &profileDir, const QUrl &apiOrigin, Market market) {
+AppWindow::AppWindow(const QString &profileDir, const QUrl &apiOrigin, Market market,
+                     BrowserSignInHost *browserSignIn) {
     auto store = std::make_shared<const shell::AssetStore>(
         std::make_unique<shell::EmbeddedAssetSource>(shell::embeddedAssets()));
     registerAppQmlTypes();
@@ -31,6 +32,7 @@ AppWindow::AppWindow(const QString &profileDir, const QUrl &apiOrigin, Market ma
         // No desktop secret service in the test run: the tokens' own file.
         .secrets = std::make_shared<FileSecretStore>(profileDir),
         .market = market,
+        .browserSignIn = browserSignIn,
     });
     root_->start();
 

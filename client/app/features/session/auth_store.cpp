@@ -114,7 +114,9 @@ QCoro::Task<> AuthStore::verifyEmailOtp(QString email, QString otp) {
 
 QCoro::Task<> AuthStore::googleLogin(QString idToken) {
     const QPointer<AuthStore> self(this);
-    AuthSession session = co_await controller_.googleLogin(GoogleLoginRequest{std::move(idToken)});
+    // Named first: GCC 12 destroys an aggregate temporary in a co_await twice.
+    GoogleLoginRequest request{std::move(idToken)};
+    AuthSession session = co_await controller_.googleLogin(std::move(request));
     if (self)
         apply(std::move(session));
 }
