@@ -12,6 +12,8 @@
 #include "app/features/frame/frame_feature.h"
 #include "app/features/launch/launch_feature.h"
 #include "app/features/session/session_feature.h"
+#include "app/features/settings/settings_feature.h"
+#include "core/realtime/realtime_manager.h"
 #include "app/features/session/auth_store.h"
 #include "app/features/frame/group_count_store.h"
 #include "app/theme/theme.h"
@@ -202,6 +204,32 @@ TEST_F(FrameEndToEnd, NotificationSettingsLoadAndSave) {
     app->click(messages);
     EXPECT_TRUE(waitUntil([&] { return onService() != before; }, 10'000));
     EXPECT_NE(messages->property("checked").toBool(), before.toBool());
+}
+
+// The desktop presence page: this window's own realtime line makes it
+// "Desktop is logged in", and "Mute phone" is saved on the service.
+TEST_F(FrameEndToEnd, DesktopPresencePageShowsThisDesktopAndMutesThePhone) {
+    auto app = openSignedIn();
+    const QString token = app->root().feature<plix::app::SessionFeature>().auth().session()->accessToken;
+    const auto muted = [&] {
+        return server.get(u"/api/me/notification-settings"_s, token).data()[u"desktopMutePhoneEnabled"_s].toBool();
+    };
+    ASSERT_FALSE(muted());
+    ASSERT_TRUE(waitUntil([&] { return app->root().realtime().getStatus() == plix::RealtimeStatus::Ready; }))
+        << int(app->root().realtime().getStatus());
+    app->click(app->waitFor(u"tab-me"_s));
+    app->click(app->waitFor(u"meLink-/settings/desktop-login"_s));
+    QQuickItem *status = app->waitFor(u"desktopLoginStatus"_s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(waitUntil([&] { return status->property("text").toString() == u"Desktop is logged in"_s; }))
+        << status->property("text").toString().toStdString();
+    QQuickItem *mute = app->waitFor(u"desktopMutePhone"_s);
+    ASSERT_TRUE(mute);
+    ASSERT_TRUE(waitUntil([&] { return mute->isVisible() && mute->isEnabled(); }));
+    EXPECT_FALSE(mute->property("checked").toBool());
+    app->click(mute);
+    EXPECT_TRUE(waitUntil([&] { return muted(); }));
+    EXPECT_TRUE(app->root().feature<plix::app::SettingsFeature>().desktopPresence().muteEnabled().value_or(false));
 }
 
 // The frame in both layouts, light and dark, when PLIX_SHOTS_DIR names a folder.
