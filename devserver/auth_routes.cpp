@@ -4,6 +4,7 @@
 #include "devserver/database.h"
 #include "devserver/identity.h"
 #include "devserver/json_input.h"
+#include "devserver/oauth_provider.h"
 #include "devserver/otp.h"
 #include "devserver/realtime_hub.h"
 #include "devserver/router.h"
@@ -102,7 +103,9 @@ void addAuthRoutes(Router &router, ServiceContext &context) {
     router.add("POST", u"/api/auth/google-login"_s, Access::Public, [&context](const RouteContext &route) {
         const auto body = input::jsonObject(route.request.body);
         const auto claims = context.tokens.verify(kGooglePurpose, input::requireString(body, u"idToken"_s));
-        const QString subject = claims ? claims->value(u"sub"_s).toString() : QString();
+        // Signature and expiry above; the issuer and the audience here.
+        const bool ours = claims && OAuthProvider::issuedHere(*claims);
+        const QString subject = ours ? claims->value(u"sub"_s).toString() : QString();
         if (subject.isEmpty())
             throw ApiError::unauthorized(u"Google sign-in failed. Please try again."_s);
         const auto email = normalizeEmail(claims->value(u"email"_s).toString());

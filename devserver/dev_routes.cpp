@@ -7,6 +7,7 @@
 #include "devserver/island_pins.h"
 #include "devserver/json_input.h"
 #include "devserver/messages.h"
+#include "devserver/oauth_provider.h"
 #include "devserver/realtime_hub.h"
 #include "devserver/request_log.h"
 #include "devserver/router.h"
@@ -109,12 +110,26 @@ void addDevRoutes(Router &router, ServiceContext &context) {
         const QString spaceNo = input::requireString(body, u"spaceNo"_s);
         return QJsonValue(context.spaces.setCapabilities(spaceNo, body));
     });
+    // The fake provider's failure switch and the account its consent signs in.
+    router.add("POST", u"/__dev/oauth"_s, Access::Dev, [&context](const RouteContext &route) {
+        const auto body = input::jsonObject(route.request.body);
+        if (const auto name = input::optionalString(body, u"failure"_s)) {
+            const auto failure = OAuthProvider::failureNamed(*name);
+            if (!failure)
+                throw ApiError::badRequest(u"Unknown failure."_s);
+            context.oauth.setFailure(*failure);
+        }
+        if (const auto subject = input::optionalString(body, u"sub"_s))
+            context.oauth.setAccount(*subject, input::optionalString(body, u"email"_s).value_or(QString()));
+        return QJsonValue(QJsonValue::Null);
+    });
     router.add("POST", u"/__dev/google-id-token"_s, Access::Dev, [&context](const RouteContext &route) {
         const auto body = input::jsonObject(route.request.body);
         const QString subject = input::requireString(body, u"sub"_s);
         QJsonObject claims{{u"sub"_s, subject},
                            {u"exp"_s, context.clock.wallMs() / 1000 + 600},
-                           {u"iss"_s, u"plix-devserver"_s}};
+                           {u"iss"_s, u"https://"_s + OAuthProvider::kIssuerHost},
+                           {u"aud"_s, OAuthProvider::kClientId}};
         if (const auto email = input::optionalString(body, u"email"_s))
             claims.insert(u"email"_s, *email);
         return QJsonValue(QJsonObject{{u"idToken"_s, context.tokens.sign(googleIdentityPurpose(), claims)}});

@@ -13,6 +13,7 @@
 #include "devserver/launch_routes.h"
 #include "devserver/log.h"
 #include "devserver/messages.h"
+#include "devserver/oauth_provider.h"
 #include "devserver/otp.h"
 #include "devserver/privacy_routes.h"
 #include "devserver/pin_routes.h"
@@ -89,10 +90,11 @@ Service::Service(ServerOptions options, QObject *parent)
     spaces_ = std::make_unique<Spaces>(*db_);
     messages_ = std::make_unique<Messages>(*db_, clock_);
     pins_ = std::make_unique<IslandPins>(*db_, clock_);
+    oauth_ = std::make_unique<OAuthProvider>(clock_, *tokens_);
     hub_ = new RealtimeHub(clock_, options_.heartbeatMs, options_.limits.maxUnsentBytes, this);
     http_ = new HttpServer(clock_, options_.limits, this);
     context_.reset(new ServiceContext{options_, clock_, *db_, *tokens_, *otp_, *users_, *spaces_, *messages_,
-                                      *pins_, *hub_, faults_, requests_});
+                                      *pins_, *hub_, faults_, requests_, *oauth_});
     addAuthRoutes(router_, *context_);
     addSpaceRoutes(router_, *context_);
     addImRoutes(router_, *context_);
@@ -127,6 +129,10 @@ quint16 Service::port() const {
 }
 
 void Service::handleRequest(HttpConnection *connection, const HttpRequest &request) {
+    if (OAuthProvider::handles(request)) {
+        answerOAuth(connection, request);
+        return;
+    }
     std::optional<Fault> fault;
     if (!request.path.startsWith(u"/__dev/"_s))
         fault = faults_.take(request.method, request.path);
@@ -134,14 +140,34 @@ void Service::handleRequest(HttpConnection *connection, const HttpRequest &reque
         answer(connection, request, fault);
         return;
     }
+    later(connection, fault->delayMs,
+          [this, request, fault](HttpConnection *alive) { answer(alive, request, fault); });
+}
+
+void Service::later(HttpConnection *connection, qint64 ms, std::function<void(HttpConnection *)> run) {
     QPointer<HttpConnection> alive(connection);
     Timer *timer = clock_.createTimer(this).release();
-    connect(timer, &Timer::timeout, this, [this, timer, alive, request, fault] {
+    connect(timer, &Timer::timeout, this, [timer, alive, run = std::move(run)] {
         timer->deleteLater();
         if (alive)
-            answer(alive, request, fault);
+            run(alive);
     });
-    timer->start(fault->delayMs);
+    timer->start(ms);
+}
+
+// The fake provider answers in its own protocol, not in envelopes. Its
+// queries and bodies carry codes and secrets: only the path is logged.
+void Service::answerOAuth(HttpConnection *connection, const HttpRequest &request) {
+    OAuthProvider::Answer answer = oauth_->handle(request);
+    requests_.record(request.method, request.path, answer.response.status, false);
+    log::info(QString::fromLatin1(request.method) + u" "_s + request.path + u" "_s +
+              QString::number(answer.response.status));
+    if (answer.delayMs <= 0) {
+        connection->respond(answer.response);
+        return;
+    }
+    later(connection, answer.delayMs,
+          [response = std::move(answer.response)](HttpConnection *alive) { alive->respond(response); });
 }
 
 void Service::answer(HttpConnection *connection, const HttpRequest &request, const std::optional<Fault> &fault) {

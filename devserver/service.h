@@ -10,6 +10,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace plix::devserver {
@@ -19,6 +20,7 @@ class HttpConnection;
 class HttpServer;
 class IslandPins;
 class Messages;
+class OAuthProvider;
 class OtpService;
 class RealtimeHub;
 class Spaces;
@@ -44,6 +46,8 @@ private:
     void handleRequest(HttpConnection *connection, const HttpRequest &request);
     void handleUpgrade(HttpConnection *connection, const HttpRequest &request);
     void answer(HttpConnection *connection, const HttpRequest &request, const std::optional<Fault> &fault);
+    void answerOAuth(HttpConnection *connection, const HttpRequest &request);
+    void later(HttpConnection *connection, qint64 ms, std::function<void(HttpConnection *)> run);
     HttpResponse execute(const HttpRequest &request);
     std::optional<Caller> bearerCaller(const QByteArray &authorization, bool &present);
     bool devAllowed(const HttpRequest &request) const;
@@ -59,6 +63,7 @@ private:
     std::unique_ptr<Spaces> spaces_;
     std::unique_ptr<Messages> messages_;
     std::unique_ptr<IslandPins> pins_;
+    std::unique_ptr<OAuthProvider> oauth_;
     FaultTable faults_;
     RequestLog requests_;
     RealtimeHub *hub_ = nullptr;

@@ -15,6 +15,7 @@ class Messages;
 class IslandPins;
 class RealtimeHub;
 class FaultTable;
+class OAuthProvider;
 class RequestLog;
 
 // The service's parts, handed to each family of routes.
@@ -31,6 +32,7 @@ struct ServiceContext {
     RealtimeHub &hub;
     FaultTable &faults;
     RequestLog &requests;
+    OAuthProvider &oauth;
 };
 
 } // namespace plix::devserver

@@ -3,6 +3,7 @@
 #include "app/root/app_root.h"
 #include "app/root/app_shell.h"
 #include "app/root/qml_types.h"
+#include "core/env/environment_state.h"
 #include "core/env/market_setup.h"
 #include "core/env/web_trust.h"
 #include "core/http/tls_backend.h"
@@ -21,6 +22,9 @@
 #include "shell/page_warm_up.h"
 #include "shell/quit_signals.h"
 #include "shell/shell_log.h"
+#include "shell/signin/browser_sign_in.h"
+#include "shell/signin/command_sign_in_host.h"
+#include "shell/signin/proxied_token_endpoint.h"
 #include "shell/single_instance.h"
 #include "shell/window_activity_feed.h"
 #include "shell/startup_context.h"
@@ -28,6 +32,7 @@
 #include "shell/window_icon.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtCore/QThreadPool>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickView>
@@ -141,6 +146,22 @@ int runShell(int argc, char **argv) {
     auto bridge = std::make_unique<ShellBridge>(window->engine(), config.mainWindow.label, dispatcher, events,
                                                 urlOpener, config);
     QObject::connect(window.get(), &MainWindow::quitRequested, &app, &QCoreApplication::quit);
+
+    // The browser sign-in; its settings follow the API origin, which the
+    // local service's fake provider shares.
+    ProxiedTokenEndpoint tokenEndpoint(plix::SystemClock::instance());
+    BrowserSignIn browserSignIn({
+        .clock = plix::SystemClock::instance(),
+        .tokens = tokenEndpoint,
+        .openBrowser = [&urlOpener](const QUrl &url) { return urlOpener.open(url.toString(QUrl::FullyEncoded)); },
+        .showMainWindow = [shown = QPointer<MainWindow>(window.get())] {
+            if (shown)
+                shown->showMainWindow();
+        },
+        .settings = [] { return buildSignInSettings(plix::resolveApiBaseUrl()); },
+    });
+    services.signIn = &browserSignIn;
+    CommandSignInHost signInHost(dispatcher);
     QObject::connect(&instance, &SingleInstance::showRequested, window.get(), &MainWindow::showMainWindow);
 
     // The client's core objects and stores, built once, after the first frame
@@ -176,6 +197,7 @@ int runShell(int argc, char **argv) {
             },
             .addresses = launch.options.addresses,
             .market = config.market,
+            .browserSignIn = &signInHost,
         });
         feedWindowActivity(*window, *appRoot);
         QObject::connect(&appRoot->shell(), &plix::app::AppShell::changed, firstScreen, [&] {

@@ -156,7 +156,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     // In dependency order: each feature takes what it uses from those before.
     FeatureSet &f = c.features;
     auto &session = f.add<SessionFeature>(services,
-                                          SessionFeature::Options{.googleSignInAvailable = options.googleSignInAvailable});
+                                          SessionFeature::Options{.browserSignIn = options.browserSignIn});
     c.auth = &session.auth();
     c.launch = &f.add<LaunchFeature>(services, session.auth());
     f.add<PrivacyFeature>(services, session.auth());

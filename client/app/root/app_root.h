@@ -21,6 +21,7 @@ class SecretStore;
 namespace plix::app {
 
 class AlertHost;
+class BrowserSignInHost;
 class AppShell;
 class LocaleStore;
 class Router;
@@ -35,11 +36,12 @@ struct AppRootOptions {
     Clock *clock = nullptr;        // nullptr: the system clock
     // nullptr: the desktop's secret service, or a private file without one.
     std::shared_ptr<SecretStore> secrets;
-    bool googleSignInAvailable = false;
     // Every market rule follows it; the shell passes the build's.
     Market market = defaultMarket();
     // Where the network state comes from; tests pass None.
     NetworkWatch::Source networkSource = NetworkWatch::Source::System;
+    // The shell's sign-in through the system browser; null: not offered.
+    BrowserSignInHost *browserSignIn = nullptr;
 };
 
 // The composition root: builds the core objects once (storage, the HTTP

@@ -16,7 +16,8 @@ using namespace Qt::StringLiterals;
 
 namespace plix::app::test {
 
-AppWindow::AppWindow(const QString &profileDir, const QUrl &apiOrigin, Market market) {
+AppWindow::AppWindow(const QString &profileDir, const QUrl &apiOrigin, Market market,
+                     BrowserSignInHost *browserSignIn) {
     auto store = std::make_shared<const shell::AssetStore>(
         std::make_unique<shell::EmbeddedAssetSource>(shell::embeddedAssets()));
     registerAppQmlTypes();
@@ -34,6 +35,7 @@ AppWindow::AppWindow(const QString &profileDir, const QUrl &apiOrigin, Market ma
         .market = market,
         // Nor the machine's network state.
         .networkSource = NetworkWatch::Source::None,
+        .browserSignIn = browserSignIn,
     });
     root_->start();
 

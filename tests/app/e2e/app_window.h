@@ -22,7 +22,9 @@ namespace plix::app::test {
 class AppWindow {
 public:
     // The screens' tests sign in by e-mail, which the overseas market offers.
-    AppWindow(const QString &profileDir, const QUrl &apiOrigin, Market market = Market::Overseas);
+    // `browserSignIn`: the shell's browser sign-in the screen may offer.
+    AppWindow(const QString &profileDir, const QUrl &apiOrigin, Market market = Market::Overseas,
+              BrowserSignInHost *browserSignIn = nullptr);
     ~AppWindow();
 
     AppRoot &root() { return *root_; }

@@ -12,6 +12,7 @@
 #include "app/features/frame/frame_feature.h"
 #include "app/features/launch/launch_feature.h"
 #include "app/features/session/session_feature.h"
+#include "app/features/settings/settings_feature.h"
 #include "app/features/session/auth_store.h"
 #include "app/features/frame/group_count_store.h"
 #include "app/theme/theme.h"
@@ -24,6 +25,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtQuick/QQuickView>
 #include <QtTest/QTest>
+#include <QtWebSockets/QWebSocket>
+#include <QtWebSockets/QWebSocketHandshakeOptions>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -202,6 +205,46 @@ TEST_F(FrameEndToEnd, NotificationSettingsLoadAndSave) {
     app->click(messages);
     EXPECT_TRUE(waitUntil([&] { return onService() != before; }, 10'000));
     EXPECT_NE(messages->property("checked").toBool(), before.toBool());
+}
+
+// The desktop presence page, reached from the Me tab: its status follows the
+// service's live lines each time it opens, and "Mute phone" is saved there.
+// (This fixture's window has no realtime line of its own.)
+TEST_F(FrameEndToEnd, DesktopPresencePageShowsTheDesktopAndMutesThePhone) {
+    auto app = openSignedIn();
+    const QString token = app->root().feature<plix::app::SessionFeature>().auth().session()->accessToken;
+    const auto muted = [&] {
+        return server.get(u"/api/me/notification-settings"_s, token).data()[u"desktopMutePhoneEnabled"_s].toBool();
+    };
+    ASSERT_FALSE(muted());
+    const auto openPage = [&] {
+        app->click(app->waitFor(u"tab-me"_s));
+        app->click(app->waitFor(u"meLink-/settings/desktop-login"_s));
+        return app->waitFor(u"desktopLoginStatus"_s);
+    };
+    const auto shows = [](QQuickItem *status, const QString &text) {
+        return waitUntil([&] { return status && status->property("text").toString() == text; });
+    };
+    EXPECT_TRUE(shows(openPage(), u"Desktop not logged in"_s));
+    app->root().router().back();
+
+    QWebSocket line;
+    QWebSocketHandshakeOptions protocols;
+    protocols.setSubprotocols({u"mirelo.im.v1"_s, u"bearer."_s + token});
+    line.open(QNetworkRequest(server.wsUrl(u"desktop"_s)), protocols);
+    ASSERT_TRUE(waitUntil([&] { return line.state() == QAbstractSocket::ConnectedState; }));
+    QQuickItem *status = openPage();
+    EXPECT_TRUE(shows(status, u"Desktop is logged in"_s)) << status->property("text").toString().toStdString();
+
+    QQuickItem *mute = app->waitFor(u"desktopMutePhone"_s);
+    ASSERT_TRUE(mute);
+    ASSERT_TRUE(waitUntil([&] { return mute->isVisible() && mute->isEnabled(); }));
+    EXPECT_FALSE(mute->property("checked").toBool());
+    app->click(mute);
+    EXPECT_TRUE(waitUntil([&] { return muted(); }));
+    const auto &presence = app->root().feature<plix::app::SettingsFeature>().desktopPresence();
+    EXPECT_TRUE(waitUntil([&] { return presence.muteEnabled().value_or(false); }));
+    EXPECT_TRUE(mute->property("checked").toBool());
 }
 
 // The frame in both layouts, light and dark, when PLIX_SHOTS_DIR names a folder.

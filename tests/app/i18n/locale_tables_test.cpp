@@ -107,6 +107,11 @@ TEST(LocaleTables, EnglishTextsAsQuoted) {
         {u"login.legalAnd", u" & "},
         {u"login.privacy", u"Privacy Policy"},
         {u"login.networkError", u"Network error. Please try again."},
+        {u"login.desktopTimeout", u"Sign-in timed out. Please try again."},
+        {u"login.desktopFailed", u"Could not complete browser sign-in. Please try again."},
+        {u"login.desktopGoogleConfigurationError",
+         u"Google sign-in could not be completed because of an app configuration issue. Please update the app or "
+         u"contact support."},
     };
     for (const auto &[key, text] : quoted)
         EXPECT_EQ(english->value(QString::fromUtf16(key)), QString::fromUtf16(text)) << QString::fromUtf16(key).toStdString();

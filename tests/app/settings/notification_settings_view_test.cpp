@@ -52,6 +52,10 @@ TEST(NotificationSettingsView, SwitchesReachTheirKeysAndEachNoticeShowsOnce) {
     view.set(u"friends"_s, false);
     ASSERT_TRUE(waitUntil([&] { return !view.friends() && !store.saving(); }));
     EXPECT_EQ(body, (QJsonObject{{u"friendEnabled"_s, false}}));
+    // The desktop presence page's switch.
+    view.set(u"mutePhone"_s, true);
+    ASSERT_TRUE(waitUntil([&] { return view.mutePhone() && !store.saving(); }));
+    EXPECT_EQ(body, (QJsonObject{{u"desktopMutePhoneEnabled"_s, true}}));
     view.set(u"unknown"_s, false); // not a switch of this screen: nothing is sent
     EXPECT_FALSE(store.saving());
     EXPECT_TRUE(toasts.toasts().isEmpty());

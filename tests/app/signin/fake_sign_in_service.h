@@ -33,6 +33,7 @@ public:
     QCoro::Task<> verifyEmailOtp(QString email, QString otp) override {
         return answer(QStringLiteral("verifyEmailOtp %1 %2").arg(email, otp));
     }
+    QCoro::Task<> googleLogin(QString idToken) override { return answer(QStringLiteral("googleLogin ") + idToken); }
 
 private:
     QCoro::Task<> answer(QString call) {

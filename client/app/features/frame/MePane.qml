@@ -77,7 +77,8 @@ Item {
 
             Repeater {
                 model: [{ key: "notify.title", path: "/settings/notifications" },
-                        { key: "privateMode.title", path: "/settings/private-mode" }]
+                        { key: "privateMode.title", path: "/settings/private-mode" },
+                        { key: "desktopLogin.title", path: "/settings/desktop-login" }]
                 ListRow {
                     required property var modelData
                     objectName: "meLink-" + modelData.path

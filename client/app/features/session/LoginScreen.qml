@@ -13,6 +13,9 @@ Rectangle {
     color: Theme.background
     focus: true
     Keys.onEscapePressed: SignIn.back()
+    // The shell is asked on every showing; leaving cancels a browser sign-in.
+    Component.onCompleted: GoogleSignIn.screenShown()
+    Component.onDestruction: GoogleSignIn.screenLeft()
 
     // Sand and sea: two soft shapes behind the card.
     Rectangle {

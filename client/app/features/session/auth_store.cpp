@@ -112,6 +112,15 @@ QCoro::Task<> AuthStore::verifyEmailOtp(QString email, QString otp) {
         apply(std::move(session));
 }
 
+QCoro::Task<> AuthStore::googleLogin(QString idToken) {
+    const QPointer<AuthStore> self(this);
+    // Named first: GCC 12 destroys an aggregate temporary in a co_await twice.
+    GoogleLoginRequest request{std::move(idToken)};
+    AuthSession session = co_await controller_.googleLogin(std::move(request));
+    if (self)
+        apply(std::move(session));
+}
+
 QCoro::Task<> AuthStore::signOut() {
     const QPointer<AuthStore> self(this);
     std::exception_ptr failure;

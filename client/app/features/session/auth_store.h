@@ -55,6 +55,7 @@ public:
     QCoro::Task<> verifyOtp(QString phoneNumber, QString otp, QString areaCode) override;
     QCoro::Task<> sendEmailOtp(QString email) override;
     QCoro::Task<> verifyEmailOtp(QString email, QString otp) override;
+    QCoro::Task<> googleLogin(QString idToken) override;
     QCoro::Task<> signOut();
 
     // The HTTP client's unauthorised handler: signs out unless signed out.

@@ -1,6 +1,6 @@
 #pragma once
 
-// What QML sees of signing in: singletons Auth and SignIn of Plix.App.
+// What QML sees of signing in: singletons Auth, SignIn and GoogleSignIn of Plix.App.
 
 #include "app/features/session/session_feature.h"
 #include "app/root/qml_types.h"
@@ -24,6 +24,17 @@ struct SignInForeign {
 public:
     static plix::app::SignInFlow *create(QQmlEngine *, QJSEngine *) {
         return existing(feature<SessionFeature>().signIn());
+    }
+};
+
+struct GoogleSignInForeign {
+    Q_GADGET
+    QML_FOREIGN(plix::app::GoogleSignIn)
+    QML_NAMED_ELEMENT(GoogleSignIn)
+    QML_SINGLETON
+public:
+    static plix::app::GoogleSignIn *create(QQmlEngine *, QJSEngine *) {
+        return existing(feature<SessionFeature>().google());
     }
 };
 

@@ -187,6 +187,11 @@ void SignInFlow::showFailure(std::exception_ptr failure) {
     emit changed();
 }
 
+void SignInFlow::showError(QString text) {
+    errorText_ = std::move(text);
+    emit changed();
+}
+
 void SignInFlow::rearmTicker() {
     const auto key = deadlineKey();
     const qint64 wait = key ? deadlines_.msUntilNextChange(*key) : -1;

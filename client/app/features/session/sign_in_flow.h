@@ -28,7 +28,6 @@ class SignInFlow : public QObject {
     Q_OBJECT
     Q_PROPERTY(Step step READ step NOTIFY changed)
     Q_PROPERTY(bool usingPhone READ usingPhone NOTIFY changed)
-    Q_PROPERTY(bool googleAvailable READ googleAvailable CONSTANT)
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY changed)
     Q_PROPERTY(bool emailValid READ emailValid NOTIFY changed)
     Q_PROPERTY(QString areaCode READ areaCode WRITE setAreaCode NOTIFY changed)
@@ -55,7 +54,6 @@ public:
     struct Options {
         QString apiOrigin;           // part of every resend deadline's key
         Market market = Market::Overseas; // the first step, the default area code, the phone rules
-        bool googleAvailable = false;
     };
 
     // All collaborators must outlive the flow.
@@ -65,7 +63,6 @@ public:
 
     Step step() const { return step_; }
     bool usingPhone() const { return usingPhone_; }
-    bool googleAvailable() const { return options_.googleAvailable; }
     QString email() const { return email_; }
     void setEmail(const QString &email);
     bool emailValid() const;
@@ -99,8 +96,10 @@ public:
     Q_INVOKABLE void verifyCode();
     // Back to the first step with empty fields; deadlines stay.
     Q_INVOKABLE void reset();
-    // The error of an attempt made elsewhere (a browser sign-in).
+    // The error of an attempt made elsewhere (a browser sign-in): a failure
+    // of the service, or a text of its own (empty clears it).
     void showFailure(std::exception_ptr failure);
+    void showError(QString text);
 
 signals:
     void changed();

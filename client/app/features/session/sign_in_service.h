@@ -5,8 +5,9 @@
 
 namespace plix::app {
 
-// What the sign-in screens ask of the account: the one-time code calls. A
-// verify that returns has installed the new session. Failures throw
+// What the sign-in screens ask of the account: the one-time code calls and
+// the browser sign-in's ID token. A verify or a Google sign-in that returns
+// has installed the new session. Failures throw
 // plix::Error (ApiResponseError for the service's refusals).
 class SignInService {
 public:
@@ -16,6 +17,7 @@ public:
     virtual QCoro::Task<> verifyOtp(QString phoneNumber, QString otp, QString areaCode) = 0;
     virtual QCoro::Task<> sendEmailOtp(QString email) = 0;
     virtual QCoro::Task<> verifyEmailOtp(QString email, QString otp) = 0;
+    virtual QCoro::Task<> googleLogin(QString idToken) = 0;
 };
 
 } // namespace plix::app

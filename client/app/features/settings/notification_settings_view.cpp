@@ -26,6 +26,9 @@ bool NotificationSettingsView::switchesEnabled() const { return ready() && !stor
 bool NotificationSettingsView::messages() const { return ready() && store_.preferences()->imMessageEnabled; }
 bool NotificationSettingsView::friends() const { return ready() && store_.preferences()->friendEnabled; }
 bool NotificationSettingsView::docks() const { return ready() && store_.preferences()->dockEnabled; }
+bool NotificationSettingsView::mutePhone() const {
+    return ready() && store_.preferences()->desktopMutePhoneEnabled;
+}
 
 // The store's work settles its own state, which reaches the screen through
 // `changed`; nothing here waits for it.
@@ -37,6 +40,7 @@ void NotificationSettingsView::set(const QString &name, bool on) {
     const auto which = name == u"messages"_s ? std::optional(NotificationPreference::ImMessage)
                        : name == u"friends"_s ? std::optional(NotificationPreference::Friend)
                        : name == u"docks"_s   ? std::optional(NotificationPreference::Dock)
+                       : name == u"mutePhone"_s ? std::optional(NotificationPreference::DesktopMutePhone)
                                               : std::nullopt;
     if (which)
         store_.set(*which, on);

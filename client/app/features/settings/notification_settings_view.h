@@ -28,6 +28,7 @@ class NotificationSettingsView : public ScreenViewModel {
     Q_PROPERTY(bool messages READ messages NOTIFY changed)
     Q_PROPERTY(bool friends READ friends NOTIFY changed)
     Q_PROPERTY(bool docks READ docks NOTIFY changed)
+    Q_PROPERTY(bool mutePhone READ mutePhone NOTIFY changed)
 
 public:
     // All must outlive the view; `withDocks`: the market has docks.
@@ -42,10 +43,11 @@ public:
     bool messages() const;
     bool friends() const;
     bool docks() const;
+    bool mutePhone() const;
 
     // The screen opened, or Retry.
     Q_INVOKABLE void refresh();
-    // `name` is "messages", "friends" or "docks".
+    // `name` is "messages", "friends", "docks" or "mutePhone".
     Q_INVOKABLE void set(const QString &name, bool on);
 
 signals:

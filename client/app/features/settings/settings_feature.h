@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/features/settings/desktop_login_view.h"
 #include "app/features/settings/notification_settings_view.h"
 #include "app/root/feature.h"
+#include "core/inbox/desktop_presence.h"
 #include "core/inbox/notification_preferences.h"
+#include "core/realtime/subscription.h"
 
 #include <QtCore/QObject>
 
@@ -11,7 +14,9 @@ namespace plix::app {
 class AuthStore;
 struct AppServices;
 
-// The settings screens that are the account's own: notification switches.
+// The settings screens that are the account's own: notification switches and
+// the desktop presence with "Mute phone". The presence follows the realtime
+// event and the window coming back while signed in.
 class SettingsFeature final : public QObject, public Feature {
     Q_OBJECT
 public:
@@ -20,10 +25,15 @@ public:
     NotificationPreferencesStore &notificationPreferences() { return preferences_; }
     // The notification settings screen's view-model, owned by `screen`.
     Q_INVOKABLE plix::app::NotificationSettingsView *openNotifications(QObject *screen);
+    DesktopPresenceStore &desktopPresence() { return presence_; }
+    // The desktop presence screen's status row, owned by `screen`.
+    Q_INVOKABLE plix::app::DesktopLoginView *openDesktopLogin(QObject *screen);
 
 private:
     AppServices &services_;
     NotificationPreferencesStore preferences_;
+    DesktopPresenceStore presence_;
+    Subscription presenceEvents_;
 };
 
 } // namespace plix::app

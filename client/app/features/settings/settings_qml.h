@@ -24,4 +24,11 @@ struct NotificationSettingsViewForeign {
     QML_UNCREATABLE("made for each screen by Settings.openNotifications")
 };
 
+struct DesktopLoginViewForeign {
+    Q_GADGET
+    QML_FOREIGN(plix::app::DesktopLoginView)
+    QML_NAMED_ELEMENT(DesktopLoginView)
+    QML_UNCREATABLE("made for each screen by Settings.openDesktopLogin")
+};
+
 } // namespace plix::app::qml

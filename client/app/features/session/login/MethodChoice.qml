@@ -23,15 +23,29 @@ Column {
     }
 
     PlixButton {
+        objectName: "continueWithGoogle"
         width: parent.width
-        visible: SignIn.googleAvailable
+        visible: GoogleSignIn.available
+        enabled: !GoogleSignIn.running
         variant: "secondary"
-        text: I18n.text("login.continueWithGoogle", I18n.revision)
+        text: GoogleSignIn.running ? I18n.text("login.desktopWaiting", I18n.revision)
+                                   : I18n.text("login.continueWithGoogle", I18n.revision)
+        onClicked: GoogleSignIn.start()
+    }
+
+    TextLink {
+        objectName: "cancelGoogle"
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: GoogleSignIn.running
+        text: I18n.text("login.desktopCancel", I18n.revision)
+        font.pixelSize: 13
+        onActivated: GoogleSignIn.cancel()
     }
 
     Rectangle {
+        objectName: "googleUnavailable"
         width: parent.width
-        visible: !SignIn.googleAvailable
+        visible: GoogleSignIn.unavailable
         height: note.implicitHeight + 24
         radius: 12
         color: Theme.surfaceRaised
