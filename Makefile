@@ -1,8 +1,6 @@
 # The two commands of the README, plus the benchmarks. Each does its own set-up.
 JOBS ?= $(shell nproc)
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
-# ccache and precompiled headers need these to share results.
-export CCACHE_SLOPPINESS = pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: run test bench fuzz deps build-release build-test clean
 
