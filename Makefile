@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: run test bench fuzz deps build-release build-test clean
+.PHONY: run test lint bench fuzz deps build-release build-test clean
 
 deps:
 	@scripts/install-deps
@@ -24,6 +24,14 @@ test: build-test
 	QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	    scripts/with-session-bus \
 	    ctest --test-dir build/test --output-on-failure -j $(JOBS) --timeout 300
+
+# clang-tidy (.clang-tidy) and the coroutine checks over the product's sources,
+# then qmllint over the pages (which `make test` runs too). Not part of `make
+# test`: it parses every source again, which takes long on two cores.
+lint: build-test
+	@scripts/install-deps lint
+	scripts/lint-cpp build/test $(JOBS)
+	cmake --build build/test --target qmllint
 
 bench: deps
 	cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DPLIX_BUILD_TESTS=ON -DPLIX_BUILD_BENCH=ON

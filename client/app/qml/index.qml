@@ -22,7 +22,8 @@ Rectangle {
         target: I18n
         function onLanguageChanged() {
             root.relabelling = true
-            Qt.callLater(() => { root.relabelling = false })
+            // Qt 6.4's type description lists callLater as a property.
+            Qt.callLater(() => { root.relabelling = false }) // qmllint disable type
         }
     }
 
@@ -34,7 +35,7 @@ Rectangle {
         id: screen
         objectName: "screen"
         anchors.fill: parent
-        active: AppShell.phase === AppShell.Ready && !relabelling
+        active: AppShell.phase === AppShell.Ready && !root.relabelling
         source: active ? Qt.resolvedUrl(Tabs.framed ? "screens/MainFrame.qml" : Nav.pageFor(Nav.current)) : ""
         focus: true
         Keys.onEscapePressed: Nav.back()

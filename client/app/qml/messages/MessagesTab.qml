@@ -118,14 +118,16 @@ FocusScope {
         anchors.top: header.bottom
         anchors.bottom: parent.bottom
         visible: Inbox.state === Inbox.Ready
-        model: Inbox.model
+        // Qt 6.4 describes no QAbstractItemModel for QML.
+        model: Inbox.model // qmllint disable type
         clip: true
         focus: true
         currentIndex: -1
         // The tab steps through private lines too: the keys go to it.
         keyNavigationEnabled: false
         boundsBehavior: Flickable.StopAtBounds
-        bottomMargin: undoBar.item ? undoBar.item.height + 24 : 8
+        // A Loader's item is typed QObject; this one is an Item.
+        bottomMargin: undoBar.item ? undoBar.item.height + 24 : 8 // qmllint disable type
         highlightFollowsCurrentItem: false
         Accessible.role: Accessible.List
         Accessible.name: I18n.text("tabs.messages")
