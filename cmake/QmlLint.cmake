@@ -34,7 +34,7 @@ function(plix_qml_lint name)
     endforeach()
     file(WRITE ${work}/pages.txt ${manifest})
     set(command ${CMAKE_COMMAND} -DQMLLINT=${PLIX_QMLLINT} -DMANIFEST=${work}/pages.txt -DTREE=${work}/tree
-        "-DIMPORTS=${CMAKE_BINARY_DIR}/qml;${stubs}" -P ${PROJECT_SOURCE_DIR}/cmake/run_qmllint.cmake)
+        -DMODULES=${CMAKE_BINARY_DIR}/qml -DRUNTIME_MODULES=${stubs} -P ${PROJECT_SOURCE_DIR}/cmake/run_qmllint.cmake)
     add_custom_target(${name} COMMAND ${command} VERBATIM USES_TERMINAL)
     add_dependencies(${name} ${ARG_MODULES})
     if(PLIX_BUILD_TESTS)

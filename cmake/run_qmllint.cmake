@@ -1,5 +1,6 @@
 # Copies the pages listed in MANIFEST (alias=source lines) into TREE and runs
-# QMLLINT over them with IMPORTS as import folders; fails when it warns.
+# QMLLINT over them with the import folders MODULES and RUNTIME_MODULES; fails
+# when it warns.
 file(STRINGS ${MANIFEST} entries)
 file(REMOVE_RECURSE ${TREE})
 set(pages)
@@ -8,14 +9,10 @@ foreach(entry IN LISTS entries)
     configure_file(${CMAKE_MATCH_2} ${TREE}/${CMAKE_MATCH_1} COPYONLY)
     list(APPEND pages ${TREE}/${CMAKE_MATCH_1})
 endforeach()
-set(import_args)
-foreach(dir IN LISTS IMPORTS)
-    list(APPEND import_args -I ${dir})
-endforeach()
 # Unqualified access stays a note: Qt 6.4 cannot see ids across a delegate's
 # component boundary (the bound-components pragma arrives in 6.5), so it
 # flags every delegate that reads its view's id.
-execute_process(COMMAND ${QMLLINT} --unqualified info ${import_args} ${pages}
+execute_process(COMMAND ${QMLLINT} --unqualified info -I ${MODULES} -I ${RUNTIME_MODULES} ${pages}
     WORKING_DIRECTORY ${TREE} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "qmllint found problems (exit status ${status})")
