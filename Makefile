@@ -14,8 +14,10 @@ build-release: deps
 run: build-release
 	@scripts/run-local build/release
 
+# -O0: with the sanitizers, -O1 compiled the tree 1.6 times as long and ran the
+# suite only 7% faster, so -O0 makes the shorter build plus run.
 build-test: deps
-	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g" \
 	    -DPLIX_SANITIZE=ON -DPLIX_WERROR=ON -DPLIX_BUILD_TESTS=ON
 	cmake --build build/test -j $(JOBS)
 
