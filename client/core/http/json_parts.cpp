@@ -16,7 +16,7 @@ namespace plix {
 namespace {
 
 // Parts smaller than this cost more to hand out than they save.
-constexpr qsizetype kMinPartBytes = qsizetype(128) * 1024;
+constexpr qsizetype kMinPartBytes = 128 * 1024;
 // Parts sit one level shallower than in the whole text, so a text near the
 // parser's nesting limit is left to the whole parse, which reports it.
 constexpr int kMaxDepth = 512;
