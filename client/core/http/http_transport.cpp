@@ -15,8 +15,8 @@ namespace plix {
 namespace {
 
 constexpr schema::EnumName<HttpMethod> kMethodNames[] = {
-    {"GET", HttpMethod::Get},       {"POST", HttpMethod::Post},     {"PUT", HttpMethod::Put},
-    {"PATCH", HttpMethod::Patch},   {"DELETE", HttpMethod::Delete},
+    {"GET", HttpMethod::Get},     {"POST", HttpMethod::Post},     {"PUT", HttpMethod::Put},
+    {"PATCH", HttpMethod::Patch}, {"DELETE", HttpMethod::Delete},
 };
 
 } // namespace
