@@ -1,10 +1,8 @@
 # The two commands of the README, plus the benchmarks. Each does its own set-up.
 JOBS ?= $(shell nproc)
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
-# ccache and precompiled headers need these to share results.
-export CCACHE_SLOPPINESS = pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: run test bench fuzz deps build-release build-test clean
+.PHONY: run test lint bench fuzz deps build-release build-test clean
 
 deps:
 	@scripts/install-deps
@@ -16,8 +14,10 @@ build-release: deps
 run: build-release
 	@scripts/run-local build/release
 
+# -O0: with the sanitizers, -O1 compiled the tree 1.6 times as long and ran the
+# suite only 7% faster, so -O0 makes the shorter build plus run.
 build-test: deps
-	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g" \
 	    -DPLIX_SANITIZE=ON -DPLIX_WERROR=ON -DPLIX_BUILD_TESTS=ON
 	cmake --build build/test -j $(JOBS)
 
@@ -26,6 +26,14 @@ test: build-test
 	QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	    scripts/with-session-bus \
 	    ctest --test-dir build/test --output-on-failure -j $(JOBS) --timeout 300
+
+# clang-tidy (.clang-tidy) and the coroutine checks over the product's sources,
+# then qmllint over the pages (which `make test` runs too). Not part of `make
+# test`: it parses every source again, which takes long on two cores.
+lint: build-test
+	@scripts/install-deps lint
+	scripts/lint-cpp build/test $(JOBS)
+	cmake --build build/test --target qmllint
 
 bench: deps
 	cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DPLIX_BUILD_TESTS=ON -DPLIX_BUILD_BENCH=ON

@@ -1,8 +1,13 @@
 # Compiler launcher, linker, warnings and sanitizers shared by every target.
 
+# Paths under the source root are hashed relative to it, so two clones (or
+# worktrees) share hits; the sloppiness lets precompiled headers be cached.
 find_program(PLIX_CCACHE ccache)
 if(PLIX_CCACHE)
-    set(CMAKE_CXX_COMPILER_LAUNCHER "${PLIX_CCACHE}")
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+        CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=true
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        ${PLIX_CCACHE})
 endif()
 
 find_program(PLIX_MOLD mold)

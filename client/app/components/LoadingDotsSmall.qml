@@ -16,7 +16,8 @@ Row {
             radius: 3
             color: dots.dotColor
             opacity: 0.3
-            SequentialAnimation on opacity {
+            // The resting value is a constant, not a binding; qmllint 6.4 treats it as one.
+            SequentialAnimation on opacity { // qmllint disable property
                 running: dots.visible
                 loops: Animation.Infinite
                 PauseAnimation { duration: dot.index * 120 }

@@ -1,6 +1,7 @@
 #include "app/nav/router.h"
 
 #include "app/nav/route_table.h"
+#include "core/schema/enums.h"
 
 using namespace Qt::StringLiterals;
 
@@ -8,19 +9,17 @@ namespace plix::app {
 
 namespace {
 
+// Debug screens show as placeholders.
+constexpr schema::EnumName<RouteKind> kKindNames[] = {
+    {"screen", RouteKind::Screen},
+    {"tab", RouteKind::Tab},
+    {"phoneApp", RouteKind::PhoneApp},
+    {"placeholder", RouteKind::Placeholder},
+    {"placeholder", RouteKind::Debug},
+};
+
 QString kindName(RouteKind kind) {
-    switch (kind) {
-    case RouteKind::Screen:
-        return u"screen"_s;
-    case RouteKind::Tab:
-        return u"tab"_s;
-    case RouteKind::PhoneApp:
-        return u"phoneApp"_s;
-    case RouteKind::Placeholder:
-    case RouteKind::Debug:
-        break;
-    }
-    return u"placeholder"_s;
+    return schema::nameOf(kKindNames, kind);
 }
 
 } // namespace

@@ -19,7 +19,8 @@ Row {
             color: "#1B6CA8"
             opacity: 0.25
 
-            SequentialAnimation on opacity {
+            // The resting value is a constant, not a binding; qmllint 6.4 treats it as one.
+            SequentialAnimation on opacity { // qmllint disable property
                 running: dots.visible
                 loops: Animation.Infinite
                 PauseAnimation { duration: dot.index * 160 }

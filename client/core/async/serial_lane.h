@@ -57,7 +57,8 @@ private:
         // A caller that left while queued does not get its work started.
         if (signal.aborted()) {
             result.reject(signal.reason());
-            co_return;
+            // clang-tidy 14 sequences this against the moves of the co_await below.
+            co_return; // NOLINT(bugprone-use-after-move)
         }
         co_await settleFrom(std::move(result), std::move(work), std::move(signal));
     }

@@ -6,6 +6,7 @@
 #include "core/http/request_url.h"
 #include "core/logging/categories.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 

@@ -1,6 +1,7 @@
 #include "core/http/http_transport.h"
 
 #include "core/http/json_parts.h"
+#include "core/schema/enums.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -11,20 +12,17 @@ using namespace Qt::StringLiterals;
 
 namespace plix {
 
+namespace {
+
+constexpr schema::EnumName<HttpMethod> kMethodNames[] = {
+    {"GET", HttpMethod::Get},     {"POST", HttpMethod::Post},     {"PUT", HttpMethod::Put},
+    {"PATCH", HttpMethod::Patch}, {"DELETE", HttpMethod::Delete},
+};
+
+} // namespace
+
 QString methodName(HttpMethod method) {
-    switch (method) {
-    case HttpMethod::Get:
-        return u"GET"_s;
-    case HttpMethod::Post:
-        return u"POST"_s;
-    case HttpMethod::Put:
-        return u"PUT"_s;
-    case HttpMethod::Patch:
-        return u"PATCH"_s;
-    case HttpMethod::Delete:
-        return u"DELETE"_s;
-    }
-    return {};
+    return schema::nameOf(kMethodNames, method);
 }
 
 QJsonValue parseJsonBody(const QByteArray &body, QThreadPool *pool) {

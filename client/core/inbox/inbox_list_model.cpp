@@ -4,6 +4,7 @@
 #include "core/inbox/relocating_move.h"
 #include "core/messages/message_readers.h"
 #include "core/text/bidi_isolate.h"
+#include "core/schema/enums.h"
 #include "core/time/clock.h"
 
 #include <algorithm>
@@ -13,16 +14,14 @@ using namespace Qt::StringLiterals;
 namespace plix {
 namespace {
 
+constexpr schema::EnumName<RowBadge::Kind> kBadgeKindNames[] = {
+    {"none", RowBadge::Kind::None},
+    {"dot", RowBadge::Kind::Dot},
+    {"count", RowBadge::Kind::Count},
+};
+
 QString badgeKindName(RowBadge::Kind kind) {
-    switch (kind) {
-    case RowBadge::Kind::Dot:
-        return u"dot"_s;
-    case RowBadge::Kind::Count:
-        return u"count"_s;
-    case RowBadge::Kind::None:
-        break;
-    }
-    return u"none"_s;
+    return schema::nameOf(kBadgeKindNames, kind);
 }
 
 // A preview that reads "[image]" is a photo only when the message is one: the

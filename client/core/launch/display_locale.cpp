@@ -1,22 +1,17 @@
 #include "core/launch/display_locale.h"
 
-#include <array>
+#include "core/schema/enums.h"
 
 using namespace Qt::StringLiterals;
 
 namespace plix {
 namespace {
 
-struct ModeName {
-    DisplayLocaleMode mode;
-    QLatin1StringView name;
-};
-
-constexpr std::array kModeNames{
-    ModeName{DisplayLocaleMode::System, "system"_L1},
-    ModeName{DisplayLocaleMode::En, "en"_L1},
-    ModeName{DisplayLocaleMode::Ko, "ko"_L1},
-    ModeName{DisplayLocaleMode::Zh, "zh"_L1},
+constexpr schema::EnumName<DisplayLocaleMode> kModeNames[] = {
+    {"system", DisplayLocaleMode::System},
+    {"en", DisplayLocaleMode::En},
+    {"ko", DisplayLocaleMode::Ko},
+    {"zh", DisplayLocaleMode::Zh},
 };
 
 const QString kEnUs = u"en-US"_s;
@@ -26,19 +21,11 @@ const QString kZhCn = u"zh-CN"_s;
 } // namespace
 
 QString displayLocaleModeName(DisplayLocaleMode mode) {
-    for (const ModeName &entry : kModeNames) {
-        if (entry.mode == mode)
-            return entry.name;
-    }
-    return u"system"_s;
+    return schema::nameOf(kModeNames, mode);
 }
 
 std::optional<DisplayLocaleMode> parseDisplayLocaleMode(const QString &text) {
-    for (const ModeName &entry : kModeNames) {
-        if (text == entry.name)
-            return entry.mode;
-    }
-    return std::nullopt;
+    return schema::lookupEnum(kModeNames, text);
 }
 
 DisplayLocaleMode readDisplayLocaleMode(const QString &text) {

@@ -1,33 +1,33 @@
 #include "core/pins/pinned_islands_state.h"
 
+#include "core/schema/enums.h"
+
 using namespace Qt::StringLiterals;
 
 namespace plix {
+namespace {
+
+constexpr schema::EnumName<PinsMode> kModeNames[] = {
+    {"unknown", PinsMode::Unknown},
+    {"cloud", PinsMode::Cloud},
+    {"legacy", PinsMode::Legacy},
+};
+
+constexpr schema::EnumName<PinsError> kErrorNames[] = {
+    {"null", PinsError::None},
+    {"unconfirmed", PinsError::Unconfirmed},
+    {"conflict", PinsError::Conflict},
+    {"failed", PinsError::Failed},
+};
+
+} // namespace
 
 QString pinsModeName(PinsMode mode) {
-    switch (mode) {
-    case PinsMode::Cloud:
-        return u"cloud"_s;
-    case PinsMode::Legacy:
-        return u"legacy"_s;
-    case PinsMode::Unknown:
-        break;
-    }
-    return u"unknown"_s;
+    return schema::nameOf(kModeNames, mode);
 }
 
 QString pinsErrorName(PinsError error) {
-    switch (error) {
-    case PinsError::Unconfirmed:
-        return u"unconfirmed"_s;
-    case PinsError::Conflict:
-        return u"conflict"_s;
-    case PinsError::Failed:
-        return u"failed"_s;
-    case PinsError::None:
-        break;
-    }
-    return u"null"_s;
+    return schema::nameOf(kErrorNames, error);
 }
 
 bool canChangePins(const PinnedIslandsState &state) {

@@ -1,23 +1,22 @@
 #include "core/realtime/realtime_status.h"
 
+#include "core/schema/enums.h"
+
 using namespace Qt::StringLiterals;
 
 namespace plix {
+namespace {
+
+constexpr schema::EnumName<RealtimeStatus> kStatusNames[] = {
+    {"idle", RealtimeStatus::Idle},   {"connecting", RealtimeStatus::Connecting},
+    {"ready", RealtimeStatus::Ready}, {"stale", RealtimeStatus::Stale},
+    {"closed", RealtimeStatus::Closed},
+};
+
+} // namespace
 
 QString realtimeStatusName(RealtimeStatus status) {
-    switch (status) {
-    case RealtimeStatus::Idle:
-        return u"idle"_s;
-    case RealtimeStatus::Connecting:
-        return u"connecting"_s;
-    case RealtimeStatus::Ready:
-        return u"ready"_s;
-    case RealtimeStatus::Stale:
-        return u"stale"_s;
-    case RealtimeStatus::Closed:
-        return u"closed"_s;
-    }
-    return u"idle"_s;
+    return schema::nameOf(kStatusNames, status);
 }
 
 QString appStateName(AppState state) {

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstddef>
+#include <iterator>
 #include <optional>
+#include <type_traits>
 
 namespace plix::schema {
 
@@ -30,13 +32,15 @@ struct OpenEnum {
     bool operator==(const OpenEnum &) const = default;
 };
 
-template<typename E, std::size_t N>
-std::optional<E> lookupEnum(const std::array<EnumName<E>, N> &names, const QString &text) {
+// The value named `text` in a table (an array of EnumName or a std::array of them).
+template<typename Names>
+auto lookupEnum(const Names &names, QStringView text) {
+    using E = std::remove_cvref_t<decltype(std::data(names)->value)>;
     for (const EnumName<E> &entry : names) {
         if (text == entry.name.view())
-            return entry.value;
+            return std::optional<E>(entry.value);
     }
-    return std::nullopt;
+    return std::optional<E>();
 }
 
 // The wire name of `value`, or an empty view when the table lacks it.

@@ -3,6 +3,7 @@
 #include "core/env/api_response.h"
 #include "core/logging/categories.h"
 #include "core/session/refresh_lock.h"
+#include "core/schema/enums.h"
 #include "core/session/session_store.h"
 #include "core/session/sign_in_rules.h"
 #include "core/session/space_cards.h"
@@ -16,6 +17,18 @@ using namespace Qt::StringLiterals;
 
 namespace plix {
 namespace {
+
+constexpr schema::EnumName<SessionChangeReason> kReasonNames[] = {
+    {"bootstrap", SessionChangeReason::Bootstrap},
+    {"login", SessionChangeReason::Login},
+    {"refresh", SessionChangeReason::Refresh},
+    {"logout", SessionChangeReason::Logout},
+};
+
+constexpr schema::EnumName<LoginMethod> kLoginMethodNames[] = {
+    {"phone", LoginMethod::Phone},   {"email", LoginMethod::Email},        {"apple", LoginMethod::Apple},
+    {"google", LoginMethod::Google}, {"one-click", LoginMethod::OneClick},
+};
 
 // A stored access token with less left than this is refreshed instead.
 constexpr qint64 kFreshMarginMs = 30'000;
@@ -95,33 +108,11 @@ private:
 } // namespace
 
 QString sessionChangeReasonName(SessionChangeReason reason) {
-    switch (reason) {
-    case SessionChangeReason::Bootstrap:
-        return u"bootstrap"_s;
-    case SessionChangeReason::Login:
-        return u"login"_s;
-    case SessionChangeReason::Refresh:
-        return u"refresh"_s;
-    case SessionChangeReason::Logout:
-        return u"logout"_s;
-    }
-    return {};
+    return schema::nameOf(kReasonNames, reason);
 }
 
 QString loginMethodName(LoginMethod method) {
-    switch (method) {
-    case LoginMethod::Phone:
-        return u"phone"_s;
-    case LoginMethod::Email:
-        return u"email"_s;
-    case LoginMethod::Apple:
-        return u"apple"_s;
-    case LoginMethod::Google:
-        return u"google"_s;
-    case LoginMethod::OneClick:
-        return u"one-click"_s;
-    }
-    return {};
+    return schema::nameOf(kLoginMethodNames, method);
 }
 
 LoginSupersededError::LoginSupersededError() : Error(u"LoginSupersededError"_s, u"Login superseded"_s) {}

@@ -28,7 +28,8 @@ void FallbackSecretStore::State::warnOnce(const StorageError &error) {
 }
 
 FallbackSecretStore::FallbackSecretStore(std::shared_ptr<SecretStore> keychain, std::shared_ptr<SecretStore> file)
-    : state_(std::make_shared<State>(std::move(keychain), std::move(file))) {}
+    // Braced: clang before 16 (clang-tidy's) cannot make_shared an aggregate.
+    : state_(new State{std::move(keychain), std::move(file)}) {}
 
 // Each operation runs on the shared state's queue, which the queued work
 // keeps alive, so it ends normally even when the store is destroyed first.

@@ -59,7 +59,8 @@ void throwFailure(const JobOutcome &outcome, const QString &action) {
 } // namespace
 
 KeychainSecretStore::KeychainSecretStore(Clock &clock, qint64 timeoutMs)
-    : state_(std::make_shared<State>(clock, timeoutMs)) {}
+    // Braced: clang before 16 (clang-tidy's) cannot make_shared an aggregate.
+    : state_(new State{clock, timeoutMs}) {}
 
 // Each operation runs on the shared state's queue, which the queued work
 // keeps alive, so it ends normally even when the store is destroyed first.

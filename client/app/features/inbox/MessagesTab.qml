@@ -61,8 +61,9 @@ FocusScope {
     // The line the keyboard is on, by its conversation id.
     function openCurrent() {
         const item = list.currentItem
+        // currentItem is a delegate, whose properties qmllint 6.4 cannot see.
         if (item)
-            Inbox.open(currentIsPrivate ? item.directAiConversationId : item.conversationId)
+            Inbox.open(currentIsPrivate ? item.directAiConversationId : item.conversationId) // qmllint disable type
     }
 
     Keys.onReturnPressed: openCurrent()
@@ -70,7 +71,7 @@ FocusScope {
     Keys.onMenuPressed: {
         const item = list.currentItem
         if (item)
-            rowMenu.openFor(currentIsPrivate ? item.directAiConversationId : item.conversationId, 120,
+            rowMenu.openFor(currentIsPrivate ? item.directAiConversationId : item.conversationId, 120, // qmllint disable type
                             item.y - list.contentY + list.y + 40)
     }
 
@@ -127,14 +128,16 @@ FocusScope {
         anchors.top: header.bottom
         anchors.bottom: parent.bottom
         visible: Inbox.state === Inbox.Ready
-        model: Inbox.model
+        // Qt 6.4 describes no QAbstractItemModel for QML.
+        model: Inbox.model // qmllint disable type
         clip: true
         focus: true
         currentIndex: -1
         // The tab steps through private lines too: the keys go to it.
         keyNavigationEnabled: false
         boundsBehavior: Flickable.StopAtBounds
-        bottomMargin: undoBar.item ? undoBar.item.height + 24 : 8
+        // A Loader's item is typed QObject; this one is an Item.
+        bottomMargin: undoBar.item ? undoBar.item.height + 24 : 8 // qmllint disable type
         highlightFollowsCurrentItem: false
         Accessible.role: Accessible.List
         Accessible.name: I18n.text("tabs.messages", I18n.revision)

@@ -177,7 +177,7 @@ void AuthStore::runAccountCleanups(const QString &previousUserNo) {
         // Each on its own turn of the event loop, so one cannot hold up another.
         QMetaObject::invokeMethod(
             this,
-            [cleanup, previousUserNo] {
+            [cleanup = cleanup, previousUserNo] {
                 try {
                     cleanup(previousUserNo);
                 } catch (...) {
