@@ -26,6 +26,7 @@ Rectangle {
         sourceComponent: RetryNotice {
             messageObjectName: "groupGateFailed"
             retryObjectName: "groupGateRetry"
+            reasonKey: GroupCount.failureReasonKey
             onRetry: GroupCount.retry()
         }
     }

@@ -23,6 +23,7 @@ void NetworkWatch::setReachability(QNetworkInformation::Reachability reachabilit
     if (down == down_)
         return;
     down_ = down;
+    emit knownDownChanged();
     if (!down)
         emit cameOnline();
 }

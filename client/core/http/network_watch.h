@@ -26,6 +26,8 @@ public:
 signals:
     // The network is back after it was known to be down.
     void cameOnline();
+    // isKnownDown() changed either way.
+    void knownDownChanged();
 
 private:
     bool down_ = false;

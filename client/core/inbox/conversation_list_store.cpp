@@ -104,8 +104,24 @@ QCoro::Task<> ConversationListStore::load() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && self && self->generation_ == generation && currentUser(self->deps_) == userNo)
-        self->setStatus(ConversationListStatus::Error, describeError(failure).message);
+    if (!failure || !self || self->generation_ != generation || currentUser(self->deps_) != userNo)
+        co_return;
+    // Offline: the account's kept list is more use than an error, and the
+    // next sync replaces it.
+    if (self->entries_.isEmpty() && self->deps_.keptList) {
+        auto reading = self->deps_.keptList();
+        const std::optional<QList<GroupSummary>> kept = co_await std::move(reading);
+        if (!self || self->generation_ != generation || currentUser(self->deps_) != userNo)
+            co_return;
+        if (kept && !kept->isEmpty() && self->entries_.isEmpty())
+            self->applyRows(*kept);
+    }
+    if (!self->entries_.isEmpty()) {
+        self->setStatus(ConversationListStatus::Ready);
+        co_return;
+    }
+    self->failure_ = failure;
+    self->setStatus(ConversationListStatus::Error, describeError(failure).message);
 }
 
 QCoro::Task<> ConversationListStore::refresh() {
@@ -510,6 +526,8 @@ void ConversationListStore::setStatus(ConversationListStatus status, QString err
         return;
     status_ = status;
     error_ = std::move(error);
+    if (status_ != ConversationListStatus::Error)
+        failure_ = nullptr;
     emit statusChanged();
 }
 

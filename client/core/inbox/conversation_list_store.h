@@ -9,6 +9,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -66,6 +67,8 @@ public:
 
     ConversationListStatus status() const { return status_; }
     const QString &errorText() const { return error_; }
+    // What the failed load threw (null unless the status is Error).
+    const std::exception_ptr &failure() const { return failure_; }
     // Every island in list order; the first activeCount() are not archived.
     const QList<InboxEntry> &entries() const { return entries_; }
     int activeCount() const { return activeCount_; }
@@ -137,6 +140,7 @@ private:
     InboxRowObserver *observer_ = nullptr;
     ConversationListStatus status_ = ConversationListStatus::Idle;
     QString error_;
+    std::exception_ptr failure_;
     QList<InboxEntry> entries_;
     int activeCount_ = 0;
     quint64 generation_ = 0;

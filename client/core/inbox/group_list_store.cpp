@@ -158,6 +158,7 @@ QCoro::Task<> GroupListStore::drive(QPointer<GroupListStore> self, std::shared_p
             lastError = std::current_exception();
             if (self && !stale() && !userNo.isEmpty() && !self->everLoaded_ && !self->error_) {
                 self->error_ = true;
+                self->failure_ = lastError;
                 emit self->changed();
             }
         }
@@ -218,6 +219,7 @@ void GroupListStore::applyLoad(QList<IslandListCard> cards, QList<GroupSummary> 
     groups_ = summaries;
     groupCount_ = active;
     error_ = false;
+    failure_ = nullptr;
     everLoaded_ = true;
     emit changed();
     publish({summaries, changes, std::move(answered)});
@@ -237,6 +239,7 @@ void GroupListStore::invalidate(bool clearOwnership) {
     groupCount_ = 0;
     fetched_ = false;
     error_ = false;
+    failure_ = nullptr;
     everLoaded_ = false;
     notificationSettings_.clear();
     notificationSnapshotVersions_.clear();

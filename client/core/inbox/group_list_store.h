@@ -11,6 +11,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,6 +58,8 @@ public:
     int groupCount() const { return groupCount_; }
     bool fetched() const { return fetched_; }
     bool error() const { return error_; }
+    // What the failed first load threw (null unless error()).
+    const std::exception_ptr &failure() const { return failure_; }
     bool isLoading() const { return bool(flight_); }
     const QHash<QString, QString> &ownership() const { return ownership_; }
     QString ownerOf(const QString &conversationId) const { return ownership_.value(conversationId); }
@@ -103,6 +106,7 @@ private:
     int groupCount_ = 0;
     bool fetched_ = false;
     bool error_ = false;
+    std::exception_ptr failure_;
     bool everLoaded_ = false;
     quint64 generation_ = 0;
     QHash<QString, QString> ownership_;

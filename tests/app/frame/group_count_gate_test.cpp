@@ -19,6 +19,7 @@ TEST(GroupCountGate, Table) {
         {Status::Authed, false, false, false, Gate::Loading},
         {Status::Authed, false, true, false, Gate::Failed},
         {Status::Authed, true, false, false, Gate::None},
+        {Status::Authed, true, true, false, Gate::None}, // kept islands stay usable offline
         {Status::Anon, false, true, false, Gate::None},
         {Status::Anon, false, false, false, Gate::None},
         {Status::Authed, false, true, true, Gate::None}, // never over the in-app web screen

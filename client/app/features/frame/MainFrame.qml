@@ -40,12 +40,23 @@ Rectangle {
         anchors.bottom: parent.bottom
     }
 
+    // Built only while the connection is not ready.
+    Loader {
+        id: connectionBar
+        anchors.left: rail.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: active ? 28 : 0
+        active: Connection.state !== Connection.Hidden
+        sourceComponent: ConnectionBar {}
+    }
+
     // The tab's own screen: the list pane when split, the rest of the window otherwise.
     Item {
         id: tabPane
         objectName: "tabPane"
         anchors.left: rail.right
-        anchors.top: parent.top
+        anchors.top: connectionBar.bottom
         anchors.bottom: parent.bottom
         width: frame.splitMessages ? Split.listPaneWidth : frame.width - rail.width
 
@@ -80,7 +91,7 @@ Rectangle {
         visible: frame.splitMessages
         anchors.left: tabPane.right
         anchors.right: parent.right
-        anchors.top: parent.top
+        anchors.top: connectionBar.bottom
         anchors.bottom: parent.bottom
         color: Theme.background
 

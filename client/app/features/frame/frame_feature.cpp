@@ -4,6 +4,7 @@
 #include "app/features/inbox/inbox_view.h"
 #include "app/features/launch/launch_feature.h"
 #include "app/root/app_services.h"
+#include "core/realtime/realtime_manager.h"
 #include "core/session/session_http_stack.h"
 
 namespace plix::app {
@@ -14,7 +15,13 @@ FrameFeature::FrameFeature(AppServices &services, AuthStore &auth, LaunchFeature
              .clock = &services.clock,
              .analytics = &services.session.analytics(),
              .split = &split_,
-             .dockTabShown = [] { return false; }}) { // no docks in this market
+             .dockTabShown = [] { return false; }}), // no docks in this market
+      connection_(services.clock, services.network, [&realtime = services.realtime] {
+          realtime.connect({.force = true});
+          realtime.requestResync();
+      }) {
+    connection_.setLineStatus(services.realtime.getStatus());
+    lineStatus_ = services.realtime.subscribeStatus([this](RealtimeStatus status) { connection_.setLineStatus(status); });
     QObject::connect(&launch.launch(), &LaunchStore::changed, &split_,
                      [this, store = &launch.launch()] { split_.setEnabled(store->splitLayoutEnabled()); });
     QObject::connect(&inbox.view(), &InboxView::rowsChanged, &tabs_,

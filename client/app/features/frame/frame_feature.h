@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/features/frame/connection_bar.h"
 #include "app/features/frame/group_count_store.h"
 #include "app/features/frame/main_tabs.h"
 #include "app/features/frame/split_layout.h"
 #include "app/root/feature.h"
+#include "core/realtime/subscription.h"
 
 namespace plix::app {
 
@@ -13,7 +15,7 @@ class AuthStore;
 struct AppServices;
 
 // The tab frame: the four tabs and their badges, the split layout, and the
-// island-count gate over every screen.
+// island-count gate over every screen, and the connection bar.
 class FrameFeature final : public Feature {
 public:
     FrameFeature(AppServices &services, AuthStore &auth, LaunchFeature &launch, InboxFeature &inbox);
@@ -21,11 +23,14 @@ public:
     GroupCountStore &groupCount() { return groupCount_; }
     SplitLayout &split() { return split_; }
     MainTabs &tabs() { return tabs_; }
+    ConnectionBar &connection() { return connection_; }
 
 private:
     GroupCountStore groupCount_;
     SplitLayout split_;
     MainTabs tabs_;
+    ConnectionBar connection_;
+    Subscription lineStatus_;
 };
 
 } // namespace plix::app

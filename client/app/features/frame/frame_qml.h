@@ -1,11 +1,22 @@
 #pragma once
 
-// What QML sees of the tab frame: singletons GroupCount, Split and Tabs of Plix.App.
+// What QML sees of the tab frame: singletons Connection, GroupCount, Split and Tabs of Plix.App.
 
 #include "app/features/frame/frame_feature.h"
 #include "app/root/qml_types.h"
 
 namespace plix::app::qml {
+
+struct ConnectionForeign {
+    Q_GADGET
+    QML_FOREIGN(plix::app::ConnectionBar)
+    QML_NAMED_ELEMENT(Connection)
+    QML_SINGLETON
+public:
+    static plix::app::ConnectionBar *create(QQmlEngine *, QJSEngine *) {
+        return existing(feature<FrameFeature>().connection());
+    }
+};
 
 struct GroupCountForeign {
     Q_GADGET

@@ -1,5 +1,6 @@
 #include "app/features/frame/group_count_store.h"
 
+#include "app/i18n/error_reason.h"
 #include "app/nav/router.h"
 #include "core/inbox/group_list_store.h"
 #include "core/logging/categories.h"
@@ -13,7 +14,9 @@ namespace plix::app {
 GroupCountStore::Gate GroupCountStore::resolveGate(AuthStore::Status auth, bool known, bool failed, bool onWebRoute) {
     if (onWebRoute)
         return Gate::None;
-    if (auth == AuthStore::Status::Authed && failed)
+    // Islands already known (kept with the session) stay usable offline: the
+    // connection bar tells the failure instead.
+    if (auth == AuthStore::Status::Authed && failed && !known)
         return Gate::Failed;
     if (auth == AuthStore::Status::Loading || (auth == AuthStore::Status::Authed && !known))
         return Gate::Loading;
@@ -36,6 +39,10 @@ GroupCountStore::Gate GroupCountStore::gate() const {
     // An empty copy is no evidence: it may never have been filled.
     const bool keptWithSession = auth_.session() && !auth_.session()->spaces.isEmpty();
     return resolveGate(auth_.status(), loaded() || keptWithSession, groups_.error(), onWeb);
+}
+
+QString GroupCountStore::failureReasonKey() const {
+    return errorReasonKey(groups_.failure());
 }
 
 int GroupCountStore::count() const {

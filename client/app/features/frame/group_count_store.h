@@ -23,6 +23,7 @@ class GroupCountStore final : public QObject {
     Q_OBJECT
     Q_PROPERTY(Gate gate READ gate NOTIFY changed)
     Q_PROPERTY(int count READ count NOTIFY changed)
+    Q_PROPERTY(QString failureReasonKey READ failureReasonKey NOTIFY changed)
 
 public:
     enum class Gate { None, Loading, Failed };
@@ -38,6 +39,8 @@ public:
     // Non-archived islands of the loaded list; -1 until loaded. The route
     // guard decides on this one, never on the session's copy.
     int count() const;
+    // The locale key saying why the islands could not load, in plain words.
+    QString failureReasonKey() const;
     bool loaded() const;
 
     // Loads for the signed-in user; a change of user drops the old count.

@@ -293,6 +293,16 @@ FocusScope {
                 font.family: Theme.pixelFont
                 font.pixelSize: 18
             }
+            Text {
+                objectName: "inboxErrorReason"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: I18n.text(Inbox.errorReasonKey, I18n.revision)
+                textFormat: Text.PlainText
+                color: Theme.textMuted
+                font.pixelSize: 13
+            }
             PlixButton {
                 objectName: "inboxRetry"
                 anchors.horizontalCenter: parent.horizontalCenter

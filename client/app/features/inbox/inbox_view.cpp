@@ -1,5 +1,6 @@
 #include "app/features/inbox/inbox_view.h"
 
+#include "app/i18n/error_reason.h"
 #include "app/i18n/locale_store.h"
 #include "app/overlays/alert_host.h"
 #include "app/overlays/toast_host.h"
@@ -86,8 +87,8 @@ InboxView::State InboxView::state() const {
     return State::Loading;
 }
 
-QString InboxView::errorText() const {
-    return deps_.list->errorText();
+QString InboxView::errorReasonKey() const {
+    return app::errorReasonKey(deps_.list->failure());
 }
 
 int InboxView::rowCount() const {

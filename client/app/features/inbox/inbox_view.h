@@ -66,7 +66,7 @@ class InboxView final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QAbstractItemModel *model READ model CONSTANT)
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
+    Q_PROPERTY(QString errorReasonKey READ errorReasonKey NOTIFY stateChanged)
     Q_PROPERTY(int rowCount READ rowCount NOTIFY rowsChanged)
     Q_PROPERTY(int totalUnread READ totalUnread NOTIFY rowsChanged)
     Q_PROPERTY(QString badgeLabel READ badgeLabel NOTIFY rowsChanged)
@@ -86,7 +86,8 @@ public:
 
     QAbstractItemModel *model() const;
     State state() const;
-    QString errorText() const;
+    // The locale key saying why the list could not load, in plain words.
+    QString errorReasonKey() const;
     int rowCount() const;
     int totalUnread() const;
     // The tab badge: nothing, 1 to 99, or "...".
