@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 namespace plix::app::test {
 
 AppWindow::AppWindow(const QString &profileDir, const QUrl &apiOrigin, Market market,
-                     BrowserSignInHost *browserSignIn) {
+                     BrowserSignInHost *browserSignIn, Clock *clock) {
     auto store = std::make_shared<const shell::AssetStore>(
         std::make_unique<shell::EmbeddedAssetSource>(shell::embeddedAssets()));
     registerAppQmlTypes();
@@ -30,6 +30,7 @@ AppWindow::AppWindow(const QString &profileDir, const QUrl &apiOrigin, Market ma
             return served->asset.body;
         },
         .addresses = {.apiBaseUrl = apiOrigin.toString(QUrl::StripTrailingSlash), .wsUrl = std::nullopt},
+        .clock = clock,
         // No desktop secret service in the test run: the tokens' own file.
         .secrets = std::make_shared<FileSecretStore>(profileDir),
         .market = market,

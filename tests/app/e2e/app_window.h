@@ -23,8 +23,9 @@ class AppWindow {
 public:
     // The screens' tests sign in by e-mail, which the overseas market offers.
     // `browserSignIn`: the shell's browser sign-in the screen may offer.
+    // `clock`: the root's clock (nullptr: the system clock).
     AppWindow(const QString &profileDir, const QUrl &apiOrigin, Market market = Market::Overseas,
-              BrowserSignInHost *browserSignIn = nullptr);
+              BrowserSignInHost *browserSignIn = nullptr, Clock *clock = nullptr);
     ~AppWindow();
 
     AppRoot &root() { return *root_; }

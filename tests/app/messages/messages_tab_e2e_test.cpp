@@ -2,6 +2,8 @@
 // the demo islands: a message from another member moves its island to the
 // top with its preview and grows the tab badge; mark-all-read clears the
 // counts on the service too.
+#include "app/features/frame/connection_bar.h"
+#include "app/features/frame/frame_feature.h"
 #include "app/features/inbox/inbox_view.h"
 #include "app/features/inbox/inbox_feature.h"
 #include "app/features/session/session_feature.h"
@@ -22,6 +24,7 @@
 #include "core/http/network_watch.h"
 #include "core/realtime/realtime_manager.h"
 #include "core/session/auth_controller.h"
+#include "core/time/manual_clock.h"
 #include "app/e2e/app_window.h"
 #include "support/await.h"
 #include "support/devserver_fixture.h"
@@ -263,6 +266,71 @@ TEST_F(MessagesTabEndToEnd, AKeptListShowsBeforeTheServiceAnswersAndTheAnswerLan
     EXPECT_EQ(resets.count(), 0);
     ASSERT_TRUE(server.clearFaults());
     closeSettled(app);
+}
+
+// A start with the service down draws the account's kept list under the
+// connection bar, not "Couldn't load"; the bar says what the line does and
+// goes away once Retry reached the service again. With PLIX_SHOTS_DIR, the
+// bar is saved light and dark.
+TEST_F(MessagesTabEndToEnd, AnOfflineStartShowsTheKeptListUnderTheConnectionBar) {
+    using plix::app::ConnectionBar;
+    auto first = openSignedIn(u"ava@plix.test"_s);
+    ASSERT_FALSE(HasFatalFailure());
+    const QStringList before = shownTitles(first->root().feature<plix::app::InboxFeature>().list());
+    ASSERT_FALSE(before.isEmpty());
+    closeSettled(first);
+
+    // Every call and the line's upgrade refused, as a service that is down.
+    ASSERT_TRUE(server.addFault({{u"pathPrefix"_s, u"/"_s}, {u"httpStatus"_s, 503}, {u"code"_s, 1}}));
+    plix::ManualClock clock;
+    auto app = std::make_unique<AppWindow>(profile.path(), server.origin(), plix::Market::Overseas, nullptr, &clock);
+    plix::environmentState().setRuntimeOverride(
+        {.apiBaseUrl = server.origin().toString(QUrl::StripTrailingSlash), .wsUrl = server.wsUrl().toString()});
+    plix::app::InboxFeature &feature = app->root().feature<plix::app::InboxFeature>();
+    const ConnectionBar &bar = app->root().feature<plix::app::FrameFeature>().connection();
+    ASSERT_TRUE(app->waitFor(u"inboxRow0"_s, 5'000));
+    ASSERT_TRUE(waitUntil([&] {
+        const plix::RealtimeStatus line = app->root().realtime().getStatus();
+        return line == plix::RealtimeStatus::Connecting || line == plix::RealtimeStatus::Closed;
+    }, 5'000));
+    ASSERT_TRUE(waitUntil([&] { return feature.groups().error(); }, 5'000)) << "the service answered";
+    EXPECT_EQ(feature.view().state(), InboxView::State::Ready);
+    EXPECT_EQ(shownTitles(feature.list()), before);
+    EXPECT_FALSE(app->find(u"groupGateFailed"_s)) << "the gate closed over the kept list";
+    EXPECT_FALSE(app->find(u"inboxError"_s));
+    EXPECT_FALSE(app->find(u"connectionBar"_s)) << "the bar showed within its grace";
+
+    clock.advance(ConnectionBar::kGraceMs);
+    ASSERT_TRUE(app->waitFor(u"connectionBar"_s, 2'000));
+    EXPECT_EQ(textOf(*app, u"connectionText"_s), u"Connecting…"_s);
+    EXPECT_FALSE(app->find(u"connectionRetry"_s)->isVisible());
+    clock.advance(ConnectionBar::kUnreachableMs);
+    ASSERT_TRUE(app->waitFor(u"connectionRetry"_s, 2'000));
+    EXPECT_EQ(textOf(*app, u"connectionText"_s), u"Couldn't reach Plix"_s);
+    EXPECT_EQ(bar.state(), ConnectionBar::State::Unreachable);
+    EXPECT_TRUE(app->find(u"inboxRow0"_s)->isVisible());
+
+    if (const QString dir = qEnvironmentVariable("PLIX_SHOTS_DIR"); !dir.isEmpty()) {
+        for (const QString &appearance : {u"light"_s, u"dark"_s}) {
+            app->root().theme().setAppearance(appearance);
+            app->window().view()->resize(1000, 640);
+            QTest::qWait(400);
+            EXPECT_TRUE(app->grab(u"%1/connection-bar-%2.png"_s.arg(dir, appearance)));
+        }
+    }
+
+    ASSERT_TRUE(server.clearFaults());
+    app->click(app->find(u"connectionRetry"_s));
+    EXPECT_EQ(textOf(*app, u"connectionText"_s), u"Connecting…"_s);
+    ASSERT_TRUE(waitUntil([&] { return app->root().realtime().getStatus() == plix::RealtimeStatus::Ready; }, 10'000));
+    EXPECT_EQ(bar.state(), ConnectionBar::State::Hidden);
+    ASSERT_TRUE(waitUntil([&] { return !app->find(u"connectionBar"_s); }, 2'000));
+    // The service's own list replaces the kept one once the line is back.
+    ASSERT_TRUE(waitUntil([&] { return feature.groups().groups().has_value(); }, 10'000));
+    EXPECT_EQ(shownTitles(feature.list()), before);
+    // The launch settings wait for their retry on the test's clock: nothing is in flight.
+    plix::test::drainEvents();
+    app.reset();
 }
 
 // Another account signing in on the same profile never sees the list kept
