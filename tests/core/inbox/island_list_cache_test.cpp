@@ -163,4 +163,36 @@ TEST_F(KeptListLoadTest, KeptRowsShowFirstAndTheAnswerMovesThemWithoutAReset) {
     EXPECT_EQ(model.index(0).data(InboxListModel::SpaceNoRole).toString(), u"c"_s);
 }
 
+// Offline: a load that fails keeps the kept rows rather than an error,
+// whether they were drawn before the failure came or only after it.
+TEST_F(KeptListLoadTest, AFailedLoadKeepsTheKeptRows) {
+    for (const bool failAtOnce : {false, true}) {
+        list->reset();
+        h.groups->invalidate();
+        h.transport.respond = nullptr;
+        if (failAtOnce)
+            h.transport.respond = [](const TransportRequest &) { return failData(503, 1); };
+        auto loading = list->load();
+        if (!failAtOnce) {
+            ASSERT_TRUE(waitUntil([&] { return list->status() == ConversationListStatus::Ready; }));
+            ASSERT_TRUE(waitUntil([&] { return !h.transport.pending.isEmpty(); }));
+            h.transport.pending.takeFirst()->reply.resolve(failData(503, 1));
+        }
+        await(std::move(loading));
+        EXPECT_TRUE(h.groups->error()) << failAtOnce;
+        EXPECT_EQ(list->status(), ConversationListStatus::Ready) << failAtOnce;
+        EXPECT_EQ(order(), (QStringList{u"a"_s, u"b"_s, u"c"_s})) << failAtOnce;
+        EXPECT_FALSE(list->failure()) << failAtOnce;
+    }
+
+    // Nothing kept for this account: the failure, and what it was.
+    h.userNo = u"another"_s;
+    list->reset();
+    h.groups->invalidate();
+    await(list->load());
+    EXPECT_EQ(list->status(), ConversationListStatus::Error);
+    EXPECT_TRUE(list->entries().isEmpty());
+    EXPECT_TRUE(list->failure());
+}
+
 } // namespace
