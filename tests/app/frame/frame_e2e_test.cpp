@@ -172,17 +172,28 @@ TEST_F(FrameEndToEnd, RestoredSessionShowsTheFrameBeforeTheServiceAnswers) {
     EXPECT_TRUE(settled(*app));
 }
 
-// A signed-in user whose islands cannot be loaded sees "Couldn't load" with
-// "Retry" over the screens, and Retry recovers once the service answers.
+// A signed-in user whose islands cannot be loaded, and none kept, sees
+// "Couldn't load" with its reason and "Retry" over the screens, and Retry
+// recovers once the service answers.
 TEST_F(FrameEndToEnd, IslandListFailureIsGatedWithRetry) {
-    ASSERT_TRUE(server.addFault({{u"pathPrefix"_s, u"/api/spaces"_s}, {u"httpStatus"_s, 500}}));
+    // Known islands stay usable offline; only an account with none kept is gated.
     auto app = open();
+    auto &auth = app->root().feature<plix::app::SessionFeature>().auth();
+    ASSERT_TRUE(settled(*app));
+    await(auth.signOut());
+    ASSERT_TRUE(server.addFault({{u"pathPrefix"_s, u"/api/spaces"_s}, {u"httpStatus"_s, 500}}));
+    await(auth.sendEmailOtp(u"newcomer@plix.test"_s));
+    await(auth.verifyEmailOtp(u"newcomer@plix.test"_s, plix::test::DevServerFixture::kFixedOtp));
     ASSERT_TRUE(app->waitFor(u"groupGateFailed"_s, 15'000));
     EXPECT_EQ(app->root().feature<plix::app::FrameFeature>().groupCount().gate(), GroupCountStore::Gate::Failed);
+    EXPECT_EQ(app->find(u"retryReason"_s)->property("text").toString(),
+              u"Plix is having trouble right now. Try again in a moment."_s);
     ASSERT_TRUE(server.clearFaults());
     app->click(app->waitFor(u"groupGateRetry"_s));
     EXPECT_TRUE(waitUntil([&] { return app->root().feature<plix::app::FrameFeature>().groupCount().gate() == GroupCountStore::Gate::None; }, 10'000));
-    EXPECT_TRUE(app->waitFor(u"homeScreen"_s));
+    // The newcomer goes on to setting up a profile, with no gate over it.
+    EXPECT_TRUE(waitUntil([&] { return !app->find(u"groupGateFailed"_s); }, 5'000));
+    EXPECT_TRUE(settled(*app));
 }
 
 // The account's notification switches, reached from the Me tab, load from
