@@ -19,6 +19,16 @@ bool isPlixLink(const QString &argument) {
     return argument.size() <= kMaxLinkLength && argument.startsWith(u"plix:"_s, Qt::CaseInsensitive);
 }
 
+// Qt names the program by the path it was started from; the help names the command.
+QString helpText(const QCommandLineParser &parser) {
+    QString text = parser.helpText();
+    const QString usage = u"Usage: "_s;
+    const qsizetype options = text.indexOf(u" [options]"_s);
+    if (text.startsWith(usage) && options > 0)
+        text.replace(usage.size(), options - usage.size(), u"plix"_s);
+    return text;
+}
+
 } // namespace
 
 LaunchRequest parseLaunch(const QStringList &arguments, const QProcessEnvironment &environment,
@@ -44,7 +54,7 @@ LaunchRequest parseLaunch(const QStringList &arguments, const QProcessEnvironmen
         return request;
     }
     if (parser.isSet(help)) {
-        request.output = parser.helpText();
+        request.output = helpText(parser);
         return request;
     }
     if (parser.isSet(version)) {

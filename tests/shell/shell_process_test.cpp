@@ -145,6 +145,7 @@ TEST_F(ShellProcessTest, CommandLine) {
     } cases[] = {
         {{u"--version"_s}, 0, "Plix 1.11.1", ""},
         {{u"--help"_s}, 0, "--api-origin <URL>", ""},
+        {{u"--help"_s}, 0, "Usage: plix [options] [link]\n", ""},
         {{u"--api-origin"_s, u"http://api.example.test"_s}, 2, "", "API origin refused"},
         {{u"--ws-url"_s, u"ws://example.test/ws"_s}, 2, "", "Realtime URL refused"},
         {{u"--no-such-option"_s}, 2, "", "no-such-option"},

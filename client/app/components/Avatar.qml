@@ -1,5 +1,5 @@
 // A round avatar: the picture when there is one, otherwise the first letter
-// of the name on a colour chosen from the name.
+// of the name on the stock avatar's colour, or on one chosen from the name.
 import QtQuick
 import Plix.App
 
@@ -8,6 +8,13 @@ Rectangle {
     property string name
     property url source
     property int size: 40
+    // A stock avatar's id ("avatar-otter"), as the profile keeps it.
+    property string stock
+
+    readonly property var stockTints: ({
+        "avatar-otter": "#B0703C", "avatar-fox": "#E07A5F", "avatar-panda": "#5B6C8F",
+        "avatar-cat": "#F2A541", "avatar-owl": "#6D597A", "avatar-seal": "#1B6CA8"
+    })
 
     readonly property var tints: ["#2EC4B6", "#1B6CA8", "#E07A5F", "#81B29A", "#F2CC8F", "#6D597A"]
 
@@ -16,6 +23,8 @@ Rectangle {
     radius: size / 2
     clip: true
     color: {
+        if (stockTints[stock])
+            return stockTints[stock]
         let sum = 0
         for (let i = 0; i < name.length; ++i)
             sum = (sum + name.charCodeAt(i)) % 997

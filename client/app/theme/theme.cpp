@@ -1,6 +1,7 @@
 #include "app/theme/theme.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QFont>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>
 
@@ -30,11 +31,10 @@ bool Theme::systemIsDark() {
 
 bool Theme::eventFilter(QObject *watched, QEvent *event) {
     if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
-        const bool dark = systemIsDark();
-        if (dark != systemDark_) {
-            systemDark_ = dark;
+        const bool wasDark = dark();
+        systemDark_ = systemIsDark();
+        if (dark() != wasDark)
             emit changed();
-        }
     }
     return QObject::eventFilter(watched, event);
 }
@@ -73,5 +73,13 @@ QColor Theme::scrim() const { return pick(dark(), "#661C2530", "#99000000"); }
 QString Theme::pixelFont() const { return u"Silkscreen"_s; }
 QString Theme::monoFont() const { return u"DM Mono"_s; }
 QString Theme::monoMediumFont() const { return u"DM Mono Medium"_s; }
+
+// fonts-noto-cjk; Hangul is the same in both, Han shapes follow the first.
+QStringList Theme::fallbackFamilies() { return {u"Noto Sans CJK SC"_s, u"Noto Sans CJK KR"_s}; }
+
+void Theme::installFontFallbacks() const {
+    for (const QString &face : {pixelFont(), monoFont(), monoMediumFont()})
+        QFont::insertSubstitutions(face, fallbackFamilies());
+}
 
 } // namespace plix::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QObject>
+#include <QtCore/QStringList>
 #include <QtGui/QColor>
 
 namespace plix::app {
@@ -54,6 +55,11 @@ public:
     QString pixelFont() const;
     QString monoFont() const;
     QString monoMediumFont() const;
+    // The faces above cover Latin only: Chinese and Korean text falls back to
+    // these system faces, in order.
+    static QStringList fallbackFamilies();
+    // Makes every face above fall back to fallbackFamilies().
+    void installFontFallbacks() const;
 
 signals:
     void changed();

@@ -80,8 +80,7 @@ void signInByEmail(AppWindow &app, const QString &address, const std::function<v
     if (shot) {
         app.type(u"000"_s);
         shot(u"3-code-step"_s);
-        app.type(u"111"_s);
-        app.pressEnter();
+        app.type(u"111"_s); // the sixth digit submits
         ASSERT_TRUE(waitUntil([&] { return flow.codeRejected(); }));
         shot(u"4-code-rejected"_s);
         app.click(app.find(u"codeField"_s));
@@ -89,8 +88,7 @@ void signInByEmail(AppWindow &app, const QString &address, const std::function<v
             QTest::keyClick(app.window().view(), Qt::Key_Backspace);
         EXPECT_EQ(flow.code(), u""_s);
     }
-    app.type(plix::test::DevServerFixture::kFixedOtp);
-    app.pressEnter();
+    app.type(plix::test::DevServerFixture::kFixedOtp); // submits itself
     // A new account sets up its profile first.
     ASSERT_TRUE(waitUntil([&] { return app.root().router().current() == u"/onboarding/profile"_s; }))
         << flow.errorText().toStdString();
@@ -186,8 +184,7 @@ TEST_F(SignInEndToEnd, CnSignsInByPhoneFromTheFirstScreen) {
     app->pressEnter();
     ASSERT_TRUE(waitUntil([&] { return flow.step() == Step::Code; })) << flow.errorText().toStdString();
     ASSERT_TRUE(app->waitFor(u"codeField"_s));
-    app->type(plix::test::DevServerFixture::kFixedOtp);
-    app->pressEnter();
+    app->type(plix::test::DevServerFixture::kFixedOtp); // submits itself
     ASSERT_TRUE(waitUntil([&] { return app->root().router().current() == u"/onboarding/profile"_s; }))
         << flow.errorText().toStdString();
 }

@@ -119,6 +119,11 @@ TEST_F(FrameEndToEnd, TabsSplitLayoutAndEscape) {
     app->click(app->waitFor(u"tab-me"_s));
     EXPECT_EQ(root.feature<plix::app::FrameFeature>().tabs().current(), u"me"_s);
     ASSERT_TRUE(app->waitFor(u"signOut"_s));
+    // Who is signed in: the profile's nickname and stock avatar, not the user number.
+    QQuickItem *nickname = app->waitFor(u"meNickname"_s);
+    ASSERT_TRUE(nickname);
+    EXPECT_TRUE(waitUntil([&] { return nickname->property("text").toString() == u"Ava"_s; }));
+    EXPECT_EQ(app->find(u"meAvatar"_s)->property("stock").toString(), u"avatar-otter"_s);
     root.router().push(u"/divination/tarot"_s);
     ASSERT_TRUE(app->waitFor(u"routeNotice"_s));
     QTest::keyClick(app->window().view(), Qt::Key_Escape);
@@ -256,6 +261,19 @@ TEST_F(FrameEndToEnd, DesktopPresencePageShowsTheDesktopAndMutesThePhone) {
     const auto &presence = app->root().feature<plix::app::SettingsFeature>().desktopPresence();
     EXPECT_TRUE(waitUntil([&] { return presence.muteEnabled().value_or(false); }));
     EXPECT_TRUE(mute->property("checked").toBool());
+}
+
+// The appearance chosen on the Me tab is the profile's: the next start opens in it.
+TEST_F(FrameEndToEnd, AppearanceIsKeptForTheProfile) {
+    {
+        auto app = openSignedIn();
+        app->click(app->waitFor(u"tab-me"_s));
+        app->click(app->waitFor(u"appearance-dark"_s));
+        EXPECT_EQ(app->root().theme().appearance(), u"dark"_s);
+        EXPECT_TRUE(app->root().theme().dark());
+    }
+    auto app = openSignedIn();
+    EXPECT_TRUE(waitUntil([&] { return app->root().theme().appearance() == u"dark"_s; }));
 }
 
 // The frame in both layouts, light and dark, when PLIX_SHOTS_DIR names a folder.

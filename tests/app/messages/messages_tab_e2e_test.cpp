@@ -4,6 +4,7 @@
 // counts on the service too.
 #include "app/features/frame/connection_bar.h"
 #include "app/features/frame/frame_feature.h"
+#include "app/overlays/alert_host.h"
 #include "app/features/inbox/inbox_view.h"
 #include "app/features/inbox/inbox_feature.h"
 #include "app/features/session/session_feature.h"
@@ -74,8 +75,7 @@ protected:
     static std::unique_ptr<AppWindow> finishSignIn(std::unique_ptr<AppWindow> app) {
         app->pressEnter();
         EXPECT_TRUE(app->waitFor(u"codeField"_s));
-        app->type(plix::test::DevServerFixture::kFixedOtp);
-        app->pressEnter();
+        app->type(plix::test::DevServerFixture::kFixedOtp); // submits itself
         EXPECT_TRUE(app->waitFor(u"inboxList"_s, 15'000));
         return app;
     }
@@ -211,6 +211,9 @@ TEST_F(MessagesTabEndToEnd, AMessageFromBenMovesTheIslandUpAndMarkAllReadClearsI
     }, 5'000));
     ASSERT_GT(serviceUnread(token), 0);
     app->click(app->waitFor(u"markAllRead"_s));
+    // Asked plainly: read marks can be set again, so no button is drawn red.
+    ASSERT_TRUE(waitUntil([&] { return app->root().alerts().showing(); }));
+    EXPECT_EQ(app->root().alerts().destructiveIndex(), -1);
     app->click(app->waitFor(u"alertButton1"_s));
     ASSERT_TRUE(waitUntil([&] { return inbox.totalUnread() == 0; }, 10'000));
     // The work is over when it says so.

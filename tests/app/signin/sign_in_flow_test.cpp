@@ -62,12 +62,13 @@ TEST_F(SignInFlowTest, EmailCodeSignInAndEnterSubmits) {
     EXPECT_EQ(flow.codeHeader(), u"ada@example.com"_s);
     EXPECT_EQ(flow.resendSeconds(), 60);
 
-    // A pasted code keeps its digits; an incomplete one is not sent.
+    // An incomplete code is not sent; a pasted one keeps its digits and
+    // submits itself.
     flow.setCode(u"12 3"_s);
     flow.submit();
+    EXPECT_EQ(service.calls.size(), 1);
     flow.setCode(u"Code: 123-456 "_s);
     EXPECT_EQ(flow.code(), u"123456"_s);
-    flow.submit();
     settle();
     EXPECT_EQ(service.calls.last(), u"verifyEmailOtp ada@example.com 123456"_s);
     EXPECT_EQ(service.calls.size(), 2);
@@ -177,27 +178,26 @@ TEST_F(SignInFlowTest, RefusesTheCodeJustRejected) {
     toEmailCode();
     service.failNext(apiError(400, u"Invalid code"_s));
     flow.setCode(u"111111"_s);
-    flow.submit();
     settle();
     EXPECT_EQ(flow.errorText(), u"Invalid code"_s);
     EXPECT_TRUE(flow.codeRejected());
     EXPECT_FALSE(flow.canVerify());
     flow.submit();
+    flow.setCode(u"1111111"_s); // a seventh digit leaves the rejected code as it is
     EXPECT_EQ(service.calls.size(), 2);
 
-    flow.setCode(u"222222"_s);
-    EXPECT_TRUE(flow.canVerify());
     // A network failure does not mark the code.
     service.failNext(std::make_exception_ptr(plix::Error(u"NetworkError"_s, u"offline"_s)));
-    flow.submit();
+    flow.setCode(u"222222"_s);
     settle();
+    EXPECT_EQ(service.calls.size(), 3);
     EXPECT_EQ(flow.errorText(), u"Network error. Please try again."_s);
     EXPECT_TRUE(flow.canVerify());
 }
 
 TEST_F(SignInFlowTest, BackClearsTheCodeAndSingleFlight) {
     toEmailCode();
-    flow.setCode(u"123456"_s);
+    flow.setCode(u"123"_s);
     flow.back();
     EXPECT_EQ(flow.step(), Step::EmailForm);
     EXPECT_EQ(flow.code(), u""_s);

@@ -1,4 +1,4 @@
-// The Me tab: the account, signing out, and the settings screens.
+// The Me tab: the profile, signing out, the appearance and the settings screens.
 import QtQuick
 import Plix.App
 import "../../components"
@@ -28,7 +28,9 @@ Item {
             Row {
                 spacing: 16
                 Avatar {
-                    name: Auth.userNo
+                    objectName: "meAvatar"
+                    name: Profile.nickname
+                    stock: Profile.avatar
                     size: 56
                 }
                 Column {
@@ -42,12 +44,42 @@ Item {
                         font.pixelSize: 12
                     }
                     Text {
-                        objectName: "signedInAs"
-                        text: I18n.text("home.signedInAs", I18n.revision).arg(Auth.userNo)
+                        objectName: "meNickname"
+                        text: Profile.nickname
                         textFormat: Text.PlainText
                         color: Theme.text
                         font.family: Theme.monoMediumFont
                         font.pixelSize: 15
+                    }
+                }
+            }
+            Column {
+                width: parent.width
+                spacing: 8
+                Text {
+                    text: I18n.text("me.appearance", I18n.revision)
+                    textFormat: Text.PlainText
+                    color: Theme.textMuted
+                    font.family: Theme.monoFont
+                    font.pixelSize: 12
+                }
+                Row {
+                    id: appearance
+                    width: parent.width
+                    spacing: 8
+                    Repeater {
+                        model: ["system", "light", "dark"]
+                        PlixButton {
+                            required property string modelData
+                            objectName: "appearance-" + modelData
+                            width: (appearance.width - 2 * appearance.spacing) / 3
+                            compact: true
+                            variant: Theme.appearance === modelData ? "primary" : "secondary"
+                            text: I18n.text("me.appearance." + modelData, I18n.revision)
+                            Accessible.role: Accessible.RadioButton
+                            Accessible.checked: Theme.appearance === modelData
+                            onClicked: Appearance.choose(modelData)
+                        }
                     }
                 }
             }

@@ -376,7 +376,6 @@ QCoro::Task<> InboxView::runMarkAllRead(bool askFirst) {
         request.title = text("inbox.markAllRead");
         request.message = text("inbox.markAllReadConfirm");
         request.buttons = QStringList{text("common.cancel"), text("inbox.markAllRead")};
-        request.destructive = 1;
         auto asking = deps_.alerts->ask(std::move(request));
         const int chosen = co_await std::move(asking);
         if (alive.aborted() || chosen != 1)

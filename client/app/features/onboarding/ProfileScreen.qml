@@ -10,11 +10,6 @@ Rectangle {
     objectName: "profileSetupScreen"
     color: Theme.background
     readonly property var form: ProfileSetup
-    // One colour per stock avatar, so the choice shows in the preview.
-    readonly property var tints: ({
-        "avatar-otter": "#B0703C", "avatar-fox": "#E07A5F", "avatar-panda": "#5B6C8F",
-        "avatar-cat": "#F2A541", "avatar-owl": "#6D597A", "avatar-seal": "#1B6CA8"
-    })
     function animal(id) { return I18n.text("onboarding.avatar." + id.slice(7), I18n.revision) }
 
     Component.onCompleted: form.reset()
@@ -80,7 +75,7 @@ Rectangle {
                     objectName: "avatarPreview"
                     anchors.centerIn: parent
                     size: 88
-                    color: screen.tints[form.avatar] || Theme.accent
+                    stock: form.avatar
                     name: form.nickname.trim().length > 0 ? form.nickname.trim() : screen.animal(form.avatar)
                     Behavior on color { ColorAnimation { duration: 160 } }
                 }
@@ -121,7 +116,7 @@ Rectangle {
                                 Avatar {
                                     anchors.centerIn: parent
                                     size: 44
-                                    color: screen.tints[choice.modelData]
+                                    stock: choice.modelData
                                     name: screen.animal(choice.modelData)
                                 }
                             }

@@ -1,6 +1,6 @@
 #pragma once
 
-// What QML sees of onboarding: singleton ProfileSetup of Plix.App.
+// What QML sees of onboarding: singletons ProfileSetup and Profile of Plix.App.
 
 #include "app/features/onboarding/onboarding_feature.h"
 #include "app/root/qml_types.h"
@@ -15,6 +15,17 @@ struct ProfileSetupForeign {
 public:
     static plix::app::ProfileSetupForm *create(QQmlEngine *, QJSEngine *) {
         return existing(feature<OnboardingFeature>().profileSetup());
+    }
+};
+
+struct ProfileForeign {
+    Q_GADGET
+    QML_FOREIGN(plix::app::ProfileStore)
+    QML_NAMED_ELEMENT(Profile)
+    QML_SINGLETON
+public:
+    static plix::app::ProfileStore *create(QQmlEngine *, QJSEngine *) {
+        return existing(feature<OnboardingFeature>().profile());
     }
 };
 

@@ -89,8 +89,13 @@ bool SignInFlow::phoneValid() const {
 }
 
 void SignInFlow::setCode(const QString &code) {
-    code_ = digitsOnly(code).left(kCodeLength);
+    const QString digits = digitsOnly(code).left(kCodeLength);
+    const bool grew = digits != code_;
+    code_ = digits;
     emit changed();
+    // The last digit, typed or pasted, submits; a rejected code waits for an edit.
+    if (grew && code_.size() == kCodeLength)
+        verifyCode();
 }
 
 QString SignInFlow::codeHeader() const {

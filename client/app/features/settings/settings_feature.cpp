@@ -13,6 +13,7 @@ namespace plix::app {
 
 SettingsFeature::SettingsFeature(AppServices &services, AuthStore &auth)
     : services_(services),
+      appearance_(services.theme, services.storage),
       // Whether the system's notification permission is off is not known here.
       preferences_(services.session.http(), services.clock, [] { return false; }),
       presence_(services.session.http()) {
@@ -37,6 +38,10 @@ SettingsFeature::SettingsFeature(AppServices &services, AuthStore &auth)
         if (active && signedIn())
             presence_.refresh();
     });
+}
+
+void SettingsFeature::mount() {
+    appearance_.restore();
 }
 
 DesktopLoginView *SettingsFeature::openDesktopLogin(QObject *screen) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // What QML sees of the account's settings: singleton Settings of Plix.App,
-// which makes each screen's view-model.
+// which makes each screen's view-model, and singleton Appearance.
 
 #include "app/features/settings/settings_feature.h"
 #include "app/root/qml_types.h"
@@ -15,6 +15,17 @@ struct SettingsForeign {
     QML_SINGLETON
 public:
     static plix::app::SettingsFeature *create(QQmlEngine *, QJSEngine *) { return existing(feature<SettingsFeature>()); }
+};
+
+struct AppearanceForeign {
+    Q_GADGET
+    QML_FOREIGN(plix::app::AppearanceSetting)
+    QML_NAMED_ELEMENT(Appearance)
+    QML_SINGLETON
+public:
+    static plix::app::AppearanceSetting *create(QQmlEngine *, QJSEngine *) {
+        return existing(feature<SettingsFeature>().appearance());
+    }
 };
 
 struct NotificationSettingsViewForeign {
