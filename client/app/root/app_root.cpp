@@ -165,11 +165,11 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     f.add<OnboardingFeature>(services, session.auth(), frame);
     f.add<SettingsFeature>(services, session.auth());
 
+    c.theme.installFontFallbacks();
     // Text that names no face would otherwise ask for the system's sans-serif
     // alias, and laying out the first text queries the application font even
     // when no text uses it: a font engine of its own, the costliest step of a
     // first screen. The tab labels' face and size are needed anyway.
-    c.theme.installFontFallbacks();
     QFont applicationFont(c.theme.monoMediumFont());
     applicationFont.setPixelSize(11);
     c.shell = std::make_unique<AppShell>(session.auth(), c.router, [readAsset = options.readAsset, applicationFont] {
