@@ -274,6 +274,12 @@ FocusScope {
                 font.family: Theme.monoFont
                 font.pixelSize: 13
             }
+            PlixButton {
+                objectName: "inboxEmptyAction"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: I18n.text("inbox.emptyAction", I18n.revision)
+                onClicked: Nav.push("/add-friends")
+            }
         }
     }
 
