@@ -15,7 +15,7 @@ const QString kSearchPath = u"/conversations/search"_s;
 const QList<KeyboardShortcuts::Entry> &KeyboardShortcuts::table() {
     static const QList<Entry> entries = {
         {u"search"_s, u"Ctrl+K"_s, u"shortcuts.search"_s, true},
-        {u"searchInList"_s, u"Ctrl+F"_s, u"shortcuts.search"_s, true},
+        {u"searchInList"_s, u"Ctrl+F"_s, u"shortcuts.searchInList"_s, true},
         // Labelled with the offered tab's own title.
         {u"tab.1"_s, u"Ctrl+1"_s, {}, true},
         {u"tab.2"_s, u"Ctrl+2"_s, {}, true},

@@ -54,11 +54,13 @@ Item {
             height: 32
             radius: 16
             color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16)
-            Text {
+            TabIcon {
                 anchors.centerIn: parent
-                text: "◉"
+                width: 18
+                height: 18
+                name: "bot"
                 color: Theme.accent
-                font.pixelSize: 15
+                lineWidth: 2
             }
         }
     }
@@ -118,28 +120,18 @@ Item {
                         font.pixelSize: 10
                     }
                 }
-                // Muted: a small struck-through ring (the fonts have no bell).
-                Item {
+                // Muted: a struck-through bell.
+                TabIcon {
                     id: muteMark
                     objectName: "mutedMark"
                     visible: line.muted
                     anchors.verticalCenter: titleText.verticalCenter
-                    width: 12
-                    height: 12
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: 6
-                        color: "transparent"
-                        border.color: Theme.textMuted
-                        border.width: 1.5
-                    }
-                    Rectangle {
-                        anchors.centerIn: parent
-                        width: 14
-                        height: 1.5
-                        rotation: -45
-                        color: Theme.textMuted
-                    }
+                    width: 13
+                    height: 13
+                    name: "bell-off"
+                    color: Theme.textMuted
+                    lineWidth: 2.2
+                    Accessible.ignored: true
                 }
             }
             Text {
