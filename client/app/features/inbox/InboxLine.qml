@@ -15,6 +15,8 @@ Item {
     property string avatarName
     property bool privateChat: false
     property bool pinned: false
+    // The pin change is not confirmed by the service yet (offline, or sending).
+    property bool pinPending: false
     property bool muted: false
     property bool current: false
     signal activated()
@@ -104,16 +106,19 @@ Item {
                 Rectangle {
                     id: pinTag
                     objectName: "pinnedTag"
-                    visible: line.pinned
+                    visible: line.pinned || line.pinPending
                     anchors.verticalCenter: titleText.verticalCenter
                     height: 16
                     width: pinLabel.implicitWidth + 10
                     radius: 4
-                    color: Qt.rgba(Theme.sun.r, Theme.sun.g, Theme.sun.b, 0.22)
+                    color: line.pinPending ? "transparent" : Qt.rgba(Theme.sun.r, Theme.sun.g, Theme.sun.b, 0.22)
+                    border.width: line.pinPending ? 1 : 0
+                    border.color: Theme.textMuted
                     Text {
                         id: pinLabel
                         anchors.centerIn: parent
-                        text: I18n.text("inbox.pinned", I18n.revision)
+                        text: I18n.text(!line.pinPending ? "inbox.pinned"
+                                        : (line.pinned ? "inbox.pinPending" : "inbox.unpinPending"), I18n.revision)
                         textFormat: Text.PlainText
                         color: Theme.text
                         font.family: Theme.monoMediumFont

@@ -171,6 +171,7 @@ FocusScope {
             required property string badgeText
             required property bool muted
             required property bool pinned
+            required property bool pinPending
             required property bool archived
             required property bool hasDirectAi
             required property string directAiTitle
@@ -198,6 +199,7 @@ FocusScope {
                 badgeText: rowItem.badgeText
                 muted: rowItem.muted
                 pinned: rowItem.pinned
+                pinPending: rowItem.pinPending
                 current: rowItem.isCurrent && !tab.currentIsPrivate
                 onActivated: {
                     list.currentIndex = rowItem.index
