@@ -58,7 +58,7 @@ std::variant<ServerOptions, OptionsExit> parseOptions(const QStringList &argumen
     const QCommandLineOption fixedOtp(u"fixed-otp"_s,
         u"Use this six-digit one-time code for every sign-in (tests only)."_s, u"CODE"_s);
     const QCommandLineOption adminKey(u"admin-key"_s,
-        u"Key for the /__dev/ surface (default: random per run)."_s, u"KEY"_s);
+        u"Key for the /__dev/ surface, at least 8 characters (default: random per run)."_s, u"KEY"_s);
     const QCommandLineOption tokenTtl(u"token-ttl"_s,
         u"Access token lifetime, e.g. 2s, 15m (default 15m)."_s, u"DURATION"_s);
     const QCommandLineOption refreshTtl(u"refresh-ttl"_s,

@@ -11,24 +11,18 @@ Rectangle {
     // A stock avatar's id ("avatar-otter"), as the profile keeps it.
     property string stock
 
-    readonly property var stockTints: ({
-        "avatar-otter": "#B0703C", "avatar-fox": "#E07A5F", "avatar-panda": "#5B6C8F",
-        "avatar-cat": "#F2A541", "avatar-owl": "#6D597A", "avatar-seal": "#1B6CA8"
-    })
-
-    readonly property var tints: ["#2EC4B6", "#1B6CA8", "#E07A5F", "#81B29A", "#F2CC8F", "#6D597A"]
-
     width: size
     height: size
     radius: size / 2
     clip: true
     color: {
-        if (stockTints[stock])
-            return stockTints[stock]
+        const tint = Theme.stockAvatarTints[stock]
+        if (tint)
+            return tint
         let sum = 0
         for (let i = 0; i < name.length; ++i)
             sum = (sum + name.charCodeAt(i)) % 997
-        return tints[sum % tints.length]
+        return Theme.avatarTints[sum % Theme.avatarTints.length]
     }
 
     Text {
@@ -36,7 +30,7 @@ Rectangle {
         visible: picture.status !== Image.Ready
         text: avatar.name.length > 0 ? avatar.name.charAt(0).toUpperCase() : "?"
         textFormat: Text.PlainText
-        color: "white"
+        color: Theme.avatarInk
         font.family: Theme.pixelFont
         font.pixelSize: avatar.size * 0.42
     }

@@ -19,7 +19,7 @@ Rectangle {
         anchors.centerIn: parent
         text: badge.label
         textFormat: Text.PlainText
-        color: "white"
+        color: Theme.onAccent
         font.family: Theme.monoMediumFont
         font.pixelSize: 11
     }

@@ -9,11 +9,13 @@ Rectangle {
     property string subtitle
     property string badge
     property bool showBadge: false
+    // The keyboard's current row in a list that keeps focus elsewhere.
+    property bool highlighted: false
     property alias leading: leadingSlot.data
     signal clicked()
 
     implicitHeight: subtitle.length > 0 ? 64 : 52
-    color: mouse.pressed ? Theme.border : (mouse.containsMouse ? Theme.surfaceRaised : "transparent")
+    color: mouse.pressed ? Theme.border : (mouse.containsMouse || highlighted ? Theme.surfaceRaised : "transparent")
     Accessible.role: Accessible.ListItem
     Accessible.name: title
 

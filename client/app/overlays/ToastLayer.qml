@@ -17,7 +17,7 @@ Column {
             width: Math.min(message.implicitWidth + 40, 420)
             height: message.implicitHeight + 24
             radius: 14
-            color: Theme.dark ? "#EEF2F5" : "#1C2530"
+            color: Theme.toastBackground
             Accessible.role: Accessible.AlertMessage
             Accessible.name: modelData.text
 
@@ -38,7 +38,7 @@ Column {
                 text: toast.modelData.text
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                color: Theme.dark ? "#0F1720" : "#FFFFFF"
+                color: Theme.toastText
                 font.family: Theme.monoFont
                 font.pixelSize: 14
             }

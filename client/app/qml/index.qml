@@ -62,4 +62,17 @@ Rectangle {
         sourceComponent: AlertLayer {}
     }
     ToastLayer {}
+
+    // The frame's shortcuts; the table decides where each one applies.
+    Repeater {
+        model: Shortcuts.entries
+        Item {
+            required property var modelData
+            Shortcut {
+                sequence: modelData.sequence
+                enabled: modelData.bound && AppShell.phase === AppShell.Ready
+                onActivated: Shortcuts.trigger(modelData.id)
+            }
+        }
+    }
 }

@@ -62,14 +62,29 @@ QColor Theme::surfaceRaised() const { return pick(dark(), "#FBF9F4", "#1E2B39");
 QColor Theme::field() const { return pick(dark(), "#F7F5EF", "#111A24"); }
 QColor Theme::border() const { return pick(dark(), "#E2DCCF", "#2A3A4B"); }
 QColor Theme::text() const { return pick(dark(), "#1C2530", "#EEF2F5"); }
-QColor Theme::textMuted() const { return pick(dark(), "#6B7480", "#93A1B0"); }
+QColor Theme::textMuted() const { return pick(dark(), "#5F6873", "#93A1B0"); }
 QColor Theme::accent() const { return pick(dark(), "#1B6CA8", "#3FA7E0"); }
 QColor Theme::accentPressed() const { return pick(dark(), "#14537F", "#2C88BC"); }
 QColor Theme::onAccent() const { return pick(dark(), "#FFFFFF", "#07121C"); }
 QColor Theme::sun() const { return pick(dark(), "#FFD166", "#FFD166"); }
 QColor Theme::danger() const { return pick(dark(), "#C2412D", "#FF7A66"); }
-QColor Theme::success() const { return pick(dark(), "#2E9E6B", "#4CC98F"); }
+QColor Theme::success() const { return pick(dark(), "#237A53", "#4CC98F"); }
 QColor Theme::scrim() const { return pick(dark(), "#661C2530", "#99000000"); }
+// Toasts stand out by the inverse of the page.
+QColor Theme::toastBackground() const { return pick(dark(), "#1C2530", "#EEF2F5"); }
+QColor Theme::toastText() const { return pick(dark(), "#FFFFFF", "#0F1720"); }
+
+// Initials are white on every tint, in both themes: each tint is dark enough
+// for that.
+QColor Theme::avatarInk() const { return QColor(u"#FFFFFF"_s); }
+QStringList Theme::avatarTints() const {
+    return {u"#1F847B"_s, u"#1B6CA8"_s, u"#CD4A28"_s, u"#4E7F67"_s, u"#A26B13"_s, u"#6D597A"_s};
+}
+QVariantMap Theme::stockAvatarTints() const {
+    return {{u"avatar-otter"_s, u"#A36837"_s}, {u"avatar-fox"_s, u"#CD4A28"_s}, {u"avatar-panda"_s, u"#5B6C8F"_s},
+            {u"avatar-cat"_s, u"#AA650C"_s},   {u"avatar-owl"_s, u"#6D597A"_s}, {u"avatar-seal"_s, u"#1B6CA8"_s}};
+}
+
 QString Theme::pixelFont() const { return u"Silkscreen"_s; }
 QString Theme::monoFont() const { return u"DM Mono"_s; }
 QString Theme::monoMediumFont() const { return u"DM Mono Medium"_s; }

@@ -2,6 +2,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
 #include <QtGui/QColor>
 
 namespace plix::app {
@@ -26,6 +27,12 @@ class Theme : public QObject {
     Q_PROPERTY(QColor danger READ danger NOTIFY changed)
     Q_PROPERTY(QColor success READ success NOTIFY changed)
     Q_PROPERTY(QColor scrim READ scrim NOTIFY changed)
+    Q_PROPERTY(QColor toastBackground READ toastBackground NOTIFY changed)
+    Q_PROPERTY(QColor toastText READ toastText NOTIFY changed)
+    Q_PROPERTY(QColor avatarInk READ avatarInk CONSTANT)
+    // Avatars without a picture: tints chosen from the name, and the stock avatars' own.
+    Q_PROPERTY(QStringList avatarTints READ avatarTints CONSTANT)
+    Q_PROPERTY(QVariantMap stockAvatarTints READ stockAvatarTints CONSTANT)
     Q_PROPERTY(QString pixelFont READ pixelFont CONSTANT)
     Q_PROPERTY(QString monoFont READ monoFont CONSTANT)
     Q_PROPERTY(QString monoMediumFont READ monoMediumFont CONSTANT)
@@ -52,6 +59,11 @@ public:
     QColor danger() const;
     QColor success() const;
     QColor scrim() const;
+    QColor toastBackground() const;
+    QColor toastText() const;
+    QColor avatarInk() const;
+    QStringList avatarTints() const;
+    QVariantMap stockAvatarTints() const;
     QString pixelFont() const;
     QString monoFont() const;
     QString monoMediumFont() const;

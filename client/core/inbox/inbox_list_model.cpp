@@ -81,6 +81,8 @@ QVariant InboxListModel::roleValue(const Row &r, int role) {
         return r.muted;
     case PinnedRole:
         return r.pinned;
+    case PinPendingRole:
+        return r.pinPending;
     case ArchivedRole:
         return r.archived;
     case HasDirectAiRole:
@@ -116,6 +118,7 @@ QHash<int, QByteArray> InboxListModel::roleNames() const {
             {BadgeTextRole, "badgeText"},
             {MutedRole, "muted"},
             {PinnedRole, "pinned"},
+            {PinPendingRole, "pinPending"},
             {ArchivedRole, "archived"},
             {HasDirectAiRole, "hasDirectAi"},
             {DirectAiConversationIdRole, "directAiConversationId"},
@@ -148,6 +151,7 @@ InboxListModel::Row InboxListModel::compose(int storeRow) {
     r.muted = isConversationMuted(g.notificationSettings, now);
     r.pinned = entry.pinned;
     r.archived = g.isArchived();
+    r.pinPending = !r.archived && texts_.pinUnconfirmed && texts_.pinUnconfirmed(g.conversationId);
     // Names, titles and previews come from peers: each is its own bidi run,
     // so none can reorder the line it is shown in.
     r.group = {g.conversationId, isolateBidi(g.displayName),
@@ -179,6 +183,17 @@ void InboxListModel::setShowTime(bool shown) {
         return;
     texts_.showTime = shown;
     recomposeAll();
+}
+
+void InboxListModel::refreshPinPending() {
+    for (int i = 0; i < rows_.size(); ++i) {
+        Row &row = rows_[i];
+        const bool pending = !row.archived && texts_.pinUnconfirmed && texts_.pinUnconfirmed(row.group.conversationId);
+        if (pending == row.pinPending)
+            continue;
+        row.pinPending = pending;
+        emit dataChanged(index(i), index(i), {PinPendingRole});
+    }
 }
 
 void InboxListModel::recomposeAll() {

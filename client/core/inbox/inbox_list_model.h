@@ -22,6 +22,8 @@ struct InboxRowTexts {
     QString locale = QStringLiteral("en-US");
     // Launch setting conversationListConfig.lastMessageTimeEnabled.
     bool showTime = true;
+    // Whether a pin change of the conversation waits for the service.
+    std::function<bool(const QString &conversationId)> pinUnconfirmed;
 };
 
 // What the model shows of one island, composed when the row enters or changes.
@@ -32,7 +34,7 @@ struct InboxRowLine {
 struct InboxRow {
     QString spaceNo;
     InboxRowLine group;
-    bool muted = false, pinned = false, archived = false, hasDirectAi = false;
+    bool muted = false, pinned = false, pinPending = false, archived = false, hasDirectAi = false;
     InboxRowLine directAi;
     QString directAiSubtitle;
     QStringList avatars;
@@ -63,6 +65,7 @@ public:
         BadgeTextRole,
         MutedRole,
         PinnedRole,
+        PinPendingRole, // a pin or unpin not confirmed yet
         ArchivedRole,
         HasDirectAiRole,
         DirectAiConversationIdRole,
@@ -94,6 +97,8 @@ public:
     void refreshTexts(const QString &locale);
     // Shows or hides the row times (a launch setting), the same way.
     void setShowTime(bool shown);
+    // The pin changes waiting for the service changed.
+    void refreshPinPending();
 
     void beginInsertRows(int first, int last) override;
     void endInsertRows() override;

@@ -30,6 +30,9 @@ QString pinsErrorName(PinsError error);
 // What the pins store publishes.
 struct PinnedIslandsState {
     QSet<QString> pinned; // shown as pinned, unconfirmed changes included
+    // Conversations whose pin change is asked for or sent but not yet
+    // confirmed by the service: the list shows them as pending.
+    QSet<QString> unconfirmed;
     bool hydrated = false;
     PinsMode mode = PinsMode::Unknown;
     bool confirmedCloud = false;

@@ -409,6 +409,11 @@ void PinnedIslandsStore::unpin(const QString &conversationId) {
 }
 
 void PinnedIslandsStore::publish(PinnedIslandsState next) {
+    next.unconfirmed.clear();
+    if (pending_)
+        next.unconfirmed.insert(pending_->conversationId);
+    for (const QueuedPinChanges::Entry &entry : queued_.entries())
+        next.unconfirmed.insert(entry.conversationId);
     if (next == state_)
         return;
     const bool pinsMoved = next.pinned != state_.pinned;

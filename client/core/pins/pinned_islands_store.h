@@ -49,6 +49,7 @@ public:
     bool isHydrated() const { return state_.hydrated; }
     bool canChangePinsNow() const { return canChangePins(state_); }
     Q_INVOKABLE bool isPinned(const QString &conversationId) const { return state_.pinned.contains(conversationId); }
+    bool isPinUnconfirmed(const QString &conversationId) const { return state_.unconfirmed.contains(conversationId); }
 
     // Reads the cache once per context.
     QCoro::Task<> hydrate();

@@ -130,6 +130,42 @@ TEST_F(FrameEndToEnd, TabsSplitLayoutAndEscape) {
     EXPECT_TRUE(waitUntil([&] { return root.router().stack() == QStringList{u"/me"_s}; }));
 }
 
+// The keys of the shortcut table: Ctrl+N switches tabs in bar order, Ctrl+K
+// opens conversation search, whose results the arrows choose and Enter
+// opens; the Me tab lists the same table.
+TEST_F(FrameEndToEnd, KeyboardShortcutsSwitchTabsAndSearch) {
+    auto app = openSignedIn();
+    auto &root = app->root();
+    auto &tabs = root.feature<plix::app::FrameFeature>().tabs();
+    QQuickView *view = app->window().view();
+    const QVariantList offered = tabs.tabs();
+    ASSERT_GE(offered.size(), 3);
+
+    QTest::keyClick(view, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return tabs.current() == offered.at(2).toMap().value(u"name"_s).toString(); }));
+    if (tabs.current() == u"me"_s) {
+        EXPECT_TRUE(app->waitFor(u"shortcutList"_s));
+    }
+    QTest::keyClick(view, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return tabs.current() == u"messages"_s; }));
+    // A key past the offered tabs does nothing.
+    if (offered.size() < 4) {
+        QTest::keyClick(view, Qt::Key_4, Qt::ControlModifier);
+        QTest::qWait(100);
+        EXPECT_EQ(tabs.current(), u"messages"_s);
+    }
+
+    QTest::keyClick(view, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(app->waitFor(u"conversationSearchField"_s));
+    EXPECT_EQ(root.router().current(), u"/conversations/search"_s);
+    app->type(u"ben"_s);
+    EXPECT_TRUE(waitUntil([&] { return app->find(u"conversationSearchResult"_s) != nullptr; }));
+    // Enter opens the chosen match in place of the search.
+    app->pressEnter();
+    EXPECT_TRUE(waitUntil([&] { return root.router().current().startsWith(u"/chat/"_s); }));
+    EXPECT_FALSE(root.router().stack().contains(u"/conversations/search"_s));
+}
+
 // The user's chosen language reaches every visible text at once.
 TEST_F(FrameEndToEnd, ChosenLanguageSwitchesTheTexts) {
     auto app = openSignedIn();

@@ -19,6 +19,8 @@
 #include "app/theme/theme.h"
 #include "core/env/environment_state.h"
 #include "core/inbox/conversation_list_store.h"
+#include "core/inbox/inbox_list_model.h"
+#include "core/pins/pinned_islands_store.h"
 #include "core/inbox/messaging_lifecycle.h"
 #include "core/launch/display_locale_store.h"
 #include "core/launch/launch_store.h"
@@ -313,6 +315,28 @@ TEST_F(MessagesTabEndToEnd, AnOfflineStartShowsTheKeptListUnderTheConnectionBar)
     EXPECT_EQ(bar.state(), ConnectionBar::State::Unreachable);
     EXPECT_TRUE(app->find(u"inboxRow0"_s)->isVisible());
 
+    // A pin taken offline shows as pending, not done, until the service has it.
+    QString pinId;
+    for (const plix::InboxEntry &entry : feature.list().entries()) {
+        if (!entry.pinned && !entry.group.isArchived()) {
+            pinId = entry.group.conversationId;
+            break;
+        }
+    }
+    ASSERT_FALSE(pinId.isEmpty());
+    const QAbstractItemModel &rows = *feature.view().model();
+    const auto pinPending = [&] {
+        for (int i = 0; i < rows.rowCount(); ++i) {
+            const QModelIndex at = rows.index(i, 0);
+            if (at.data(plix::InboxListModel::ConversationIdRole).toString() == pinId)
+                return at.data(plix::InboxListModel::PinPendingRole).toBool();
+        }
+        return false;
+    };
+    feature.view().runMenuAction(pinId, u"pin"_s);
+    ASSERT_TRUE(waitUntil(pinPending, 5'000)) << "the offline pin showed as done";
+    EXPECT_TRUE(feature.pins().isPinned(pinId));
+
     if (const QString dir = qEnvironmentVariable("PLIX_SHOTS_DIR"); !dir.isEmpty()) {
         for (const QString &appearance : {u"light"_s, u"dark"_s}) {
             app->root().theme().setAppearance(appearance);
@@ -330,7 +354,9 @@ TEST_F(MessagesTabEndToEnd, AnOfflineStartShowsTheKeptListUnderTheConnectionBar)
     ASSERT_TRUE(waitUntil([&] { return !app->find(u"connectionBar"_s); }, 2'000));
     // The service's own list replaces the kept one once the line is back.
     ASSERT_TRUE(waitUntil([&] { return feature.groups().groups().has_value(); }, 10'000));
-    EXPECT_EQ(shownTitles(feature.list()), before);
+    // The pin reached the service once the line was back.
+    ASSERT_TRUE(waitUntil([&] { return !pinPending(); }, 10'000));
+    EXPECT_TRUE(feature.pins().isPinned(pinId));
     // The launch settings wait for their retry on the test's clock: nothing is in flight.
     plix::test::drainEvents();
     app.reset();

@@ -11,6 +11,9 @@
 #include <QtGui/QPalette>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace plix {
@@ -113,6 +116,72 @@ TEST(ThemeFaces, EveryFaceFallsBackToCjk) {
         expected << family.toLower();
     for (const QString &face : {theme.pixelFont(), theme.monoFont(), theme.monoMediumFont()})
         EXPECT_EQ(QFont::substitutes(face), expected) << face.toStdString();
+}
+
+} // namespace
+} // namespace plix
+
+namespace plix {
+namespace {
+
+// WCAG 2 relative luminance and contrast ratio.
+double luminance(const QColor &color) {
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor over(const QColor &top, double alpha, const QColor &base) {
+    return QColor::fromRgbF(float(top.redF() * alpha + base.redF() * (1 - alpha)),
+                            float(top.greenF() * alpha + base.greenF() * (1 - alpha)),
+                            float(top.blueF() * alpha + base.blueF() * (1 - alpha)));
+}
+
+// Every text and badge colour against every background it is drawn on, in
+// both themes, reaches 4.5:1. (The border colour is a line and a momentary
+// pressed state, not a background texts sit on.)
+TEST(Contrast, EveryTextOnItsBackgroundInBothThemes) {
+    for (const QString &appearance : {u"light"_s, u"dark"_s}) {
+        SCOPED_TRACE(appearance.toStdString());
+        app::Theme theme;
+        theme.setAppearance(appearance);
+        struct Pair {
+            const char *what;
+            QColor ink;
+            QColor paper;
+        };
+        std::vector<Pair> pairs;
+        const std::pair<const char *, QColor> pages[] = {{"background", theme.background()},
+                                                         {"surface", theme.surface()},
+                                                         {"surfaceRaised", theme.surfaceRaised()},
+                                                         {"field", theme.field()}};
+        const std::pair<const char *, QColor> inks[] = {{"text", theme.text()},
+                                                        {"textMuted", theme.textMuted()},
+                                                        {"accent", theme.accent()},
+                                                        {"danger", theme.danger()},
+                                                        {"success", theme.success()}};
+        for (const auto &[inkName, ink] : inks)
+            for (const auto &[pageName, page] : pages)
+                pairs.push_back({inkName, ink, page});
+        // Filled buttons and count badges.
+        pairs.push_back({"onAccent/accent", theme.onAccent(), theme.accent()});
+        pairs.push_back({"onAccent/accentPressed", theme.onAccent(), theme.accentPressed()});
+        pairs.push_back({"onAccent/danger", theme.onAccent(), theme.danger()});
+        pairs.push_back({"toast", theme.toastText(), theme.toastBackground()});
+        // The pinned tag: text on a light wash of sun over the page.
+        pairs.push_back({"pinned tag", theme.text(), over(theme.sun(), 0.22, theme.background())});
+        for (const QString &tint : theme.avatarTints())
+            pairs.push_back({"avatar tint", theme.avatarInk(), QColor(tint)});
+        for (const QVariant &tint : theme.stockAvatarTints())
+            pairs.push_back({"stock avatar tint", theme.avatarInk(), QColor(tint.toString())});
+        for (const Pair &pair : pairs)
+            EXPECT_GE(contrast(pair.ink, pair.paper), 4.5)
+                << pair.what << " " << pair.ink.name().toStdString() << " on " << pair.paper.name().toStdString();
+    }
 }
 
 } // namespace

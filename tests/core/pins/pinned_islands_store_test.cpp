@@ -71,6 +71,8 @@ TEST_F(PinnedIslandsStoreTest, QuickPinsGoOutOneAtATimeEachOnThePreviousAnswersR
     // Shown at once, though only one request is out.
     EXPECT_EQ(pinned(), (QSet<QString>{u"a"_s, u"b"_s, u"c"_s}));
     EXPECT_EQ(order, (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    // ...and each shows as pending until the service confirmed it.
+    EXPECT_EQ(state().unconfirmed, (QSet<QString>{u"a"_s, u"b"_s, u"c"_s}));
     test::drainEvents();
     EXPECT_EQ(service.updates(), 1);
     for (int sent = 1; sent <= 3; ++sent) {
@@ -85,6 +87,7 @@ TEST_F(PinnedIslandsStoreTest, QuickPinsGoOutOneAtATimeEachOnThePreviousAnswersR
     EXPECT_EQ(state().error, PinsError::None);
     EXPECT_FALSE(state().uncertain);
     EXPECT_EQ(order.size(), 3); // confirmations moved nothing on screen
+    EXPECT_TRUE(state().unconfirmed.isEmpty());
 }
 
 TEST_F(PinnedIslandsStoreTest, ConflictShowsTheServicesPinsDropsTheQueueAndSaysSo) {
@@ -110,6 +113,7 @@ TEST_F(PinnedIslandsStoreTest, FailedChangeIsKeptAcrossARestartAndResentByTheNex
     service.scripts = {{FakePinsService::Fault::Network}, {FakePinsService::Fault::Network}};
     test::await(store->setPin(u"a"_s, true));
     EXPECT_EQ(pinned(), QSet<QString>{u"a"_s});
+    EXPECT_EQ(state().unconfirmed, QSet<QString>{u"a"_s});
     EXPECT_TRUE(state().uncertain);
     EXPECT_EQ(state().error, PinsError::Unconfirmed);
 
@@ -117,6 +121,7 @@ TEST_F(PinnedIslandsStoreTest, FailedChangeIsKeptAcrossARestartAndResentByTheNex
     store = makeStore();
     test::await(store->hydrate());
     EXPECT_EQ(pinned(), QSet<QString>{u"a"_s});
+    EXPECT_EQ(state().unconfirmed, QSet<QString>{u"a"_s});
     EXPECT_EQ(state().mode, PinsMode::Cloud);
     EXPECT_TRUE(state().uncertain);
     EXPECT_EQ(state().error, PinsError::Unconfirmed);
@@ -127,6 +132,7 @@ TEST_F(PinnedIslandsStoreTest, FailedChangeIsKeptAcrossARestartAndResentByTheNex
     EXPECT_EQ(state().error, PinsError::None);
     EXPECT_FALSE(state().uncertain);
     EXPECT_EQ(decodeCloudPinsCache(cloudCache())->pending, std::nullopt);
+    EXPECT_TRUE(state().unconfirmed.isEmpty());
 }
 
 TEST_F(PinnedIslandsStoreTest, ChangeWhoseAnswerWasLostIsConfirmedByTheNextReadNotSentTwice) {

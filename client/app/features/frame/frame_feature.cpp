@@ -19,7 +19,8 @@ FrameFeature::FrameFeature(AppServices &services, AuthStore &auth, LaunchFeature
       connection_(services.clock, services.network, [&realtime = services.realtime] {
           realtime.connect({.force = true});
           realtime.requestResync();
-      }) {
+      }),
+      shortcuts_(tabs_, services.router) {
     connection_.setLineStatus(services.realtime.getStatus());
     lineStatus_ = services.realtime.subscribeStatus([this](RealtimeStatus status) { connection_.setLineStatus(status); });
     QObject::connect(&launch.launch(), &LaunchStore::changed, &split_,

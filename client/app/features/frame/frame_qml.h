@@ -1,6 +1,6 @@
 #pragma once
 
-// What QML sees of the tab frame: singletons Connection, GroupCount, Split and Tabs of Plix.App.
+// What QML sees of the tab frame: singletons Connection, GroupCount, Shortcuts, Split and Tabs of Plix.App.
 
 #include "app/features/frame/frame_feature.h"
 #include "app/root/qml_types.h"
@@ -36,6 +36,17 @@ struct SplitForeign {
     QML_SINGLETON
 public:
     static plix::app::SplitLayout *create(QQmlEngine *, QJSEngine *) { return existing(feature<FrameFeature>().split()); }
+};
+
+struct ShortcutsForeign {
+    Q_GADGET
+    QML_FOREIGN(plix::app::KeyboardShortcuts)
+    QML_NAMED_ELEMENT(Shortcuts)
+    QML_SINGLETON
+public:
+    static plix::app::KeyboardShortcuts *create(QQmlEngine *, QJSEngine *) {
+        return existing(feature<FrameFeature>().shortcuts());
+    }
 };
 
 struct TabsForeign {

@@ -15,6 +15,8 @@ Item {
     property string avatarName
     property bool privateChat: false
     property bool pinned: false
+    // The pin change is not confirmed by the service yet (offline, or sending).
+    property bool pinPending: false
     property bool muted: false
     property bool current: false
     signal activated()
@@ -54,11 +56,13 @@ Item {
             height: 32
             radius: 16
             color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16)
-            Text {
+            TabIcon {
                 anchors.centerIn: parent
-                text: "◉"
+                width: 18
+                height: 18
+                name: "bot"
                 color: Theme.accent
-                font.pixelSize: 15
+                lineWidth: 2
             }
         }
     }
@@ -102,44 +106,37 @@ Item {
                 Rectangle {
                     id: pinTag
                     objectName: "pinnedTag"
-                    visible: line.pinned
+                    visible: line.pinned || line.pinPending
                     anchors.verticalCenter: titleText.verticalCenter
                     height: 16
                     width: pinLabel.implicitWidth + 10
                     radius: 4
-                    color: Qt.rgba(Theme.sun.r, Theme.sun.g, Theme.sun.b, 0.22)
+                    color: line.pinPending ? "transparent" : Qt.rgba(Theme.sun.r, Theme.sun.g, Theme.sun.b, 0.22)
+                    border.width: line.pinPending ? 1 : 0
+                    border.color: Theme.textMuted
                     Text {
                         id: pinLabel
                         anchors.centerIn: parent
-                        text: I18n.text("inbox.pinned", I18n.revision)
+                        text: I18n.text(!line.pinPending ? "inbox.pinned"
+                                        : (line.pinned ? "inbox.pinPending" : "inbox.unpinPending"), I18n.revision)
                         textFormat: Text.PlainText
                         color: Theme.text
                         font.family: Theme.monoMediumFont
                         font.pixelSize: 10
                     }
                 }
-                // Muted: a small struck-through ring (the fonts have no bell).
-                Item {
+                // Muted: a struck-through bell.
+                TabIcon {
                     id: muteMark
                     objectName: "mutedMark"
                     visible: line.muted
                     anchors.verticalCenter: titleText.verticalCenter
-                    width: 12
-                    height: 12
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: 6
-                        color: "transparent"
-                        border.color: Theme.textMuted
-                        border.width: 1.5
-                    }
-                    Rectangle {
-                        anchors.centerIn: parent
-                        width: 14
-                        height: 1.5
-                        rotation: -45
-                        color: Theme.textMuted
-                    }
+                    width: 13
+                    height: 13
+                    name: "bell-off"
+                    color: Theme.textMuted
+                    lineWidth: 2.2
+                    Accessible.ignored: true
                 }
             }
             Text {

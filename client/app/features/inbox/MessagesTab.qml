@@ -171,6 +171,7 @@ FocusScope {
             required property string badgeText
             required property bool muted
             required property bool pinned
+            required property bool pinPending
             required property bool archived
             required property bool hasDirectAi
             required property string directAiTitle
@@ -198,6 +199,7 @@ FocusScope {
                 badgeText: rowItem.badgeText
                 muted: rowItem.muted
                 pinned: rowItem.pinned
+                pinPending: rowItem.pinPending
                 current: rowItem.isCurrent && !tab.currentIsPrivate
                 onActivated: {
                     list.currentIndex = rowItem.index
@@ -273,6 +275,12 @@ FocusScope {
                 color: Theme.textMuted
                 font.family: Theme.monoFont
                 font.pixelSize: 13
+            }
+            PlixButton {
+                objectName: "inboxEmptyAction"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: I18n.text("inbox.emptyAction", I18n.revision)
+                onClicked: Nav.push("/add-friends")
             }
         }
     }

@@ -81,8 +81,9 @@ struct InboxFeature::Parts {
 
     bool archivedShown = false;
 
-    static InboxRowTexts rowTexts(LocaleStore *locale, const LaunchStore &launch) {
+    static InboxRowTexts rowTexts(LocaleStore *locale, const LaunchStore &launch, const PinnedIslandsStore &pins) {
         InboxRowTexts texts;
+        texts.pinUnconfirmed = [&pins](const QString &id) { return pins.isPinUnconfirmed(id); };
         texts.translate = [locale](QStringView key) { return locale->text(key.toString()); };
         texts.locale = locale->language();
         texts.showTime = launch.lastMessageTimeEnabled();
@@ -116,7 +117,7 @@ struct InboxFeature::Parts {
                      .warmer = &warmer,
                      .clock = &s.clock,
                      .participants = &im->participants}),
-          model(list, s.clock, rowTexts(&s.locale, launch)),
+          model(list, s.clock, rowTexts(&s.locale, launch, pins)),
           view({.list = &list,
                 .model = &model,
                 .groups = &groups,
@@ -151,6 +152,7 @@ struct InboxFeature::Parts {
                     pins.resetForContext();
                 return std::nullopt;
             });
+        QObject::connect(&pins, &PinnedIslandsStore::stateChanged, &model, [this] { model.refreshPinPending(); });
         QObject::connect(&s.locale, &LocaleStore::textsChanged, &model,
                          [this, locale = &s.locale] { model.refreshTexts(locale->language()); });
         archivedShown = launch.friendRelationV2Enabled();
