@@ -33,6 +33,7 @@
 #include "support/devserver_fixture.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtGui/QAccessible>
 #include <QtCore/QPointer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
@@ -203,6 +204,18 @@ TEST_F(MessagesTabEndToEnd, AMessageFromBenMovesTheIslandUpAndMarkAllReadClearsI
     const qint64 shownAfterMs = clock.elapsed();
     std::cout << "[ figure ] message to the top row and badge in " << shownAfterMs << " ms\n";
     ASSERT_TRUE(waitUntil([&] { return tabBadgeLabel() == inbox.badgeLabel(); }));
+    // A screen reader hears the row's unread count and last message, and the tab's count.
+    const auto spoken = [](QQuickItem *item) {
+        QAccessibleInterface *node = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return node ? node->text(QAccessible::Name) : QString();
+    };
+    QQuickItem *topRow = app->find(u"inboxRow0"_s);
+    QQuickItem *groupLine = topRow ? topRow->findChild<QQuickItem *>(u"groupLine"_s) : nullptr;
+    const QString rowName = spoken(groupLine);
+    EXPECT_TRUE(rowName.contains(u"Ava & Ben"_s)) << rowName.toStdString();
+    EXPECT_TRUE(rowName.contains(u"See you at the pier at six"_s)) << rowName.toStdString();
+    EXPECT_TRUE(rowName.contains(u"%1 unread"_s.arg(list.entries()[0].group.unreadCount))) << rowName.toStdString();
+    EXPECT_EQ(spoken(app->find(u"tab-messages"_s)), u"Messages, %1 unread"_s.arg(inbox.badgeLabel()));
 
     // Mark all read, confirmed in the dialog, once the list shows what the
     // service counts; the service agrees afterwards.

@@ -48,7 +48,11 @@ Rectangle {
                 border.width: activeFocus ? 2 : 0
                 border.color: Theme.accent
                 Accessible.role: Accessible.PageTab
-                Accessible.name: I18n.text(modelData.titleKey, I18n.revision)
+                // The tab's badge is heard with its name.
+                Accessible.name: modelData.badge
+                    ? I18n.text(modelData.titleKey, I18n.revision) + ", "
+                      + I18n.text("inbox.a11yUnread", I18n.revision).arg(modelData.badge)
+                    : I18n.text(modelData.titleKey, I18n.revision)
                 Accessible.onPressAction: Tabs.press(modelData.name)
                 Keys.onReturnPressed: Tabs.press(modelData.name)
                 Keys.onSpacePressed: Tabs.press(modelData.name)

@@ -24,7 +24,25 @@ Item {
 
     implicitHeight: privateChat ? 58 : 72
     Accessible.role: Accessible.ListItem
-    Accessible.name: title
+    // A screen reader hears what the eye sees: the title, its marks, the
+    // unread state, the last message and its time.
+    Accessible.name: spokenName()
+    function spokenName() {
+        let name = title
+        if (pinned)
+            name += ", " + I18n.text("inbox.pinned", I18n.revision)
+        if (muted)
+            name += ", " + I18n.text("inbox.a11yMuted", I18n.revision)
+        if (badgeKind === "count")
+            name += ", " + I18n.text("inbox.a11yUnread", I18n.revision).arg(badgeText)
+        else if (badgeKind === "dot")
+            name += ", " + I18n.text("inbox.a11yNew", I18n.revision)
+        if (preview.length > 0)
+            name += ", " + preview
+        if (timeLabel.length > 0)
+            name += ", " + timeLabel
+        return name
+    }
 
     Rectangle {
         anchors.fill: parent
