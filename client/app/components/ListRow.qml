@@ -18,6 +18,13 @@ Rectangle {
     color: mouse.pressed ? Theme.border : (mouse.containsMouse || highlighted ? Theme.surfaceRaised : "transparent")
     Accessible.role: Accessible.ListItem
     Accessible.name: title
+    Accessible.onPressAction: row.clicked()
+    activeFocusOnTab: true
+    Keys.onReturnPressed: row.clicked()
+    Keys.onEnterPressed: row.clicked()
+    Keys.onSpacePressed: row.clicked()
+    border.width: activeFocus ? 2 : 0
+    border.color: Theme.accent
 
     Item {
         id: leadingSlot

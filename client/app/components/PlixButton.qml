@@ -31,8 +31,9 @@ Rectangle {
     radius: compact ? 10 : 14
     color: fill
     opacity: enabled ? 1 : 0.45
-    border.width: variant === "secondary" ? 1 : (activeFocus ? 2 : 0)
-    border.color: variant === "secondary" ? Theme.border : Theme.text
+    // Focus shows on every variant: a thicker ring in the text colour.
+    border.width: activeFocus ? 2 : (variant === "secondary" ? 1 : 0)
+    border.color: activeFocus ? Theme.text : Theme.border
     activeFocusOnTab: true
 
     Accessible.role: Accessible.Button

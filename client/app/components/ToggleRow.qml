@@ -15,6 +15,11 @@ Item {
     Accessible.role: Accessible.CheckBox
     Accessible.name: title
     Accessible.checked: checked
+    Accessible.onToggleAction: if (enabled) row.toggled(!row.checked)
+    activeFocusOnTab: true
+    Keys.onSpacePressed: if (enabled) row.toggled(!row.checked)
+    Keys.onReturnPressed: if (enabled) row.toggled(!row.checked)
+    Keys.onEnterPressed: if (enabled) row.toggled(!row.checked)
 
     Column {
         id: labels
@@ -52,8 +57,8 @@ Item {
         height: 28
         radius: 14
         color: row.checked ? Theme.accent : Theme.field
-        border.width: row.checked ? 0 : 1
-        border.color: Theme.border
+        border.width: row.activeFocus ? 2 : (row.checked ? 0 : 1)
+        border.color: row.activeFocus ? Theme.text : Theme.border
         Behavior on color { ColorAnimation { duration: 120 } }
         Rectangle {
             width: 22

@@ -1,5 +1,7 @@
 // The alert dialog: one at a time over a scrim, built while it shows.
-// Escape dismisses.
+// Escape dismisses; Enter confirms unless the confirming button is
+// destructive (then Tab reaches it and Enter presses it); the screen behind
+// takes no focus meanwhile.
 import QtQuick
 import Plix.App
 import "../components"
@@ -9,15 +11,24 @@ Rectangle {
     color: Theme.scrim
     Component.onCompleted: dialog.forceActiveFocus()
 
+    function confirm() {
+        const last = Alerts.buttons.length - 1
+        if (last >= 0 && last !== Alerts.destructiveIndex)
+            Alerts.answer(last)
+    }
+
     MouseArea { anchors.fill: parent } // modal
 
     Card {
         id: dialog
+        objectName: "alertDialog"
         anchors.centerIn: parent
         width: 360
         height: body.implicitHeight + 48
         focus: true
         Keys.onEscapePressed: Alerts.answer(-1)
+        Keys.onReturnPressed: layer.confirm()
+        Keys.onEnterPressed: layer.confirm()
         Accessible.role: Accessible.Dialog
         Accessible.name: Alerts.title
 

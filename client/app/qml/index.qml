@@ -24,6 +24,8 @@ Rectangle {
         objectName: "screen"
         anchors.fill: parent
         active: AppShell.phase === AppShell.Ready
+        // An open dialog holds the keyboard: nothing behind it takes focus.
+        enabled: !Alerts.showing
         source: active ? Qt.resolvedUrl(Tabs.framed ? "features/frame/MainFrame.qml" : Nav.pageFor(Nav.current)) : ""
         focus: true
         Keys.onEscapePressed: Nav.back()
@@ -39,6 +41,8 @@ Rectangle {
             fadeIn.restart()
         }
         NumberAnimation { id: fadeIn; target: screen.item; property: "opacity"; to: 1; duration: 160 }
+        // The keyboard comes back to the screen when the dialog closes.
+        onEnabledChanged: if (enabled) forceActiveFocus()
     }
 
     // What is not on screen is not built: each hidden text would still lay

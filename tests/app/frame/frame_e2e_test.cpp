@@ -9,6 +9,7 @@
 #include "app/features/frame/split_layout.h"
 #include "app/i18n/locale_store.h"
 #include "app/nav/router.h"
+#include "app/overlays/alert_host.h"
 #include "app/features/frame/frame_feature.h"
 #include "app/features/launch/launch_feature.h"
 #include "app/features/session/session_feature.h"
@@ -164,6 +165,34 @@ TEST_F(FrameEndToEnd, KeyboardShortcutsSwitchTabsAndSearch) {
     app->pressEnter();
     EXPECT_TRUE(waitUntil([&] { return root.router().current().startsWith(u"/chat/"_s); }));
     EXPECT_FALSE(root.router().stack().contains(u"/conversations/search"_s));
+
+    // A dialog holds the keyboard: Tab stays inside it, Enter does not press
+    // its red button, Escape closes it and the keys return to the screen.
+    root.router().back();
+    ASSERT_TRUE(waitUntil([&] { return root.router().stack() == QStringList{u"/"_s}; }));
+    root.confirmSignOut();
+    QQuickItem *dialog = app->waitFor(u"alertDialog"_s);
+    ASSERT_TRUE(dialog);
+    const auto insideDialog = [&] {
+        for (QQuickItem *item = view->activeFocusItem(); item; item = item->parentItem()) {
+            if (item == dialog)
+                return true;
+        }
+        return false;
+    };
+    for (int step = 0; step < 4; ++step) {
+        QTest::keyClick(view, step % 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+        EXPECT_TRUE(insideDialog()) << "step " << step;
+    }
+    dialog->forceActiveFocus();
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::qWait(100);
+    EXPECT_TRUE(root.alerts().showing());
+    EXPECT_EQ(root.feature<plix::app::SessionFeature>().auth().status(), plix::app::AuthStore::Status::Authed);
+    QTest::keyClick(view, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !root.alerts().showing(); }));
+    QTest::keyClick(view, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return root.router().current() == u"/conversations/search"_s; }));
 }
 
 // The user's chosen language reaches every visible text at once.

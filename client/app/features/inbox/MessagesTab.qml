@@ -132,6 +132,7 @@ FocusScope {
         model: Inbox.model // qmllint disable type
         clip: true
         focus: true
+        activeFocusOnTab: true
         currentIndex: -1
         // The tab steps through private lines too: the keys go to it.
         keyNavigationEnabled: false
