@@ -1,0 +1,215 @@
+#include "row_harness.h"
+
+#include "app/root/app_fonts.h"
+#include "app/root/qml_types.h"
+#include "app/theme/theme.h"
+#include "core/storage/file_secret_store.h"
+#include "shell/assets/asset_entry.h"
+#include "shell/assets/asset_source.h"
+#include "shell/assets/asset_store.h"
+#include "shell/assets/compiled_pages.h"
+
+#include <QtCore/QTimer>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace plix::app::test {
+
+namespace {
+
+class RefusedReply : public QNetworkReply {
+public:
+    RefusedReply(const QNetworkRequest &request, QNetworkAccessManager::Operation operation, QObject *parent)
+        : QNetworkReply(parent) {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(operation);
+        open(QIODevice::ReadOnly);
+        setError(QNetworkReply::ConnectionRefusedError, u"no network in this test"_s);
+        QTimer::singleShot(0, this, [this] {
+            emit errorOccurred(QNetworkReply::ConnectionRefusedError);
+            setFinished(true);
+            emit finished();
+        });
+    }
+    void abort() override {}
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+};
+
+class RefusingManager : public QNetworkAccessManager {
+public:
+    RefusingManager(RecordingNetwork &network, QObject *parent) : QNetworkAccessManager(parent), network_(network) {}
+
+protected:
+    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *) override {
+        network_.record(request.url());
+        return new RefusedReply(request, operation, this);
+    }
+
+private:
+    RecordingNetwork &network_;
+};
+
+QUrl rowsPage(const QString &page) {
+    const auto url = shell::compiledPageUrl(u"/features/chat/rows/"_s + page);
+    return url ? *url : QUrl();
+}
+
+} // namespace
+
+QNetworkAccessManager *RecordingNetwork::create(QObject *parent) {
+    return new RefusingManager(*this, parent);
+}
+
+void RecordingNetwork::record(const QUrl &url) {
+    const QMutexLocker lock(&mutex_);
+    requested_ << url.toString();
+}
+
+void RecordingNetwork::clear() {
+    const QMutexLocker lock(&mutex_);
+    requested_.clear();
+}
+
+QStringList RecordingNetwork::requested() const {
+    const QMutexLocker lock(&mutex_);
+    return requested_;
+}
+
+RowHarness::RowHarness() {
+    auto store = std::make_shared<const shell::AssetStore>(
+        std::make_unique<shell::EmbeddedAssetSource>(shell::embeddedAssets()));
+    registerAppQmlTypes();
+    root_ = std::make_unique<AppRoot>(AppRootOptions{
+        .profileDir = profile_.path(),
+        .readAsset = [store](const QString &path) -> std::optional<QByteArray> {
+            auto served = store->serve(path);
+            if (!served || served->path != path)
+                return std::nullopt;
+            return served->asset.body;
+        },
+        .addresses = {.apiBaseUrl = u"http://127.0.0.1:9"_s, .wsUrl = std::nullopt},
+        .secrets = std::make_shared<FileSecretStore>(profile_.path()),
+        .networkSource = NetworkWatch::Source::None,
+    });
+    // The screens' own faces, as the shell has them once signed in.
+    loadAppFonts(
+        [store](const QString &path) -> std::optional<QByteArray> {
+            auto served = store->serve(path);
+            return served && served->path == path ? std::optional(served->asset.body) : std::nullopt;
+        },
+        QFont(root_->theme().monoMediumFont(), 11));
+    view_ = std::make_unique<QQuickView>();
+    view_->engine()->setNetworkAccessManagerFactory(&network_);
+    view_->setColor(root_->theme().background());
+    QObject::connect(&root_->theme(), &Theme::changed, view_.get(),
+                     [this] { view_->setColor(root_->theme().background()); });
+    view_->setResizeMode(QQuickView::SizeRootObjectToView);
+    view_->resize(480, 800);
+    view_->show();
+    view_->requestActivate();
+    if (!QTest::qWaitForWindowActive(view_.get()))
+        qWarning("the rows' window did not become active");
+}
+
+RowHarness::~RowHarness() {
+    view_.reset();
+    root_.reset();
+}
+
+QQuickItem *RowHarness::create(const QString &page, const QVariantMap &properties, QQuickItem *parent) {
+    QQmlComponent component(view_->engine(), rowsPage(page), QQmlComponent::PreferSynchronous);
+    if (!component.isReady()) {
+        for (const QQmlError &error : component.errors())
+            errors << error.toString();
+        return nullptr;
+    }
+    QObject *made = component.createWithInitialProperties(properties);
+    for (const QQmlError &error : component.errors())
+        errors << error.toString();
+    auto *item = qobject_cast<QQuickItem *>(made);
+    if (!item) {
+        delete made;
+        return nullptr;
+    }
+    item->setParentItem(parent ? parent : view_->contentItem());
+    item->setParent(parent ? static_cast<QObject *>(parent) : view_->contentItem());
+    return item;
+}
+
+QQuickItem *RowHarness::createFromText(const QByteArray &qml, const QVariantMap &properties) {
+    QQmlComponent component(view_->engine());
+    component.setData(qml, rowsPage(u"Harness.qml"_s));
+    if (!component.isReady()) {
+        for (const QQmlError &error : component.errors())
+            errors << error.toString();
+        return nullptr;
+    }
+    QObject *made = component.createWithInitialProperties(properties);
+    for (const QQmlError &error : component.errors())
+        errors << error.toString();
+    auto *item = qobject_cast<QQuickItem *>(made);
+    if (!item) {
+        delete made;
+        return nullptr;
+    }
+    item->setParentItem(view_->contentItem());
+    item->setParent(view_->contentItem());
+    return item;
+}
+
+void RowHarness::settle() {
+    QSignalSpy frames(view_.get(), &QQuickWindow::frameSwapped);
+    view_->update();
+    if (!frames.wait(2'000))
+        qWarning("no frame was drawn");
+}
+
+QList<QQuickItem *> itemsUnder(QQuickItem *item) {
+    QList<QQuickItem *> out{item};
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out << out[i]->childItems();
+    return out;
+}
+
+QQuickItem *findNamed(QQuickItem *item, const QString &objectName) {
+    for (QQuickItem *candidate : itemsUnder(item)) {
+        if (candidate->objectName() == objectName)
+            return candidate;
+    }
+    return nullptr;
+}
+
+QStringList imageSources(QQuickItem *item) {
+    QStringList sources;
+    for (QQuickItem *candidate : itemsUnder(item)) {
+        if (candidate->inherits("QQuickImageBase")) {
+            const QUrl source = candidate->property("source").toUrl();
+            if (!source.isEmpty())
+                sources << source.toString();
+        }
+    }
+    return sources;
+}
+
+QStringList richTextItems(QQuickItem *item) {
+    QStringList rich;
+    for (QQuickItem *candidate : itemsUnder(item)) {
+        if (!candidate->inherits("QQuickText") && !candidate->inherits("QQuickTextEdit"))
+            continue;
+        // Plain text is 0 in both enums.
+        if (candidate->property("textFormat").toInt() != 0 && !candidate->property("text").toString().isEmpty())
+            rich << candidate->objectName() + u": "_s + candidate->property("text").toString();
+    }
+    return rich;
+}
+
+} // namespace plix::app::test
