@@ -20,7 +20,10 @@ Item {
         width: Math.min(implicitWidth, card.maxWidth)
         active: !!card.tree
         Component.onCompleted: setSource("../../cards/CardView.qml", { tree: card.tree })
+        // The hosted file is another feature's, unknown to the linter.
+        // qmllint disable type
         onLoaded: item.actionTriggered.connect(action => card.actionTriggered(action))
+        // qmllint enable type
         Binding { target: view.item; property: "tree"; value: card.tree; when: view.status === Loader.Ready }
     }
 

@@ -83,7 +83,7 @@ Item {
     Rectangle {
         id: panel
         objectName: "messageMenu"
-        width: Math.max(200, quick.item ? quick.item.implicitWidth + 12 : 0)
+        width: Math.max(200, quick.item ? (quick.item as Item).implicitWidth + 12 : 0)
         height: layout.implicitHeight + 12
         radius: 12
         color: Theme.surfaceRaised
@@ -107,10 +107,13 @@ Item {
                 visible: status === Loader.Ready
                 width: parent.width
                 source: "../../reactions/QuickReactions.qml"
+                // The hosted file is another feature's, unknown to the linter.
+                // qmllint disable type
                 onLoaded: {
                     item.picked.connect(type => { const id = menu.messageId; menu.close(); menu.reactionPicked(id, type) })
                     item.moreRequested.connect(() => { const id = menu.messageId; menu.close(); menu.moreReactionsRequested(id) })
                 }
+                // qmllint enable type
             }
             Rectangle {
                 visible: quick.visible && menu.entries.length > 0

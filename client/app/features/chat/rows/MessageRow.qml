@@ -50,19 +50,25 @@ Item {
     readonly property real contentMax: bubbleMax - 24
     readonly property bool hasReactions: !!reactions && reactions.length > 0
     readonly property bool hasQuote: !!quote && typeof quote === "object"
+    // "You unsent a message" or "{name} unsent a message".
+    readonly property string recalledText: kind !== "recalled" ? ""
+        : mine ? I18n.text("chatRow.youUnsent", I18n.revision)
+        : I18n.text("chatRow.someoneUnsent", I18n.revision).replace("{name}", RowText.isolated(senderName))
 
     width: ListView.view ? ListView.view.width : implicitWidth
     implicitWidth: 480
-    implicitHeight: (body.item ? body.item.implicitHeight : 0) + (lineKind ? 8 : (showSender ? 12 : 4))
+    implicitHeight: (body.item ? (body.item as Item).implicitHeight : 0) + (lineKind ? 8 : (showSender ? 12 : 4))
     activeFocusOnTab: !lineKind || kind === "recalled"
 
     Accessible.role: Accessible.ListItem
     Accessible.name: {
         const revision = I18n.revision
+        if (kind === "divider")
+            return text.length > 0 ? text : I18n.text("chatRow.newMessages", revision)
         if (lineKind && kind !== "recalled")
-            return body.item ? body.item.spoken : ""
+            return text
         const who = mine ? I18n.text("chatRow.you", revision) : senderName
-        const said = kind === "recalled" ? (body.item ? body.item.spoken : "") : row.spokenContent(revision)
+        const said = kind === "recalled" ? recalledText : row.spokenContent(revision)
         return I18n.text("chatRow.spoken", revision).replace("{sender}", who).replace("{time}", timeText)
                     .replace("{text}", said)
     }
@@ -88,8 +94,8 @@ Item {
 
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
-            const bubble = body.item ? body.item.anchorPoint() : Qt.point(row.width / 2, row.height / 2)
-            row.requestMenu(bubble.x, bubble.y)
+            // Beside the bubble's side of the row.
+            row.requestMenu(row.lineKind ? row.width / 2 : row.mine ? row.width - 48 : 72, row.height / 2)
             event.accepted = true
         } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                    && (kind === "image" || kind === "video")) {
@@ -147,10 +153,7 @@ Item {
     }
     Component {
         id: recalledLine
-        RecalledLine {
-            mine: row.mine
-            senderName: row.senderName
-        }
+        RecalledLine { label: row.recalledText }
     }
 
     Component {
@@ -158,11 +161,6 @@ Item {
         Item {
             id: line
             implicitHeight: Math.max(column.implicitHeight, avatarSlot.visible ? avatarSlot.height : 0)
-
-            function anchorPoint() {
-                const p = bubble.mapToItem(row, bubble.width / 2, bubble.height / 2)
-                return Qt.point(p.x, p.y)
-            }
 
             Avatar {
                 id: avatarSlot
@@ -194,8 +192,8 @@ Item {
                     readonly property bool framed: row.kind !== "sticker" && row.kind !== "image"
                                                    && row.kind !== "video" && row.kind !== "card"
                     // Contents size themselves within the row's limit; the bubble wraps them.
-                    readonly property real natural: Math.max(content.item ? content.item.width : 0,
-                                                             quoteSlot.item ? quoteSlot.item.width : 0)
+                    readonly property real natural: Math.max(content.item ? (content.item as Item).width : 0,
+                                                             quoteSlot.item ? (quoteSlot.item as Item).width : 0)
                     x: row.mine ? column.width - width : 0
                     width: Math.min(row.bubbleMax, natural + (framed ? 24 : 0))
                     height: stack.implicitHeight + (framed ? 16 : 0)
@@ -267,10 +265,13 @@ Item {
                     x: row.mine ? column.width - width : 0
                     active: row.hasReactions
                     visible: active && status === Loader.Ready
-                    width: item ? item.implicitWidth : 0
-                    height: item ? item.implicitHeight : 0
+                    width: item ? (item as Item).implicitWidth : 0
+                    height: item ? (item as Item).implicitHeight : 0
                     Component.onCompleted: setSource("../../reactions/ReactionPills.qml", { reactions: row.reactions })
+                    // The hosted file is another feature's, unknown to the linter.
+                    // qmllint disable type
                     onLoaded: item.toggled.connect(type => row.reactionToggled(row.messageId, type))
+                    // qmllint enable type
                     Binding {
                         target: reactionSlot.item
                         property: "reactions"

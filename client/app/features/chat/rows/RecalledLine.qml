@@ -4,14 +4,8 @@ import Plix.App
 
 Item {
     id: recalled
-    required property bool mine
-    required property string senderName
-    readonly property string spoken: caption.text
+    required property string label
     implicitHeight: caption.implicitHeight + 8
-
-    function anchorPoint() {
-        return Qt.point(width / 2, height / 2)
-    }
 
     Text {
         id: caption
@@ -20,8 +14,7 @@ Item {
         width: Math.min(implicitWidth, parent.width - 64)
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideMiddle
-        text: recalled.mine ? I18n.text("chatRow.youUnsent", I18n.revision)
-                            : I18n.text("chatRow.someoneUnsent", I18n.revision).replace("{name}", RowText.isolated(recalled.senderName))
+        text: recalled.label
         textFormat: Text.PlainText
         color: Theme.textMuted
         font.family: Theme.monoFont

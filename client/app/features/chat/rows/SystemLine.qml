@@ -6,7 +6,6 @@ import Plix.App
 Item {
     id: system
     required property string label
-    readonly property string spoken: label
     implicitHeight: caption.implicitHeight + 8
 
     Text {

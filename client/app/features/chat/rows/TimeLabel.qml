@@ -5,7 +5,6 @@ import Plix.App
 Item {
     id: time
     required property string label
-    readonly property string spoken: label
     implicitHeight: pill.height + 8
 
     Rectangle {

@@ -5,7 +5,6 @@ import Plix.App
 Item {
     id: divider
     required property string label
-    readonly property string spoken: caption.text
     implicitHeight: caption.implicitHeight + 8
 
     Rectangle {
