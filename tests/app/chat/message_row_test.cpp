@@ -4,6 +4,7 @@
 #include "row_harness.h"
 #include "support/await.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <optional>
 #include <QtGui/QAccessible>
@@ -75,10 +76,10 @@ TEST_F(MessageRowTest, DrawsEachKindAndKeepsServiceTextsPlain) {
     const DrawCase cases[] = {
         {"first text of a run by someone else", roles(),
          {{u"textBody"_s, u"hello"_s}, {u"senderName"_s, u"Ava"_s}, {u"rowTime"_s, u"10:24"_s}, {u"senderAvatar"_s, {}}},
-         {u"editedMark"_s, u"rowHighlight"_s, u"sendingSpinner"_s, u"failedText"_s}},
+         {u"rowHighlight"_s, u"sendingSpinner"_s, u"failedText"_s}},
         {"own edited text in a run",
          roles({{u"mine"_s, true}, {u"showSender"_s, false}, {u"edited"_s, true}}),
-         {{u"textBody"_s, u"hello"_s}, {u"editedMark"_s, u"Edited"_s}},
+         {{u"textBody"_s, u"hello"_s}, {u"rowTime"_s, u"10:24 · Edited"_s}},
          {u"senderName"_s, u"senderAvatar"_s}},
         {"hostile text, name and time",
          roles({{u"text"_s, hostile}, {u"senderName"_s, hostile}, {u"timeText"_s, hostile}}),
@@ -201,7 +202,10 @@ TEST_F(MessageRowTest, PictureKeepsItsBoxWhileLoadingAndWhenItFails) {
     EXPECT_TRUE(picture->property("asynchronous").toBool());
     EXPECT_LE(picture->property("sourceSize").toSize().width(), 360 * 2);
     const qreal before = made->height();
-    ASSERT_TRUE(plix::test::waitUntil([&] { return findNamed(made, u"imageState"_s)->isVisible(); }, 5'000));
+    ASSERT_TRUE(plix::test::waitUntil([&] {
+        QQuickItem *state = findNamed(made, u"imageState"_s);
+        return state && state->isVisible();
+    }, 5'000));
     EXPECT_EQ(textOf(findNamed(made, u"imageState"_s)), u"Photo unavailable"_s);
     EXPECT_EQ(picture->size(), QSizeF(180, 240));
     EXPECT_EQ(made->height(), before);
@@ -389,14 +393,14 @@ TEST_F(MessageRowTest, ScreenReadersHearSenderTimeAndText) {
 TEST_F(MessageRowTest, SpinnerRunsOnlyWhileShown) {
     QQuickItem *made = row(roles({{u"mine"_s, true}, {u"sendState"_s, u"sending"_s}}));
     ASSERT_TRUE(made);
-    QObject *spin = made->findChild<QObject *>(u"sendingSpin"_s);
+    QPointer<QObject> spin = made->findChild<QObject *>(u"sendingSpin"_s);
     ASSERT_TRUE(spin);
     EXPECT_TRUE(spin->property("running").toBool());
     made->setVisible(false);
     EXPECT_FALSE(spin->property("running").toBool());
     made->setVisible(true);
     made->setProperty("sendState", u""_s);
-    EXPECT_FALSE(spin->property("running").toBool());
+    EXPECT_TRUE(!spin || !spin->property("running").toBool());
     delete made;
 }
 
@@ -413,7 +417,7 @@ TEST_F(MessageRowTest, RecycledRowsFollowTheirNewRoles) {
     EXPECT_EQ(findNamed(made, u"textBody"_s), body);
     EXPECT_EQ(textOf(body), u"second"_s);
     EXPECT_EQ(textOf(findNamed(made, u"senderName"_s)), u"Ben"_s);
-    EXPECT_TRUE(findNamed(made, u"editedMark"_s)->isVisible());
+    EXPECT_EQ(textOf(findNamed(made, u"rowTime"_s)), u"10:24 · Edited"_s);
 
     made->setProperty("kind", u"voice"_s);
     made->setProperty("media", QVariantMap{{u"durationMs"_s, 2'000}});

@@ -44,19 +44,21 @@ Item {
         opacity: image.uploading ? 0.6 : 1
     }
 
-    Text {
-        objectName: "imageState"
+    Loader {
         anchors.centerIn: parent
-        width: parent.width - 16
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
-        visible: image.mediaState === "pending" || image.broken
-        text: image.broken ? I18n.text("chatRow.imageUnavailable", I18n.revision)
-                           : I18n.text("chatRow.imagePending", I18n.revision)
-        textFormat: Text.PlainText
-        color: Theme.textMuted
-        font.family: Theme.monoFont
-        font.pixelSize: 11
+        active: image.mediaState === "pending" || image.broken
+        sourceComponent: Text {
+            objectName: "imageState"
+            width: image.width - 16
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: image.broken ? I18n.text("chatRow.imageUnavailable", I18n.revision)
+                               : I18n.text("chatRow.imagePending", I18n.revision)
+            textFormat: Text.PlainText
+            color: Theme.textMuted
+            font.family: Theme.monoFont
+            font.pixelSize: 11
+        }
     }
 
     MouseArea {

@@ -160,17 +160,19 @@ Item {
         id: messageLine
         Item {
             id: line
-            implicitHeight: Math.max(column.implicitHeight, avatarSlot.visible ? avatarSlot.height : 0)
+            readonly property bool firstOfRun: !row.mine && row.showSender
+            implicitHeight: Math.max(column.implicitHeight, firstOfRun ? 32 : 0)
 
-            Avatar {
-                id: avatarSlot
-                objectName: "senderAvatar"
-                visible: !row.mine && row.showSender
+            // Only the first row of a run has the sender's face and name.
+            Loader {
                 x: 16
-                y: 0
-                size: 32
-                name: row.senderName
-                source: RowText.mediaSource(row.senderAvatar, false)
+                active: line.firstOfRun
+                sourceComponent: Avatar {
+                    objectName: "senderAvatar"
+                    size: 32
+                    name: row.senderName
+                    source: RowText.mediaSource(row.senderAvatar, false)
+                }
             }
 
             Column {
@@ -180,10 +182,13 @@ Item {
                 x: row.mine ? line.width - width - 16 : 56
                 width: Math.max(bubble.width, meta.implicitWidth, reactionSlot.width, pendingSlot.width)
 
-                SenderLine {
-                    visible: !row.mine && row.showSender
-                    name: row.senderName
-                    role: row.senderRole
+                Loader {
+                    active: line.firstOfRun
+                    visible: active
+                    sourceComponent: SenderLine {
+                        name: row.senderName
+                        role: row.senderRole
+                    }
                 }
 
                 Rectangle {
@@ -237,27 +242,18 @@ Item {
                     }
                 }
 
-                Row {
+                Text {
                     id: meta
+                    objectName: "rowTime"
                     x: row.mine ? column.width - width : 0
-                    spacing: 6
-                    Text {
-                        objectName: "rowTime"
-                        text: row.timeText
-                        textFormat: Text.PlainText
-                        color: Theme.textMuted
-                        font.family: Theme.monoFont
-                        font.pixelSize: 10
-                    }
-                    Text {
-                        objectName: "editedMark"
-                        visible: row.edited
-                        text: I18n.text("chatRow.edited", I18n.revision)
-                        textFormat: Text.PlainText
-                        color: Theme.textMuted
-                        font.family: Theme.monoFont
-                        font.pixelSize: 10
-                    }
+                    visible: text.length > 0
+                    text: !row.edited ? row.timeText
+                        : row.timeText.length > 0 ? row.timeText + " · " + I18n.text("chatRow.edited", I18n.revision)
+                        : I18n.text("chatRow.edited", I18n.revision)
+                    textFormat: Text.PlainText
+                    color: Theme.textMuted
+                    font.family: Theme.monoFont
+                    font.pixelSize: 10
                 }
 
                 Loader {
@@ -280,13 +276,17 @@ Item {
                     }
                 }
 
-                PendingState {
+                Loader {
                     id: pendingSlot
                     x: column.width - width
-                    sendState: row.sendState
-                    progress: row.uploadProgress
-                    retryable: row.retryable
-                    onRetry: row.retryRequested(row.clientMessageId)
+                    active: row.sendState.length > 0
+                    visible: active
+                    sourceComponent: PendingState {
+                        sendState: row.sendState
+                        progress: row.uploadProgress
+                        retryable: row.retryable
+                        onRetry: row.retryRequested(row.clientMessageId)
+                    }
                 }
             }
 

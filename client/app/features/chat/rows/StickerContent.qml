@@ -20,13 +20,15 @@ Item {
         sourceSize.width: 240
         sourceSize.height: 240
     }
-    Text {
+    Loader {
         anchors.centerIn: parent
-        visible: picture.status !== Image.Ready
-        text: I18n.text("conversations.previewSticker", I18n.revision)
-        textFormat: Text.PlainText
-        color: Theme.textMuted
-        font.family: Theme.monoFont
-        font.pixelSize: 11
+        active: picture.status !== Image.Ready
+        sourceComponent: Text {
+            text: I18n.text("conversations.previewSticker", I18n.revision)
+            textFormat: Text.PlainText
+            color: Theme.textMuted
+            font.family: Theme.monoFont
+            font.pixelSize: 11
+        }
     }
 }
