@@ -147,7 +147,8 @@ QQuickItem *RowHarness::create(const QString &page, const QVariantMap &propertie
 
 QQuickItem *RowHarness::createFromText(const QByteArray &qml, const QVariantMap &properties) {
     QQmlComponent component(view_->engine());
-    component.setData(qml, rowsPage(u"Harness.qml"_s));
+    // Beside the row pages, so they are known by name.
+    component.setData(qml, rowsPage(u"MessageRow.qml"_s).resolved(QUrl(u"Harness.qml"_s)));
     if (!component.isReady()) {
         for (const QQmlError &error : component.errors())
             errors << error.toString();
