@@ -1,5 +1,7 @@
 // Building chat rows: 50 delegates of mixed kinds made and laid out, as a
 // chat screen does when it opens on a page of messages (no frame drawn).
+// A quarter of the texts carry a link (those are selectable text edits from
+// the start; the others are drawn texts until the pointer comes over them).
 #include "app/chat/row_harness.h"
 
 #include <QtGui/QGuiApplication>
@@ -18,7 +20,8 @@ QVariantMap rowRoles(int i) {
         {u"messageId"_s, u"m%1"_s.arg(i)}, {u"clientMessageId"_s, u""_s}, {u"kind"_s, kind},
         {u"text"_s, kind == u"markdown" ? u"<p>Low tide at <strong>six</strong>, see <a href=\"https://plix.test/t\">the "
                                           u"table</a></p>"_s
-                                        : u"Message %1 about the reef trip, https://plix.test/reef and more"_s.arg(i)},
+                      : i % 4 == 1 ? u"Message %1 about the reef trip, https://plix.test/reef and more"_s.arg(i)
+                                   : u"Message %1 about the reef trip, and when we meet at the pier"_s.arg(i)},
         {u"senderName"_s, i % 2 ? u"Ava Reef"_s : u"Ben"_s}, {u"senderAvatar"_s, u""_s},
         {u"senderRole"_s, u"member"_s}, {u"mine"_s, i % 3 == 0}, {u"showSender"_s, i % 4 == 0},
         {u"timeText"_s, u"10:24"_s}, {u"sentAt"_s, 1.7e12 + i},

@@ -282,6 +282,36 @@ TEST_F(MessageRowTest, LinksGoToTheScreen) {
     delete made;
 }
 
+// A text without links is drawn as a plain text until the pointer comes
+// over it, then becomes selectable in place: same text, same size.
+TEST_F(MessageRowTest, TextBecomesSelectableUnderThePointer) {
+    const QString text = u"A long message about the tide tables that wraps over more than one line of the bubble"_s;
+    QQuickItem *made = row(roles({{u"text"_s, text}}));
+    ASSERT_TRUE(made);
+    h.settle();
+    QQuickItem *drawn = findNamed(made, u"textBody"_s);
+    ASSERT_TRUE(drawn);
+    EXPECT_TRUE(drawn->inherits("QQuickText"));
+    const QSizeF size = drawn->size();
+    const qreal rowHeight = made->height();
+    QTest::mouseMove(&h.view(), drawn->mapToScene(QPointF(10, 10)).toPoint());
+    ASSERT_TRUE(plix::test::waitUntil([&] { return findNamed(made, u"textBody"_s)->inherits("QQuickTextEdit"); }, 2'000));
+    QQuickItem *editable = findNamed(made, u"textBody"_s);
+    EXPECT_TRUE(editable->property("selectByMouse").toBool());
+    EXPECT_EQ(editable->property("textFormat").toInt(), 0);
+    QString shown;
+    QMetaObject::invokeMethod(editable, "getText", Q_RETURN_ARG(QString, shown), Q_ARG(int, 0),
+                              Q_ARG(int, editable->property("length").toInt()));
+    EXPECT_EQ(shown, text);
+    EXPECT_NEAR(editable->width(), size.width(), 1.0);
+    EXPECT_NEAR(editable->height(), size.height(), 1.0);
+    EXPECT_NEAR(made->height(), rowHeight, 1.0);
+    // Recycled for the next message, it is drawn again.
+    made->setProperty("text", u"next"_s);
+    EXPECT_TRUE(findNamed(made, u"textBody"_s)->inherits("QQuickText"));
+    delete made;
+}
+
 // The menu opens by a right click and by the Menu key or Shift+F10 on the
 // focused row, at a point in the window; line kinds other than an unsent
 // message have none.

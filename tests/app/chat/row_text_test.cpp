@@ -39,6 +39,7 @@ TEST(WebLinks, FoundOnlyForWebAddressesStartingAWord) {
             found << link.url;
         }
         EXPECT_EQ(found, c.links);
+        EXPECT_EQ(RowText::hasWebLink(c.text), !c.links.isEmpty());
     }
 }
 

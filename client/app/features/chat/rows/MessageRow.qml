@@ -296,6 +296,7 @@ Item {
                     maxWidth: row.contentMax
                     text: row.text
                     mine: row.mine
+                    onHeld: (at) => row.menuRequested(row.messageId, at)
                     onLinkActivated: (link) => row.linkActivated(link)
                 }
             }
@@ -345,7 +346,8 @@ Item {
                 id: cardContent
                 CardContent {
                     tree: row.card
-                    fallbackText: row.text
+                    fallbackText: row.text.length > 0 ? row.text
+                                : row.card && typeof row.card.fallbackText === "string" ? row.card.fallbackText : ""
                     maxWidth: row.bubbleMax
                     onActionTriggered: (action) => row.cardActionTriggered(row.messageId, action)
                 }

@@ -12,6 +12,10 @@ using namespace Qt::StringLiterals;
 
 namespace plix::app {
 
+bool RowText::hasWebLink(const QString &text) {
+    return text.contains(u"http"_s, Qt::CaseInsensitive) && !findWebLinks(text).isEmpty();
+}
+
 QString RowText::webLinkAt(const QString &text, int position) {
     return plix::app::webLinkAt(text, position);
 }

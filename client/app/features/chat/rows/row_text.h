@@ -17,6 +17,8 @@ class RowText : public QObject {
 public:
     using QObject::QObject;
 
+    // Whether a plain text holds a web link (findWebLinks).
+    Q_INVOKABLE static bool hasWebLink(const QString &text);
     // The web link under a cursor position of a plain text, or "".
     Q_INVOKABLE static QString webLinkAt(const QString &text, int position);
     // The words of the chat's escaped rich text, for screen readers and copying.
