@@ -69,7 +69,10 @@ struct DrawCase {
     QList<Shown> shown;
     QStringList hidden;      // absent or not visible
     QStringList images = {}; // what the row asks to draw
+    QString fallbackFor = {}; // a hosted component whose fallback this case checks
 };
+
+const QString kVoiceBubble = u"features/attachments/VoiceBubble.qml"_s;
 
 TEST_F(MessageRowTest, DrawsEachKindAndKeepsServiceTextsPlain) {
     const QString hostile = kHostile.toString();
@@ -123,7 +126,7 @@ TEST_F(MessageRowTest, DrawsEachKindAndKeepsServiceTextsPlain) {
         {"voice without its player",
          roles({{u"kind"_s, u"voice"_s}, {u"media"_s, media({{u"url"_s, u"https://cdn.plix.test/v.m4a"_s},
                                                              {u"durationMs"_s, 7'000}})}}),
-         {{u"voiceFallback"_s, {}}, {u"voiceDuration"_s, u"0:07"_s}}, {}},
+         {{u"voiceFallback"_s, {}}, {u"voiceDuration"_s, u"0:07"_s}}, {}, {}, kVoiceBubble},
         {"sticker", roles({{u"kind"_s, u"sticker"_s}, {u"media"_s, media({{u"url"_s, u"https://cdn.plix.test/s.webp"_s}})}}),
          {{u"stickerPicture"_s, {}}}, {}, {u"https://cdn.plix.test/s.webp"_s}},
         {"card without its renderer", roles({{u"kind"_s, u"card"_s}, {u"text"_s, hostile}}),
@@ -159,6 +162,8 @@ TEST_F(MessageRowTest, DrawsEachKindAndKeepsServiceTextsPlain) {
     };
     for (const DrawCase &c : cases) {
         SCOPED_TRACE(c.name);
+        if (!c.fallbackFor.isEmpty() && hostedComponentExists(c.fallbackFor))
+            continue;
         QQuickItem *made = row(c.roles);
         ASSERT_TRUE(made);
         for (const Shown &shown : c.shown) {
@@ -376,6 +381,8 @@ TEST_F(MessageRowTest, ActionsCarryTheRowsIds) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.signal);
+        if (c.target == u"voiceDuration" && hostedComponentExists(kVoiceBubble))
+            continue; // the voice bubble's own play control is the attachments'
         QQuickItem *made = row(c.roles);
         ASSERT_TRUE(made);
         QSignalSpy spy(made, c.signal);
@@ -449,12 +456,12 @@ TEST_F(MessageRowTest, RecycledRowsFollowTheirNewRoles) {
     EXPECT_EQ(textOf(findNamed(made, u"senderName"_s)), u"Ben"_s);
     EXPECT_EQ(textOf(findNamed(made, u"rowTime"_s)), u"10:24 · Edited"_s);
 
-    made->setProperty("kind", u"voice"_s);
+    made->setProperty("kind", u"video"_s);
     made->setProperty("media", QVariantMap{{u"durationMs"_s, 2'000}});
     EXPECT_FALSE(findNamed(made, u"textBody"_s));
-    EXPECT_EQ(textOf(findNamed(made, u"voiceDuration"_s)), u"0:02"_s);
+    EXPECT_EQ(textOf(findNamed(made, u"videoDuration"_s)), u"0:02"_s);
     made->setProperty("media", QVariantMap{{u"durationMs"_s, 9'000}});
-    EXPECT_EQ(textOf(findNamed(made, u"voiceDuration"_s)), u"0:09"_s);
+    EXPECT_EQ(textOf(findNamed(made, u"videoDuration"_s)), u"0:09"_s);
     delete made;
 }
 

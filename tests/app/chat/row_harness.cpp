@@ -174,6 +174,10 @@ void RowHarness::settle() {
         qWarning("no frame was drawn");
 }
 
+bool hostedComponentExists(const QString &page) {
+    return shell::compiledPageUrl(u'/' + page).has_value();
+}
+
 QList<QQuickItem *> itemsUnder(QQuickItem *item) {
     QList<QQuickItem *> out{item};
     for (qsizetype i = 0; i < out.size(); ++i)

@@ -56,6 +56,9 @@ private:
     std::unique_ptr<QQuickView> view_;
 };
 
+// Whether another feature's component the rows host is there yet
+// ("features/attachments/VoiceBubble.qml"); the rows draw a fallback until it is.
+bool hostedComponentExists(const QString &page);
 // Every item under `item` (itself included), in tree order.
 QList<QQuickItem *> itemsUnder(QQuickItem *item);
 // The first item under `item` with that object name and, when given, that shown state.

@@ -40,7 +40,7 @@ private:
 };
 
 QList<QVariantMap> conversation(int count) {
-    const QString kinds[] = {u"text"_s, u"image"_s, u"text"_s, u"system"_s, u"voice"_s, u"timeLabel"_s, u"text"_s};
+    const QString kinds[] = {u"text"_s, u"image"_s, u"text"_s, u"system"_s, u"video"_s, u"timeLabel"_s, u"text"_s};
     QList<QVariantMap> rows;
     for (int i = 0; i < count; ++i) {
         const QString kind = kinds[i % std::size(kinds)];
@@ -102,11 +102,11 @@ TEST(RowList, RecycledRowsShowTheirOwnMessage) {
             SCOPED_TRACE(it.key().toStdString() + " " + kind.toStdString());
             EXPECT_EQ(it.value()->property("text").toString(), u"row %1"_s.arg(index));
             const char *shownName = kind == u"text" ? "textBody" : kind == u"system" ? "systemText"
-                                  : kind == u"timeLabel" ? "timeLabel" : kind == u"voice" ? "voiceDuration"
+                                  : kind == u"timeLabel" ? "timeLabel" : kind == u"video" ? "videoDuration"
                                   : "imageState";
             QQuickItem *part = findNamed(it.value(), QString::fromLatin1(shownName));
             ASSERT_TRUE(part && part->isVisible());
-            if (kind == u"voice") {
+            if (kind == u"video") {
                 EXPECT_EQ(part->property("text").toString(), plix::app::RowText::duration((index + 1) * 1000.0));
             } else if (kind != u"image") {
                 EXPECT_EQ(part->property("text").toString(), u"row %1"_s.arg(index));

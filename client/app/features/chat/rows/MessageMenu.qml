@@ -38,18 +38,20 @@ Item {
         if (canDelete) all.push({ key: "chatRow.menuDelete", action: "delete" })
         return all
     }
-    // A menu with nothing to offer does not open.
-    readonly property bool offersAnything: entries.length > 0 || canReact
-
-    // `at` in the coordinates of the item the menu fills.
+    // `at` in the coordinates of the item the menu fills. A menu with nothing
+    // to offer (no item, and no quick reactions or none to show) does not open.
     function openAt(id, at) {
         messageId = id
-        if (!offersAnything)
+        if (entries.length === 0 && !canReact)
             return false
+        visible = true
+        if (entries.length === 0 && quick.status !== Loader.Ready) {
+            visible = false
+            return false
+        }
         highlighted = 0
         panel.x = Math.max(8, Math.min(at.x, width - panel.width - 8))
         panel.y = Math.max(8, Math.min(at.y, height - panel.height - 8))
-        visible = true
         panel.forceActiveFocus()
         return true
     }
