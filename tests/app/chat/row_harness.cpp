@@ -9,6 +9,9 @@
 #include "shell/assets/asset_store.h"
 #include "shell/assets/compiled_pages.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -84,7 +87,59 @@ QStringList RecordingNetwork::requested() const {
     return requested_;
 }
 
-RowHarness::RowHarness() {
+namespace {
+
+// Each stand-in shows what it was given, so a test can read it back.
+const std::pair<const char *, const char *> kHostStubs[] = {
+    {"features/attachments/VoiceBubble.qml",
+     "import QtQuick\nRectangle { objectName: \"stubVoice\"; required property var media;"
+     " required property string messageId; required property bool mine;"
+     " readonly property string shown: messageId + \"|\" + media.durationMs + \"|\" + mine;"
+     " implicitWidth: 120; implicitHeight: 30 }\n"},
+    {"features/cards/CardView.qml",
+     "import QtQuick\nRectangle { objectName: \"stubCard\"; required property var tree;"
+     " signal actionTriggered(var action); readonly property string shown: tree.title;"
+     " implicitWidth: 220; implicitHeight: 60 }\n"},
+    {"features/reactions/ReactionPills.qml",
+     "import QtQuick\nRectangle { objectName: \"stubPills\"; required property var reactions;"
+     " signal toggled(string type); readonly property int shown: reactions.length;"
+     " implicitWidth: 90; implicitHeight: 22 }\n"},
+    {"features/reactions/QuickReactions.qml",
+     "import QtQuick\nRectangle { objectName: \"stubQuick\"; signal picked(string type);"
+     " signal moreRequested(); implicitWidth: 260; implicitHeight: 36 }\n"},
+};
+
+bool copyPages(const QString &from, const QString &to) {
+    QDir().mkpath(to);
+    for (const QString &name : QDir(from).entryList({u"*.qml"_s}, QDir::Files)) {
+        if (!QFile::copy(from + u'/' + name, to + u'/' + name))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QUrl RowHarness::page(const QString &name) const {
+    if (stubHosts_)
+        return QUrl::fromLocalFile(pages_.filePath(u"features/chat/rows/"_s + name));
+    return rowsPage(u"MessageRow.qml"_s).resolved(QUrl(name));
+}
+
+RowHarness::RowHarness(bool stubHosts) : stubHosts_(stubHosts) {
+    if (stubHosts_) {
+        const QString source = QStringLiteral(PLIX_SOURCE_DIR "/client/app");
+        if (!copyPages(source + u"/features/chat/rows"_s, pages_.filePath(u"features/chat/rows"_s))
+            || !copyPages(source + u"/components"_s, pages_.filePath(u"components"_s)))
+            qWarning("the row pages could not be copied");
+        for (const auto &[path, qml] : kHostStubs) {
+            const QString file = pages_.filePath(QString::fromLatin1(path));
+            QDir().mkpath(QFileInfo(file).path());
+            QFile out(file);
+            if (!out.open(QIODevice::WriteOnly) || out.write(qml) < 0)
+                qWarning("a stand-in could not be written");
+        }
+    }
     auto store = std::make_shared<const shell::AssetStore>(
         std::make_unique<shell::EmbeddedAssetSource>(shell::embeddedAssets()));
     registerAppQmlTypes();
@@ -126,7 +181,7 @@ RowHarness::~RowHarness() {
 }
 
 QQuickItem *RowHarness::create(const QString &page, const QVariantMap &properties, QQuickItem *parent) {
-    QQmlComponent component(view_->engine(), rowsPage(page), QQmlComponent::PreferSynchronous);
+    QQmlComponent component(view_->engine(), this->page(page), QQmlComponent::PreferSynchronous);
     if (!component.isReady()) {
         for (const QQmlError &error : component.errors())
             errors << error.toString();
@@ -148,7 +203,7 @@ QQuickItem *RowHarness::create(const QString &page, const QVariantMap &propertie
 QQuickItem *RowHarness::createFromText(const QByteArray &qml, const QVariantMap &properties) {
     QQmlComponent component(view_->engine());
     // Beside the row pages, so they are known by name.
-    component.setData(qml, rowsPage(u"MessageRow.qml"_s).resolved(QUrl(u"Harness.qml"_s)));
+    component.setData(qml, page(u"Harness.qml"_s));
     if (!component.isReady()) {
         for (const QQmlError &error : component.errors())
             errors << error.toString();

@@ -32,7 +32,10 @@ private:
 
 class RowHarness {
 public:
-    RowHarness();
+    // `stubHosts`: the row pages from the source tree beside small stand-ins
+    // for the components of other features they host (voice bubble, card view,
+    // reaction pills, quick reactions), so their wiring can be checked.
+    explicit RowHarness(bool stubHosts = false);
     ~RowHarness();
 
     QQuickView &view() { return *view_; }
@@ -50,7 +53,11 @@ public:
     void settle();
 
 private:
+    QUrl page(const QString &name) const;
+
     QTemporaryDir profile_;
+    QTemporaryDir pages_;
+    bool stubHosts_ = false;
     std::unique_ptr<AppRoot> root_;
     RecordingNetwork network_;
     std::unique_ptr<QQuickView> view_;
