@@ -223,6 +223,18 @@ TEST_F(MessageRowTest, MarkdownIsTheOnlyRichText) {
     ASSERT_TRUE(findNamed(made, u"markdownBody"_s));
     EXPECT_EQ(richTextItems(made), QStringList{u"markdownBody: "_s + html});
     EXPECT_EQ(imageSources(made), QStringList());
+    delete made;
+
+    // Rich text that is not the Markdown rendering's fetches nothing.
+    made = row(roles({{u"kind"_s, u"markdown"_s},
+                      {u"text"_s, u"<p>x<img src=\"https://evil.plix.test/x.png\"></p>"
+                                  u"<link rel=\"stylesheet\" href=\"https://evil.plix.test/s.css\">"_s}}));
+    ASSERT_TRUE(made);
+    h.settle();
+    h.settle();
+    EXPECT_EQ(h.network().requested(), QStringList());
+    EXPECT_EQ(textOf(findNamed(made, u"markdownBody"_s)), u"x"_s);
+    delete made;
 }
 
 // The point inside `item` where its text shows a link, found as a pointer would.

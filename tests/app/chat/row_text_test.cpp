@@ -67,6 +67,35 @@ TEST(RowText, RichTextReadsAsItsWords) {
         EXPECT_EQ(RowText::plainFromHtml(c.html), c.plain) << c.html.toStdString();
 }
 
+// What the Markdown rendering writes passes; anything that could make the
+// text engine fetch or restyle is shown as its words instead.
+TEST(RowText, RichTextOnlyAsTheMarkdownRenderingWritesIt) {
+    const QString kept[] = {
+        u"<p>Hi <strong>reef</strong> <em>now</em> <s>old</s> <code>x</code></p>"_s,
+        u"<h2>Plan</h2><ol start=\"3\"><li>a</li></ol><ul><li>b</li></ul><hr/><br/>"_s,
+        u"<blockquote><p>q</p></blockquote><pre><code>&lt;img src=x&gt;</code></pre>"_s,
+        u"<table><thead><tr><th>a</th></tr></thead><tbody><tr><td>1</td></tr></tbody></table>"_s,
+        u"<p><a href=\"https://plix.test/a?b=1&amp;c=2\">link</a></p>"_s,
+    };
+    for (const QString &html : kept)
+        EXPECT_EQ(RowText::richText(html), html) << html.toStdString();
+    struct Case {
+        QString html;
+        QString shown;
+    };
+    const Case refused[] = {
+        {u"<p>a<img src=\"file:///etc/passwd\">b</p>"_s, u"ab"_s},
+        {u"<link rel=\"stylesheet\" href=\"http://x.test/s.css\"><p>t</p>"_s, u"t"_s},
+        {u"<table background=\"http://x.test/b.png\"><tr><td>t</td></tr></table>"_s, u"t"_s},
+        {u"<p style=\"background-image: url(http://x.test/b.png)\">t</p>"_s, u"t"_s},
+        {u"<a href=\"https://plix.test\" style=\"color:red\">t</a>"_s, u"t"_s},
+        {u"<p>&lt;b&gt; & <b>bold</b></p>"_s, u"&lt;b&gt; &amp; bold"_s},
+        {u"<p>unclosed <"_s, u"unclosed"_s},
+    };
+    for (const Case &c : refused)
+        EXPECT_EQ(RowText::richText(c.html), c.shown) << c.html.toStdString();
+}
+
 TEST(RowText, Durations) {
     const std::pair<double, QString> cases[] = {
         {0, u""_s}, {-5, u""_s}, {std::numeric_limits<double>::quiet_NaN(), u""_s}, {400, u"0:00"_s},

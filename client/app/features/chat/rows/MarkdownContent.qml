@@ -12,7 +12,7 @@ Text {
     property real maxWidth: 400
 
     width: Math.min(implicitWidth, maxWidth)
-    text: html
+    text: RowText.richText(html)
     textFormat: Text.RichText
     wrapMode: Text.Wrap
     color: mine ? Theme.onAccent : Theme.text

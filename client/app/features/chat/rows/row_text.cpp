@@ -3,6 +3,7 @@
 #include "app/features/chat/rows/web_links.h"
 #include "core/text/bidi_isolate.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 
 #include <algorithm>
@@ -18,6 +19,38 @@ bool RowText::hasWebLink(const QString &text) {
 
 QString RowText::webLinkAt(const QString &text, int position) {
     return plix::app::webLinkAt(text, position);
+}
+
+namespace {
+
+bool allowedTag(QStringView tag) {
+    static const QStringView kBare[] = {u"p", u"br", u"br/", u"hr", u"hr/", u"ul", u"ol", u"li", u"h1", u"h2",
+                                        u"h3", u"h4", u"h5", u"h6", u"pre", u"code", u"blockquote", u"table",
+                                        u"thead", u"tbody", u"tr", u"th", u"td", u"em", u"strong", u"s", u"a"};
+    if (tag.startsWith(u'/'))
+        tag = tag.mid(1);
+    for (QStringView bare : kBare) {
+        if (tag == bare)
+            return true;
+    }
+    // The two attributes the rendering writes, each alone on its tag.
+    static const QRegularExpression link(uR"(^a href="[^"<>]*"$)"_s);
+    static const QRegularExpression list(uR"(^ol start="[0-9]{1,9}"$)"_s);
+    const QString whole = tag.toString();
+    return link.match(whole).hasMatch() || list.match(whole).hasMatch();
+}
+
+} // namespace
+
+QString RowText::richText(const QString &html) {
+    qsizetype i = 0;
+    while ((i = html.indexOf(u'<', i)) >= 0) {
+        const qsizetype end = html.indexOf(u'>', i);
+        if (end < 0 || !allowedTag(QStringView(html).mid(i + 1, end - i - 1)))
+            return plainFromHtml(html).toHtmlEscaped();
+        i = end + 1;
+    }
+    return html;
 }
 
 // The rich text is our own rendering, where every text node is escaped, so

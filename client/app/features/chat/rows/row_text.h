@@ -21,6 +21,11 @@ public:
     Q_INVOKABLE static bool hasWebLink(const QString &text);
     // The web link under a cursor position of a plain text, or "".
     Q_INVOKABLE static QString webLinkAt(const QString &text, int position);
+    // The rich text a Markdown row may show: `html` when it holds only the tags
+    // and attributes the chat's Markdown rendering writes (so it can make the
+    // text engine fetch nothing: no images, style sheets or backgrounds),
+    // otherwise its words escaped as text.
+    Q_INVOKABLE static QString richText(const QString &html);
     // The words of the chat's escaped rich text, for screen readers and copying.
     Q_INVOKABLE static QString plainFromHtml(const QString &html);
     // A peer's name as one isolated run, for composing into a sentence.
