@@ -2,6 +2,8 @@
 // what each kind draws, that service texts stay plain and load nothing, the
 // send states, the signals a screen acts on, and recycling by kind.
 #include "row_harness.h"
+
+#include "app/i18n/locale_store.h"
 #include "support/await.h"
 
 #include <QtCore/QPointer>
@@ -436,6 +438,25 @@ TEST_F(MessageRowTest, ScreenReadersHearSenderTimeAndText) {
         EXPECT_EQ(spoken->text(QAccessible::Name), c.spoken);
         delete made;
     }
+}
+
+// A new display language re-labels the rows in place.
+TEST_F(MessageRowTest, TextsFollowTheDisplayLanguage) {
+    QQuickItem *unsent = row(roles({{u"kind"_s, u"recalled"_s}, {u"mine"_s, true}}));
+    QQuickItem *divider = row(roles({{u"kind"_s, u"divider"_s}, {u"text"_s, u""_s}}));
+    QQuickItem *edited = row(roles({{u"edited"_s, true}}));
+    ASSERT_TRUE(unsent && divider && edited);
+    QQuickItem *unsentText = findNamed(unsent, u"recalledText"_s);
+    EXPECT_EQ(textOf(unsentText), u"You unsent a message"_s);
+    h.root().locale().setLanguage(u"zh-CN"_s);
+    EXPECT_EQ(findNamed(unsent, u"recalledText"_s), unsentText) << "re-labelled, not rebuilt";
+    EXPECT_EQ(textOf(unsentText), u"你撤回了一条消息"_s);
+    EXPECT_EQ(textOf(findNamed(divider, u"dividerLabel"_s)), u"新消息"_s);
+    EXPECT_EQ(textOf(findNamed(edited, u"rowTime"_s)), u"10:24 · 已编辑"_s);
+    h.root().locale().setLanguage(u"en-US"_s);
+    delete unsent;
+    delete divider;
+    delete edited;
 }
 
 // The spinner turns only while its row is shown (a pooled row is hidden).
