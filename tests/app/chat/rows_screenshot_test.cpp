@@ -1,6 +1,7 @@
 // A column of every row kind as the chat lists them, in the single layout's
 // width and in the split layout's chat pane: no bubble leaves its row and
-// rows never overlap. With PLIX_SHOTS_DIR, each is saved light and dark.
+// rows never overlap. With PLIX_SHOTS_DIR, each is saved light and dark,
+// and so is an open message menu.
 #include "row_harness.h"
 
 #include "app/theme/theme.h"
@@ -105,6 +106,22 @@ TEST(RowsScreenshot, EveryKindInBothLayouts) {
                 QTest::qWait(300);
                 EXPECT_TRUE(h.view().grabWindow().save(u"%1/chat-rows-%2-%3.png"_s.arg(dir, layout, appearance)));
             }
+            // The menu of an own message, over the top of the column.
+            h.view().resize(width, 480);
+            QQuickItem *menu = h.create(u"MessageMenu.qml"_s, {{u"canCopy"_s, true}, {u"canReply"_s, true},
+                                                             {u"canUnsend"_s, true}, {u"canDelete"_s, true},
+                                                             {u"canReact"_s, true}});
+            ASSERT_TRUE(menu) << h.errors.join(u'\n').toStdString();
+            QVariant opened;
+            QMetaObject::invokeMethod(menu, "openAt", Q_RETURN_ARG(QVariant, opened), Q_ARG(QVariant, u"m"_s),
+                                      Q_ARG(QVariant, QPointF(width - 240, 150)));
+            EXPECT_TRUE(opened.toBool());
+            for (const QString &appearance : {u"light"_s, u"dark"_s}) {
+                h.root().theme().setAppearance(appearance);
+                QTest::qWait(300);
+                EXPECT_TRUE(h.view().grabWindow().save(u"%1/chat-menu-%2-%3.png"_s.arg(dir, layout, appearance)));
+            }
+            delete menu;
         }
         delete column;
     }
