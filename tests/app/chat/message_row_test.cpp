@@ -428,6 +428,8 @@ TEST_F(MessageRowTest, ScreenReadersHearSenderTimeAndText) {
         {roles({{u"kind"_s, u"voice"_s}}), u"Ava, 10:24: [Voice message]"_s},
         {roles({{u"kind"_s, u"recalled"_s}, {u"mine"_s, true}}), u"You, 10:24: You unsent a message"_s},
         {roles({{u"kind"_s, u"timeLabel"_s}, {u"text"_s, u"Yesterday"_s}}), u"Yesterday"_s},
+        {roles({{u"mine"_s, true}, {u"timeText"_s, u""_s}, {u"sendState"_s, u"sending"_s}}), u"You: hello (Sending)"_s},
+        {roles({{u"mine"_s, true}, {u"timeText"_s, u""_s}, {u"sendState"_s, u"failed"_s}}), u"You: hello (Not sent)"_s},
         {roles({{u"kind"_s, u"system"_s}, {u"text"_s, u"Ben joined"_s}}), u"Ben joined"_s},
     };
     for (const Case &c : cases) {

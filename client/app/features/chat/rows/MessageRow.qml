@@ -69,8 +69,15 @@ Item {
             return text
         const who = mine ? I18n.text("chatRow.you", revision) : senderName
         const said = kind === "recalled" ? recalledText : row.spokenContent(revision)
-        return I18n.text("chatRow.spoken", revision).replace("{sender}", who).replace("{time}", timeText)
-                    .replace("{text}", said)
+        // A send on its way has no time yet, but says how it is going.
+        const spoken = (timeText.length > 0 ? I18n.text("chatRow.spoken", revision).replace("{time}", timeText)
+                                            : I18n.text("chatRow.spokenUntimed", revision))
+                           .replace("{sender}", who).replace("{text}", said)
+        const state = sendState === "failed" ? I18n.text("chatRow.failed", revision)
+                    : sendState.length > 0 ? I18n.text("chatRow.sending", revision) : ""
+        return state.length > 0 ? I18n.text("chatRow.spokenState", revision).replace("{text}", spoken)
+                                      .replace("{state}", state)
+                                : spoken
     }
 
     // What a screen reader says for the content of a message kind.
