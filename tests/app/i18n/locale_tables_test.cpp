@@ -22,7 +22,7 @@ std::optional<plix::app::LocaleTable> readTable(const QString &language) {
 // key when it starts with one of these, so a key whose whole group is missing
 // from the tables is still found.
 const QSet<QString> kTextGroups = {
-    u"app"_s,    u"common"_s,  u"connection"_s, u"conversations"_s, u"error"_s,
+    u"app"_s,    u"chatRow"_s, u"common"_s,  u"connection"_s, u"conversations"_s, u"error"_s,
     u"frame"_s,  u"groupNotify"_s, u"home"_s,
     u"inbox"_s,  u"island"_s,  u"login"_s,         u"messages"_s,    u"miniApp"_s,     u"notify"_s,
     u"onboarding"_s, u"privateMode"_s, u"screens"_s, u"tabs"_s,
@@ -99,6 +99,15 @@ TEST(LocaleTables, EnglishTextsAsQuoted) {
         {u"tabs.dock", u"Docks"},
         {u"tabs.missions", u"Missions"},
         {u"tabs.me", u"Me"},
+        {u"chatRow.youUnsent", u"You unsent a message"},
+        {u"chatRow.someoneUnsent", u"{name} unsent a message"},
+        {u"chatRow.quoteUnsent", u"This message was unsent"},
+        {u"chatRow.quoteUnavailable", u"This message is unavailable"},
+        {u"chatRow.menuCopy", u"Copy"},
+        {u"chatRow.menuReply", u"Reply"},
+        {u"chatRow.menuReedit", u"Re-edit"},
+        {u"chatRow.menuUnsend", u"Unsend"},
+        {u"chatRow.menuDelete", u"Delete"},
         {u"login.continueWithEmail", u"Continue with Email"},
         {u"login.continueWithGoogle", u"Continue with Google"},
         {u"login.continueWithPhone", u"Continue with phone"},
