@@ -110,4 +110,8 @@ CardActionAnswer readCardActionAnswer(const QJsonValue &data) {
     return CardActionAnswer{std::nullopt, card.toObject()};
 }
 
+std::unique_ptr<CardsApi> createCardsApi(HttpClient &http) {
+    return std::make_unique<HttpCardsApi>(http);
+}
+
 } // namespace plix
