@@ -4,6 +4,7 @@
 #include "app/features/inbox/inbox_feature.h"
 #include "app/features/launch/launch_feature.h"
 #include "app/features/onboarding/onboarding_feature.h"
+#include "app/features/cards/cards_feature.h"
 #include "app/features/privacy/privacy_feature.h"
 #include "app/features/session/session_feature.h"
 #include "app/features/settings/settings_feature.h"
@@ -160,6 +161,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     c.auth = &session.auth();
     c.launch = &f.add<LaunchFeature>(services, session.auth());
     f.add<PrivacyFeature>(services, session.auth());
+    f.add<CardsFeature>(services, session.auth());
     auto &inbox = f.add<InboxFeature>(services, session.auth(), *c.launch);
     auto &frame = f.add<FrameFeature>(services, session.auth(), *c.launch, inbox);
     f.add<OnboardingFeature>(services, session.auth(), frame);
