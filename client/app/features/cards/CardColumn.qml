@@ -7,7 +7,7 @@ Column {
     id: column
     property var nodes: []
     property int gap: 0
-    property string align: "stretch"
+    property string align: "start"
     property Item view
 
     // Text and containers take the room they are given; the rest keep their own width.
@@ -22,7 +22,9 @@ Column {
         model: column.nodes
         delegate: Loader {
             required property var modelData
-            readonly property bool fills: column.align === "stretch" || column.flexible(modelData.t)
+            // Buttons and switches span a column, as the controls of a sheet do.
+            readonly property bool fills: column.align === "stretch" || column.flexible(modelData.t) ||
+                                          modelData.t === "button" || modelData.t === "switch"
             width: fills ? column.width : Math.min(implicitWidth, column.width)
             x: fills ? 0 : column.align === "center" ? (column.width - width) / 2
                          : column.align === "end" ? column.width - width : 0

@@ -7,6 +7,8 @@ Item {
     id: me
     property var node: ({})
     property Item view
+    // Set by a row: a switch there shows only its knob, its label naming it.
+    property bool inRow: false
     readonly property var spec: me.node || ({})
 
     implicitWidth: content.item ? content.item.implicitWidth : 0
@@ -86,7 +88,7 @@ Item {
         CardColumn {
             nodes: me.spec.children || []
             gap: me.spec.gap || 0
-            align: me.spec.align || "stretch"
+            align: me.spec.align || "start"
             view: me.view
         }
     }
@@ -317,7 +319,7 @@ Item {
             objectName: "cardSwitch"
             readonly property bool on: me.spec.on === true
             readonly property bool live: me.spec.enabled === true
-            implicitWidth: switchLabel.implicitWidth + knob.width + 12
+            implicitWidth: me.inRow ? knob.width : switchLabel.implicitWidth + knob.width + 12
             implicitHeight: Math.max(switchLabel.implicitHeight, knob.height)
             opacity: live ? 1 : 0.5
             Accessible.role: Accessible.CheckBox
@@ -336,8 +338,7 @@ Item {
                 color: Theme.text
                 font.family: Theme.monoFont
                 font.pixelSize: 13
-                // A switch whose label is its row's title shows only the knob.
-                visible: parent.width >= implicitWidth + knob.width + 12
+                visible: !me.inRow
             }
             Rectangle {
                 id: knob

@@ -82,7 +82,7 @@ Item {
         delegate: Loader {
             required property var modelData
             readonly property bool fills: row.flexible(modelData.t)
-            Component.onCompleted: setSource("CardNode.qml", { node: modelData, view: row.view })
+            Component.onCompleted: setSource("CardNode.qml", { node: modelData, view: row.view, inRow: true })
             onModelDataChanged: if (item) item.node = modelData
             onImplicitWidthChanged: row.place()
             onImplicitHeightChanged: row.place()
@@ -101,7 +101,7 @@ Item {
             delegate: Loader {
                 required property var modelData
                 width: Math.min(implicitWidth, flow.width)
-                Component.onCompleted: setSource("CardNode.qml", { node: modelData, view: row.view })
+                Component.onCompleted: setSource("CardNode.qml", { node: modelData, view: row.view, inRow: true })
                 onModelDataChanged: if (item) item.node = modelData
             }
         }
