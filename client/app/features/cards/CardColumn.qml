@@ -8,7 +8,7 @@ Column {
     property var nodes: []
     property int gap: 0
     property string align: "start"
-    property Item view
+    property CardView view
 
     // Text and containers take the room they are given; the rest keep their own width.
     function flexible(t) {

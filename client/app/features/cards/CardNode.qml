@@ -6,13 +6,13 @@ import "../../components"
 Item {
     id: me
     property var node: ({})
-    property Item view
+    property CardView view
     // Set by a row: a switch there shows only its knob, its label naming it.
     property bool inRow: false
     readonly property var spec: me.node || ({})
 
-    implicitWidth: content.item ? content.item.implicitWidth : 0
-    implicitHeight: content.item ? content.item.implicitHeight : 0
+    implicitWidth: content.implicitWidth
+    implicitHeight: content.implicitHeight
 
     function tone(name) {
         switch (name) {
@@ -316,6 +316,7 @@ Item {
     Component {
         id: toggle
         Item {
+            id: toggleItem
             objectName: "cardSwitch"
             readonly property bool on: me.spec.on === true
             readonly property bool live: me.spec.enabled === true
@@ -355,8 +356,8 @@ Item {
                     height: 20
                     radius: 10
                     y: 3
-                    x: parent.parent.on ? parent.width - width - 3 : 3
-                    color: parent.parent.on ? Theme.onAccent : Theme.textMuted
+                    x: toggleItem.on ? parent.width - width - 3 : 3
+                    color: toggleItem.on ? Theme.onAccent : Theme.textMuted
                 }
             }
             MouseArea {

@@ -10,7 +10,7 @@ Item {
     property string align: "start"
     property string justify: "start"
     property bool wrap: false
-    property Item view
+    property CardView view
 
     // Text and containers take the room they are given; the rest keep their own width.
     function flexible(t) {
