@@ -4,6 +4,7 @@
 // demo card, light and dark, when PLIX_SHOTS_DIR names a folder.
 #include "app/e2e/app_window.h"
 #include "app/features/cards/cards_feature.h"
+#include "app/nav/router.h"
 #include "app/theme/theme.h"
 #include "core/cards/card_sync.h"
 #include "core/env/environment_state.h"
@@ -142,6 +143,13 @@ TEST_F(CardsEndToEnd, ACardRendersActsAndFollowsAPush) {
                                       server.signIn(u"ben@plix.test"_s).accessToken);
     EXPECT_FALSE(state.data()[u"cards"_s][0][u"attachedCard"_s][u"data"_s][u"reminders"_s][0][u"on"_s].toBool());
 
+    // Navigation actions open our screens; those not built yet are placeholders.
+    plix::app::Router &router = app->root().router();
+    click(*view, findItem(view->rootObject(), u"cardButton"_s));
+    EXPECT_EQ(router.current(), u"/reminders/"_s + group);
+    EXPECT_EQ(router.routeOf(router.current())[u"kind"_s], QVariant(u"placeholder"_s));
+    router.back();
+
     // Another device changes the mini-app record: the push makes the visible
     // card read again.
     const QString places = messages.value(u"I've added"_s);
@@ -154,6 +162,12 @@ TEST_F(CardsEndToEnd, ACardRendersActsAndFollowsAPush) {
         const QVariantList row = treeOf(places)[u"root"_s].toMap()[u"children"_s].toList().value(0).toMap()[u"children"_s].toList();
         return row.value(0).toMap()[u"label"_s] == QVariant(u"Spots"_s);
     })) << "card.changed invalidated the card and the state read brought the change";
+    QQuickItem *open = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (open = findItem(view->rootObject(), u"cardButton"_s)) != nullptr; }));
+    click(*view, open);
+    EXPECT_EQ(router.current(), u"/app/places?route=%2Flist"_s);
+    EXPECT_EQ(router.routeOf(router.current())[u"kind"_s], QVariant(u"placeholder"_s));
+    router.back();
 
     // The deferred card is filled by a state read once it is on screen.
     const QString movie = messages.value(u"Friday movie"_s);
