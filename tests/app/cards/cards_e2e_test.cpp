@@ -15,6 +15,8 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QStyleHints>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
 #include <QtTest/QTest>
@@ -97,7 +99,9 @@ protected:
         return nullptr;
     }
 
+    // Spaced so that two clicks never make a double click.
     static void click(QQuickView &view, QQuickItem *item) {
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
         const QPointF centre = item->mapToScene(QPointF(item->width() - 10, item->height() / 2));
         QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
     }
@@ -192,6 +196,21 @@ TEST_F(CardsEndToEnd, Screenshots) {
             const QString name = it.key().section(u' ', 0, 0).remove(u':').remove(u'\'').toLower();
             EXPECT_TRUE(view->grabWindow().save(u"%1/card-%2-%3.png"_s.arg(dir, name, appearance)));
         }
+    }
+    // The alarm once acknowledged: a message-style card folds to its summary.
+    show(*view, messages.value(u"Sunrise"_s));
+    QQuickItem *ack = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (ack = findItem(view->rootObject(), u"cardButton"_s)) != nullptr; }));
+    click(*view, ack);
+    ASSERT_TRUE(waitUntil([&] { return cards().sync().entry(group, messages.value(u"Sunrise"_s))->barrierSeq > 0; }));
+    for (const QString &appearance : {u"light"_s, u"dark"_s}) {
+        app->root().theme().setAppearance(appearance);
+        QTest::qWait(300);
+        EXPECT_TRUE(view->grabWindow().save(u"%1/card-sunrise-acknowledged-%2.png"_s.arg(dir, appearance)));
+        click(*view, findItem(view->rootObject(), u"cardShell"_s));
+        QTest::qWait(300);
+        EXPECT_TRUE(view->grabWindow().save(u"%1/card-sunrise-acknowledged-folded-%2.png"_s.arg(dir, appearance)));
+        click(*view, findItem(view->rootObject(), u"cardShell"_s));
     }
 }
 

@@ -79,6 +79,8 @@ Item {
             id: body
             width: parent.width
             active: !view.collapsed && !!(view.tree && view.tree.root && view.tree.root.t)
+            // An unloaded Loader keeps its last size; hidden, the column skips it.
+            visible: active
             source: "CardNode.qml"
             onLoaded: {
                 item.view = view

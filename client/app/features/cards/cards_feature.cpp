@@ -80,8 +80,7 @@ void CardsFeature::mount() {
 // missed meanwhile may have changed any card.
 void CardsFeature::onStatus(RealtimeStatus status) {
     const RealtimeStatus before = std::exchange(lastStatus_, status);
-    if (status == RealtimeStatus::Ready && before != RealtimeStatus::Ready && before != RealtimeStatus::Stale &&
-        before != RealtimeStatus::Idle)
+    if (status == RealtimeStatus::Ready && before != RealtimeStatus::Ready && before != RealtimeStatus::Stale)
         sync_.invalidateAll(CardSync::Invalidation::Reconnect);
 }
 
