@@ -172,6 +172,33 @@ TEST_F(CardSyncTest, ChangedDependenciesReconnectAndForegroundInvalidate) {
     EXPECT_EQ(api.reads.size(), 3);
 }
 
+TEST_F(CardSyncTest, DeferredCardsWithoutDependenciesFollowTheConversationsReminders) {
+    see(u"m1"_s, deferred());
+    sync->seedDeferred(kConversation, {u"m1"_s});
+    EXPECT_EQ(entry(u"m1"_s)->deps, QStringList{u"reminders:c1"_s});
+    sync->seedDeferred(kConversation, {u"m1"_s, u"unknown"_s});
+    EXPECT_EQ(entry(u"unknown"_s), nullptr);
+    sync->setVisible(kConversation, {u"m1"_s}, u"main"_s);
+    clock.advance(500);
+    answerRead(0, {{u"m1"_s, card(1, {u"d7"_s})}});
+    sync->seedDeferred(kConversation, {u"m1"_s});
+    EXPECT_EQ(entry(u"m1"_s)->deps, QStringList{u"d7"_s}) << "an applied card keeps its own";
+}
+
+TEST_F(CardSyncTest, AnActionInvalidatesTheOtherCardsOfItsDependencies) {
+    see(u"m1"_s, card(1, {u"d1"_s}));
+    see(u"m2"_s, card(1, {u"d2"_s}));
+    see(u"m3"_s, card(1, {u"d3"_s}));
+    sync->setVisible(kConversation, {u"m1"_s, u"m2"_s, u"m3"_s}, u"main"_s);
+    auto acting = sync->act(kConversation, u"m1"_s, json(R"({"type":"reminder.setStatus","args":{"taskId":4,"status":"PAUSED"}})").toObject());
+    // The new card depends on d2 as well: m2 shares it, m3 shares nothing, m1 was just answered.
+    api.actions[0]->answer.resolve(CardActionAnswer{std::nullopt, card(2, {u"d1"_s, u"d2"_s})});
+    test::await(std::move(acting));
+    clock.advance(500);
+    ASSERT_EQ(api.reads.size(), 1);
+    EXPECT_EQ(api.reads[0]->messageIds, QStringList{u"m2"_s});
+}
+
 TEST_F(CardSyncTest, AnExpiredCardIsReadOnceUntilInvalidated) {
     const QString soon = QDateTime::fromMSecsSinceEpoch(clock.wallMs() + 5000, Qt::UTC).toString(Qt::ISODateWithMs);
     const QString past = QDateTime::fromMSecsSinceEpoch(clock.wallMs() - 5000, Qt::UTC).toString(Qt::ISODateWithMs);
