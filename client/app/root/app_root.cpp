@@ -161,8 +161,8 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     c.auth = &session.auth();
     c.launch = &f.add<LaunchFeature>(services, session.auth());
     f.add<PrivacyFeature>(services, session.auth());
-    f.add<CardsFeature>(services, session.auth());
     auto &inbox = f.add<InboxFeature>(services, session.auth(), *c.launch);
+    f.add<CardsFeature>(services, session.auth(), inbox);
     auto &frame = f.add<FrameFeature>(services, session.auth(), *c.launch, inbox);
     f.add<OnboardingFeature>(services, session.auth(), frame);
     f.add<SettingsFeature>(services, session.auth());

@@ -226,7 +226,8 @@ void CardSync::schedule(const QString &conversationId) {
         return;
     bool any = false;
     bool forced = false;
-    if (!c->disabled && (!accessOf(conversationId).crossRegion || accessOf(conversationId).read)) {
+    const CardAccess access = c->disabled ? CardAccess{} : accessOf(conversationId);
+    if (!c->disabled && (!access.crossRegion || access.read)) {
         for (auto it = c->entries.cbegin(); it != c->entries.cend(); ++it) {
             if (!it->stale() || it->inflight)
                 continue;

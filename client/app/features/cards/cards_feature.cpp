@@ -1,5 +1,7 @@
 #include "app/features/cards/cards_feature.h"
 
+#include "app/features/cards/card_access.h"
+#include "app/features/inbox/inbox_feature.h"
 #include "app/features/session/auth_store.h"
 #include "app/root/app_services.h"
 #include "app/root/window_activity.h"
@@ -47,10 +49,10 @@ bool isIslandCapabilityError(const std::exception_ptr &error) {
 
 } // namespace
 
-CardsFeature::CardsFeature(AppServices &services, AuthStore &auth)
+CardsFeature::CardsFeature(AppServices &services, AuthStore &auth, InboxFeature &inbox)
     : auth_(auth), realtime_(services.realtime), activity_(services.activity),
       api_(createCardsApi(services.session.http())),
-      sync_(CardSyncDeps{api_.get(), &services.clock, {}, [] { return QRandomGenerator::global()->generateDouble(); },
+      sync_(CardSyncDeps{api_.get(), &services.clock, islandCardAccess(inbox.groups()), [] { return QRandomGenerator::global()->generateDouble(); },
                          isDefinitiveCardError, isIslandCapabilityError}),
       presenter_(sync_, services.router, services.toasts, services.locale) {}
 

@@ -18,6 +18,7 @@ class RealtimeManager;
 namespace plix::app {
 
 class AuthStore;
+class InboxFeature;
 class WindowActivity;
 struct AppServices;
 
@@ -27,7 +28,8 @@ struct AppServices;
 class CardsFeature final : public QObject, public Feature {
     Q_OBJECT
 public:
-    CardsFeature(AppServices &services, AuthStore &auth);
+    // The inbox's island list says what cross-region islands allow.
+    CardsFeature(AppServices &services, AuthStore &auth, InboxFeature &inbox);
 
     void mount() override;
 
