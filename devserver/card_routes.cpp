@@ -50,10 +50,19 @@ QStringList stateIds(const QJsonObject &body) {
     return out;
 }
 
-void announce(ServiceContext &context, const QString &conversationId, const QStringList &deps) {
-    if (!deps.isEmpty())
-        context.hub.pushToUsers(context.messages.userMembers(conversationId), u"card.changed"_s,
-                                QJsonObject{{u"deps"_s, QJsonArray::fromStringList(deps)}});
+// To every member's sockets, except the one of the session that made the
+// change: its answer already carries the new card.
+void announce(ServiceContext &context, const QString &conversationId, const QStringList &deps,
+              const std::optional<Caller> &actor = std::nullopt) {
+    if (deps.isEmpty())
+        return;
+    const QJsonObject data{{u"deps"_s, QJsonArray::fromStringList(deps)}};
+    for (const QString &userNo : context.messages.userMembers(conversationId)) {
+        if (actor && actor->userNo == userNo)
+            context.hub.pushToUserExcept(userNo, actor->sessionId, u"card.changed"_s, data);
+        else
+            context.hub.pushToUser(userNo, u"card.changed"_s, data);
+    }
 }
 
 QString switchCode(const QJsonObject &body, const QString &key, const QStringList &allowed, const QString &current) {
@@ -99,7 +108,7 @@ void addCardRoutes(Router &router, ServiceContext &context) {
                    if (store->conversationOf(messageId) != conversationId)
                        return QJsonValue(QJsonObject{{u"code"_s, u"not_found"_s}});
                    const CardStore::ActionOutcome outcome = store->act(messageId, body);
-                   announce(context, conversationId, outcome.changedDeps);
+                   announce(context, conversationId, outcome.changedDeps, route.caller);
                    return QJsonValue(outcome.answer);
                });
 

@@ -73,9 +73,15 @@ TEST_F(CardsTest, AgentMessagesAnnounceFullAndDeferredCardsAndStateReadsFillThem
 }
 
 TEST_F(CardsTest, ActionsChangeTheCardOncePerOpIdAndAnnounceTheChange) {
+    // Ava's other device hears of the change; the acting one has the answer.
+    ASSERT_TRUE(server->advanceClock(61'000));
+    const auto avaElsewhere = server->signIn(u"ava@plix.test"_s);
     WsTestClient socket;
-    ASSERT_TRUE(socket.open(server->wsUrl(), ava.accessToken));
+    WsTestClient acting;
+    ASSERT_TRUE(socket.open(server->wsUrl(), avaElsewhere.accessToken));
+    ASSERT_TRUE(acting.open(server->wsUrl(), ava.accessToken));
     ASSERT_TRUE(socket.waitForType(u"ready"_s));
+    ASSERT_TRUE(acting.waitForType(u"ready"_s));
     const QString list = cards.value(u"Done: a remi"_s);
     const QString opId = uuid();
     const QJsonObject pause{{u"type"_s, u"reminder.setStatus"_s},
@@ -89,6 +95,7 @@ TEST_F(CardsTest, ActionsChangeTheCardOncePerOpIdAndAnnounceTheChange) {
     const auto pushed = socket.waitForEvent(u"card.changed"_s);
     ASSERT_TRUE(pushed);
     EXPECT_EQ(pushed->value(u"payload"_s)[u"data"_s][u"deps"_s][0].toString(), u"reminders:"_s + group);
+    EXPECT_FALSE(acting.waitForEvent(u"card.changed"_s, 300));
 
     // The same opId again is the same answer, not a second change.
     const QJsonObject resume{{u"type"_s, u"reminder.setStatus"_s},
