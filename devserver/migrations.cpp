@@ -143,6 +143,22 @@ const std::vector<QStringList> &migrations() {
             " dock_enabled INTEGER NOT NULL DEFAULT 1,"
             " dock_tab_visible INTEGER NOT NULL DEFAULT 1)"_s,
         },
+        // 5: cards attached to messages, and the card actions already answered.
+        {
+            u"CREATE TABLE cards ("
+            " message_id TEXT PRIMARY KEY REFERENCES messages(message_id),"
+            " conversation_id TEXT NOT NULL,"
+            " kind TEXT NOT NULL,"
+            " data TEXT NOT NULL,"
+            " deps TEXT NOT NULL,"
+            " valid_until INTEGER,"
+            " hidden INTEGER NOT NULL DEFAULT 0,"
+            " deferred INTEGER NOT NULL DEFAULT 0)"_s,
+            u"CREATE TABLE card_ops ("
+            " op_id TEXT PRIMARY KEY,"
+            " message_id TEXT NOT NULL,"
+            " answer TEXT NOT NULL)"_s,
+        },
     };
     return list;
 }

@@ -1,6 +1,7 @@
 #include "devserver/seed_demo.h"
 
 #include "core/time/clock.h"
+#include "devserver/card_seed.h"
 #include "devserver/database.h"
 #include "devserver/messages.h"
 #include "devserver/users.h"
@@ -346,6 +347,7 @@ bool seedDemo(Database &db, Users &users, Messages &messages, Clock &clock) {
         seeder.addUser(user);
     for (const auto &island : demoIslands())
         seeder.addIsland(island);
+    seedDemoCards(db, clock);
     db.exec(u"INSERT INTO meta (key, value) VALUES ('seed.demo', ?)"_s, {clock.wallMs()});
     tx.commit();
     return true;

@@ -3,6 +3,7 @@
 #include "core/errors/error.h"
 #include "devserver/api_error.h"
 #include "devserver/auth_routes.h"
+#include "devserver/card_routes.h"
 #include "devserver/crypto.h"
 #include "devserver/database.h"
 #include "devserver/dev_routes.h"
@@ -102,6 +103,7 @@ Service::Service(ServerOptions options, QObject *parent)
     addLaunchRoutes(router_, *context_);
     addPrivacyRoutes(router_, *context_);
     addPinRoutes(router_, *context_);
+    addCardRoutes(router_, *context_);
     addDevRoutes(router_, *context_);
 
     if (options_.seed == u"demo"_s) {

@@ -4,6 +4,7 @@
 #include "app/features/inbox/inbox_feature.h"
 #include "app/features/launch/launch_feature.h"
 #include "app/features/onboarding/onboarding_feature.h"
+#include "app/features/cards/cards_feature.h"
 #include "app/features/privacy/privacy_feature.h"
 #include "app/features/session/session_feature.h"
 #include "app/features/search/search_feature.h"
@@ -162,6 +163,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     c.launch = &f.add<LaunchFeature>(services, session.auth());
     f.add<PrivacyFeature>(services, session.auth());
     auto &inbox = f.add<InboxFeature>(services, session.auth(), *c.launch);
+    f.add<CardsFeature>(services, session.auth(), inbox);
     auto &frame = f.add<FrameFeature>(services, session.auth(), *c.launch, inbox);
     f.add<OnboardingFeature>(services, session.auth(), frame);
     f.add<SettingsFeature>(services, session.auth());

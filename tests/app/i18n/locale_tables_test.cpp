@@ -22,16 +22,19 @@ std::optional<plix::app::LocaleTable> readTable(const QString &language) {
 // key when it starts with one of these, so a key whose whole group is missing
 // from the tables is still found.
 const QSet<QString> kTextGroups = {
-    u"app"_s,    u"chatRow"_s, u"common"_s,  u"connection"_s, u"conversations"_s, u"error"_s,
+    u"app"_s,    u"cards"_s,   u"chatRow"_s, u"common"_s,  u"connection"_s, u"conversations"_s, u"error"_s,
     u"frame"_s,  u"groupNotify"_s, u"home"_s,
     u"inbox"_s,  u"island"_s,  u"login"_s,         u"messages"_s,    u"miniApp"_s,     u"notify"_s,
-    u"onboarding"_s, u"privateMode"_s, u"screens"_s, u"tabs"_s,
+    u"onboarding"_s, u"privateMode"_s, u"screens"_s, u"search"_s, u"shortcuts"_s, u"tabs"_s,
 };
 
+// Card action types that share a text group's first part.
+const QSet<QString> kCardActionTypes = {u"app.open"_s, u"app.update"_s, u"app.delete"_s};
+
 // Dotted names in those groups that are not texts: service event names
-// ("island.pins.changed") and wire tags ("onboarding.choice_list").
+// ("island.pins.changed"), wire tags ("onboarding.choice_list") and card actions.
 bool isTextKey(const QString &name) {
-    return kTextGroups.contains(name.section(u'.', 0, 0)) && !name.contains(u'_')
+    return kTextGroups.contains(name.section(u'.', 0, 0)) && !name.contains(u'_') && !kCardActionTypes.contains(name)
         && !name.endsWith(u".changed"_s) && !name.endsWith(u".updated"_s);
 }
 
