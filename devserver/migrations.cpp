@@ -143,6 +143,13 @@ const std::vector<QStringList> &migrations() {
             " dock_enabled INTEGER NOT NULL DEFAULT 1,"
             " dock_tab_visible INTEGER NOT NULL DEFAULT 1)"_s,
         },
+        {
+            u"CREATE TABLE upload_objects ("
+            " object_key TEXT PRIMARY KEY,"
+            " content_type TEXT NOT NULL,"
+            " bytes BLOB NOT NULL,"
+            " created_at INTEGER NOT NULL)"_s,
+        },
     };
     return list;
 }
