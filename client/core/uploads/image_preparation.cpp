@@ -49,8 +49,16 @@ PreparedImage encoded(EncodedImage image, const QString &fileName, ImagePreparat
 PreparedImage decide(const ImageCodec &codec, PickedImage picked, const ImagePreparationOptions &options) {
     const qint64 size = picked.bytes.size();
     std::optional<ImageHeader> header;
+    const QString animatedType = animatedImageType(picked.bytes);
+    // An animation's canvas is what its frames are drawn on; decoders tend to
+    // report the first frame instead.
+    if (const auto canvas = animatedType.isEmpty() ? std::nullopt : animatedCanvasSize(picked.bytes)) {
+        if (canvas->width > 0 && canvas->height > 0)
+            header = ImageHeader{canvas->width, canvas->height};
+    }
     try {
-        header = codec.readHeader(picked.bytes);
+        if (!header)
+            header = codec.readHeader(picked.bytes);
     } catch (const ImageCodecError &) {
     }
     const qint64 pixels = header ? qint64(header->width) * header->height : 0;
@@ -59,7 +67,7 @@ PreparedImage decide(const ImageCodec &codec, PickedImage picked, const ImagePre
 
     bool animationDropped = false;
     if (options.preserveAnimation) {
-        if (const QString type = animatedImageType(picked.bytes); !type.isEmpty()) {
+        if (const QString &type = animatedType; !type.isEmpty()) {
             if (header && size <= options.animatedMaxBytes && pixels <= options.animatedMaxPixels) {
                 return PreparedImage{.bytes = std::move(picked.bytes),
                                      .fileName = withExtension(picked.fileName, type == u"image/gif"_s ? u".gif" : u".webp"),

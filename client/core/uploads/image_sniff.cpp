@@ -60,6 +60,17 @@ QString animatedImageType(const QByteArray &bytes) {
     return {};
 }
 
+std::optional<CanvasSize> animatedCanvasSize(const QByteArray &bytes) {
+    const auto *d = reinterpret_cast<const uchar *>(bytes.constData());
+    if ((bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")) && bytes.size() >= 10)
+        return CanvasSize{d[6] | d[7] << 8, d[8] | d[9] << 8};
+    if (bytes.size() >= 30 && bytes.startsWith("RIFF") && QByteArrayView(bytes).sliced(8, 8) == "WEBPVP8X") {
+        // Width and height less one, 24 bits each, little-endian.
+        return CanvasSize{1 + (d[24] | d[25] << 8 | d[26] << 16), 1 + (d[27] | d[28] << 8 | d[29] << 16)};
+    }
+    return std::nullopt;
+}
+
 bool isHeic(const QByteArray &head, const QString &mimeType, const QString &fileName) {
     if (const auto byBrands = heicByBrands(head))
         return *byBrands;

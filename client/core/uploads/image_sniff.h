@@ -6,11 +6,21 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <optional>
+
 namespace plix {
 
 // "image/gif" for a GIF, "image/webp" for an animated WebP (RIFF, WEBP and
 // an ANIM chunk within the first 64 KiB), else empty.
 QString animatedImageType(const QByteArray &head);
+
+// The canvas of a GIF (logical screen) or of an extended WebP (VP8X), read
+// from the header; nullopt for anything else.
+struct CanvasSize {
+    int width = 0;
+    int height = 0;
+};
+std::optional<CanvasSize> animatedCanvasSize(const QByteArray &head);
 
 // An ISO media file whose brands name HEIC/HEIF and not AVIF. When the head
 // is too short to tell, the MIME type or the last extension of the name
