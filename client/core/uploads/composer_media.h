@@ -21,21 +21,6 @@
 
 namespace plix {
 
-// Makes a picked file ready for upload (decoding happens off the GUI thread).
-class AttachmentPreparer {
-public:
-    virtual ~AttachmentPreparer() = default;
-    virtual QCoro::Task<PreparedAttachment> prepare(AttachmentKind kind, QString localPath, AbortSignal signal) = 0;
-};
-
-// Puts a prepared attachment into storage; MessageMediaUploader in the app.
-class AttachmentUploader {
-public:
-    virtual ~AttachmentUploader() = default;
-    virtual QCoro::Task<QJsonObject> upload(PreparedAttachment attachment, QString conversationId,
-                                            QString clientMessageId, UploadProgress progress, AbortSignal signal) = 0;
-};
-
 // An attachment failed before the send could use it.
 class ComposerUploadError : public Error {
 public:

@@ -35,7 +35,22 @@ struct PreparedAttachment {
     QByteArray thumbnailJpeg; // videos, empty when none could be made
 };
 
-class MessageMediaUploader {
+// Makes a picked file ready for upload (decoding happens off the GUI thread).
+class AttachmentPreparer {
+public:
+    virtual ~AttachmentPreparer() = default;
+    virtual QCoro::Task<PreparedAttachment> prepare(AttachmentKind kind, QString localPath, AbortSignal signal) = 0;
+};
+
+// Puts a prepared attachment into storage and answers the message payload.
+class AttachmentUploader {
+public:
+    virtual ~AttachmentUploader() = default;
+    virtual QCoro::Task<QJsonObject> upload(PreparedAttachment attachment, QString conversationId,
+                                            QString clientMessageId, UploadProgress progress, AbortSignal signal) = 0;
+};
+
+class MessageMediaUploader final : public AttachmentUploader {
 public:
     // A video's thumbnail may hold its send back this long, then it goes without.
     static constexpr qint64 kThumbnailWaitMs = 10'000;
@@ -47,7 +62,7 @@ public:
     // thumbnailObjectKey?, width?, height?, durationMs?}} or {audio: {url,
     // objectKey, durationMs}}. Throws UploadError or the signal's reason.
     QCoro::Task<QJsonObject> upload(PreparedAttachment attachment, QString conversationId, QString clientMessageId,
-                                    UploadProgress progress = {}, AbortSignal signal = {});
+                                    UploadProgress progress, AbortSignal signal) override;
 
 private:
     QCoro::Task<QJsonObject> uploadVideo(PreparedAttachment attachment, QString conversationId, QString clientMessageId,
