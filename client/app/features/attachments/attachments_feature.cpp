@@ -1,6 +1,7 @@
 #include "app/features/attachments/attachments_feature.h"
 
 #include "app/features/attachments/attachment_tray_view.h"
+#include "app/features/attachments/file_chooser.h"
 #include "app/features/attachments/voice_recorder.h"
 #include "app/i18n/locale_store.h"
 #include "app/nav/screen_view_model.h"
@@ -25,7 +26,11 @@ AttachmentsFeature::AttachmentsFeature(AppServices &services, QString profileDir
       actions_(services.session.http()),
       transcripts_([this](QString id, AbortSignal signal) { return actions_.transcribeVoiceMessage(id, signal); },
                    services.storage) {
-    connect(&transcripts_, &VoiceTranscripts::transcriptChanged, this, &AttachmentsFeature::transcriptChanged);
+    connect(&transcripts_, &VoiceTranscripts::transcriptChanged, this, [this](const QString &id, const QString &text) {
+        ++transcriptRevision_;
+        emit transcriptChanged(id, text);
+        emit transcriptsRevised();
+    });
     connect(&transcripts_, &VoiceTranscripts::refused, this,
             [this] { services_.toasts.show(services_.locale.text(u"island.unsupported"_s)); });
 }
@@ -78,6 +83,10 @@ AttachmentTrayView *AttachmentsFeature::openTray(QObject *screen) {
 
 VoiceRecorder *AttachmentsFeature::openRecorder(QObject *screen) {
     return ownedByScreen(new VoiceRecorder(services_.clock, services_.activity, cacheFolder_), screen);
+}
+
+FileChooser *AttachmentsFeature::openFileChooser(QObject *screen) {
+    return ownedByScreen(new FileChooser, screen);
 }
 
 int AttachmentsFeature::voiceBubbleWidth(double durationMs) const {

@@ -16,6 +16,7 @@
 namespace plix::app {
 
 class AttachmentTrayView;
+class FileChooser;
 class VoiceRecorder;
 struct AppServices;
 
@@ -27,6 +28,8 @@ class AttachmentsFeature final : public QObject, public Feature {
     Q_PROPERTY(bool sharePhotoLocation READ sharePhotoLocation WRITE setSharePhotoLocation NOTIFY
                    sharePhotoLocationChanged)
     Q_PROPERTY(bool autoTranscribe READ autoTranscribe WRITE setAutoTranscribe NOTIFY autoTranscribeChanged)
+    // Bumped whenever a transcript becomes known, for bindings on transcript().
+    Q_PROPERTY(int transcriptRevision READ transcriptRevision NOTIFY transcriptsRevised)
 public:
     static inline const QString kShareLocationKey = QStringLiteral("@plix/share_photo_location_v1");
 
@@ -44,10 +47,12 @@ public:
     bool sharePhotoLocation() const { return shareLocation_; }
     void setSharePhotoLocation(bool share);
     bool autoTranscribe() const { return transcripts_.autoEnabled(); }
+    int transcriptRevision() const { return transcriptRevision_; }
     void setAutoTranscribe(bool enabled);
 
     Q_INVOKABLE plix::app::AttachmentTrayView *openTray(QObject *screen);
     Q_INVOKABLE plix::app::VoiceRecorder *openRecorder(QObject *screen);
+    Q_INVOKABLE plix::app::FileChooser *openFileChooser(QObject *screen);
     Q_INVOKABLE int voiceBubbleWidth(double durationMs) const;
     Q_INVOKABLE QString voiceDurationText(double durationMs) const;
     // The transcript known for the message, or "".
@@ -60,6 +65,7 @@ signals:
     void sharePhotoLocationChanged();
     void autoTranscribeChanged();
     void transcriptChanged(const QString &messageId, const QString &text);
+    void transcriptsRevised();
 
 private:
     QCoro::Task<> loadSettings();
@@ -76,6 +82,7 @@ private:
     ImMessageActionsApi actions_;
     VoiceTranscripts transcripts_;
     bool shareLocation_ = false;
+    int transcriptRevision_ = 0;
     Lifetime lifetime_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "app/features/attachments/attachment_tray_view.h"
 #include "app/features/attachments/attachments_feature.h"
+#include "app/features/attachments/file_chooser.h"
 #include "app/features/attachments/voice_recorder.h"
 #include "app/root/qml_types.h"
 
@@ -33,6 +34,13 @@ struct VoiceRecorderForeign {
     QML_FOREIGN(plix::app::VoiceRecorder)
     QML_NAMED_ELEMENT(VoiceRecorder)
     QML_UNCREATABLE("made for each chat screen by Attachments.openRecorder")
+};
+
+struct FileChooserForeign {
+    Q_GADGET
+    QML_FOREIGN(plix::app::FileChooser)
+    QML_NAMED_ELEMENT(FileChooser)
+    QML_UNCREATABLE("made for each chat screen by Attachments.openFileChooser")
 };
 
 } // namespace plix::app::qml
