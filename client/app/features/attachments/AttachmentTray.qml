@@ -45,7 +45,8 @@ Item {
                     anchors.fill: parent
                     visible: cell.kind === "image"
                     source: cell.kind === "image" ? cell.localUrl : ""
-                    sourceSize: Qt.size(144, 144)
+                    sourceSize.width: 144
+                    sourceSize.height: 144
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
                 }

@@ -22,6 +22,11 @@ Rectangle {
     radius: 12
     color: mine ? Theme.accent : Theme.surfaceRaised
 
+    // The linter of Qt 6.4 has no type for MediaPlayer's qlonglong position and
+    // duration; they are read through these two.
+    readonly property real playedMs: player.position // qmllint disable type
+    readonly property real lengthMs: player.duration // qmllint disable type
+
     MediaPlayer {
         id: player
         source: bubble.media && bubble.media.url ? bubble.media.url : ""
@@ -60,13 +65,13 @@ Rectangle {
                 Rectangle {
                     height: parent.height
                     radius: 2
-                    width: player.duration > 0 ? parent.width * player.position / player.duration : 0
+                    width: bubble.lengthMs > 0 ? parent.width * bubble.playedMs / bubble.lengthMs : 0
                     color: bubble.mine ? Theme.onAccent : Theme.accent
                 }
             }
             Text {
                 id: durationText
-                text: Attachments.voiceDurationText(player.duration > 0 ? player.duration : bubble.durationMs)
+                text: Attachments.voiceDurationText(bubble.lengthMs > 0 ? bubble.lengthMs : bubble.durationMs)
                 color: bubble.mine ? Theme.onAccent : Theme.textMuted
                 font.pixelSize: 12
                 textFormat: Text.PlainText
