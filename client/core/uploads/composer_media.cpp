@@ -28,6 +28,12 @@ void ComposerMedia::forgetRuns() {
     runs_.clear();
 }
 
+void ComposerMedia::listChanged() {
+    ++generation_;
+    listChange_.abort();
+    listChange_ = AbortController();
+}
+
 void ComposerMedia::setConversation(const QString &conversationId, Mode mode) {
     if (conversationId == conversationId_ && mode == mode_)
         return;
@@ -38,7 +44,7 @@ void ComposerMedia::setConversation(const QString &conversationId, Mode mode) {
 
 void ComposerMedia::clear() {
     forgetRuns();
-    ++generation_;
+    listChanged();
     if (!items_.isEmpty()) {
         items_.clear();
         emit itemsChanged();
@@ -86,7 +92,7 @@ ComposerMedia::Added ComposerMedia::add(const QList<Picked> &files) {
     }
     if (result.added == 0)
         return result;
-    ++generation_;
+    listChanged();
     emit itemsChanged();
     for (qsizetype row = items_.size() - result.added; row < items_.size(); ++row)
         start(items_[row]);
@@ -100,7 +106,7 @@ void ComposerMedia::remove(const QString &id) {
     if (const auto run = runs_.take(id))
         run->abort.abort();
     items_.removeAt(row);
-    ++generation_;
+    listChanged();
     emit itemsChanged();
 }
 
@@ -194,9 +200,14 @@ QCoro::Task<QList<QJsonObject>> ComposerMedia::ensureAllUploaded(AbortSignal cal
         QList<Deferred<>> waits;
         for (const auto &run : std::as_const(runs_))
             waits << run->done;
+        // A change of the list ends the wait at once, whichever item it waits for.
+        const AbortSignal untilChanged = anySignal(signal, listChange_.signal());
         for (const Deferred<> &wait : std::as_const(waits)) {
-            auto waiting = wait.wait(signal);
-            co_await std::move(waiting);
+            try {
+                auto waiting = wait.wait(untilChanged);
+                co_await std::move(waiting);
+            } catch (const AbortError &) {
+            }
             changed();
         }
         const auto failed = std::find_if(items_.begin(), items_.end(),

@@ -96,6 +96,8 @@ private:
     QCoro::Task<> run(QString id, std::shared_ptr<Run> attempt);
     int rowOf(const QString &id) const;
     void forgetRuns();
+    // Every change of the list (add, remove, clear, another conversation).
+    void listChanged();
 
     AttachmentPreparer &preparer_;
     AttachmentUploader &uploader_;
@@ -103,6 +105,7 @@ private:
     QString conversationId_;
     Mode mode_ = Mode::Total;
     quint64 generation_ = 0; // bumped by every change of the list
+    AbortController listChange_; // aborted, and replaced, at the same time
     QList<Item> items_;
     QHash<QString, std::shared_ptr<Run>> runs_;
     Lifetime lifetime_;

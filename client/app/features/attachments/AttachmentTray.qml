@@ -87,7 +87,7 @@ Item {
             Rectangle {
                 anchors.right: parent.right
                 anchors.top: parent.top
-                anchors.margins: -4
+                anchors.margins: 4
                 width: 20
                 height: 20
                 radius: 10
