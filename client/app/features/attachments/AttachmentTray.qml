@@ -58,7 +58,20 @@ Item {
                     font.pixelSize: 24
                     textFormat: Text.PlainText
                 }
-                // Progress while preparing and uploading.
+                // Progress while preparing and uploading: the photo dimmed
+                // until it is in storage, with the share sent so far.
+                Rectangle {
+                    anchors.fill: parent
+                    visible: cell.status === "preparing" || cell.status === "uploading"
+                    color: Qt.rgba(0, 0, 0, 0.35)
+                    Text {
+                        anchors.centerIn: parent
+                        text: Math.round(cell.progress * 100) + "%"
+                        color: "white"
+                        font.pixelSize: 13
+                        textFormat: Text.PlainText
+                    }
+                }
                 Rectangle {
                     anchors.left: parent.left
                     anchors.bottom: parent.bottom
