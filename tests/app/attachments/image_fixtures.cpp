@@ -102,6 +102,50 @@ QByteArray withJpegFrameSize(QByteArray jpeg, int width, int height) {
     return jpeg;
 }
 
+namespace {
+
+QByteArray le32(quint32 v) {
+    QByteArray b(4, 0);
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((v >> (8 * i)) & 0xFF);
+    return b;
+}
+QByteArray le16(quint16 v) {
+    return QByteArray(1, char(v & 0xFF)) + char(v >> 8);
+}
+QByteArray chunk(const QByteArray &id, const QByteArray &data) {
+    QByteArray out = id + le32(quint32(data.size())) + data;
+    if (data.size() % 2)
+        out += '\0';
+    return out;
+}
+QByteArray list(const QByteArray &type, const QByteArray &data) {
+    return chunk("LIST", type + data);
+}
+
+} // namespace
+
+QByteArray mjpegAvi(const QImage &image, int frames, int fps) {
+    const QByteArray jpeg = encodeImage(image, "jpeg", 80);
+    const quint32 w = quint32(image.width()), h = quint32(image.height());
+    QByteArray avih = le32(1'000'000 / fps) + le32(0) + le32(0) + le32(0x10) + le32(quint32(frames)) + le32(0) +
+                      le32(1) + le32(quint32(jpeg.size())) + le32(w) + le32(h) + QByteArray(16, 0);
+    QByteArray strh = QByteArray("vidsMJPG") + le32(0) + le16(0) + le16(0) + le32(0) + le32(1) + le32(quint32(fps)) +
+                      le32(0) + le32(quint32(frames)) + le32(quint32(jpeg.size())) + le32(0xFFFFFFFF) + le32(0) +
+                      le16(0) + le16(0) + le16(quint16(w)) + le16(quint16(h));
+    QByteArray strf = le32(40) + le32(w) + le32(h) + le16(1) + le16(24) + QByteArray("MJPG") + le32(w * h * 3) +
+                      le32(0) + le32(0) + le32(0) + le32(0);
+    const QByteArray hdrl = list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf)));
+    QByteArray movi;
+    QByteArray index;
+    for (int i = 0; i < frames; ++i) {
+        index += QByteArray("00dc") + le32(0x10) + le32(quint32(4 + movi.size())) + le32(quint32(jpeg.size()));
+        movi += chunk("00dc", jpeg);
+    }
+    const QByteArray body = QByteArray("AVI ") + hdrl + list("movi", movi) + chunk("idx1", index);
+    return QByteArray("RIFF") + le32(quint32(body.size())) + body;
+}
+
 int redCorner(const QImage &image) {
     const int w = image.width(), h = image.height();
     const QPoint corners[] = {{w / 8, h / 8}, {w - 1 - w / 8, h / 8}, {w - 1 - w / 8, h - 1 - h / 8}, {w / 8, h - 1 - h / 8}};

@@ -23,6 +23,9 @@ QByteArray animatedGif(int screenWidth, int screenHeight);
 // The JPEG with the dimensions of its frame header replaced (nothing else).
 QByteArray withJpegFrameSize(QByteArray jpeg, int width, int height);
 
+// A motion-JPEG AVI of `frames` frames of the image at `fps`.
+QByteArray mjpegAvi(const QImage &frame, int frames, int fps);
+
 // Which corner of the image holds the red quadrant (0 TL, 1 TR, 2 BR, 3 BL; -1 none).
 int redCorner(const QImage &image);
 
