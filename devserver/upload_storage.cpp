@@ -37,7 +37,8 @@ qint64 sceneMaxBytes(const QString &scene) {
 // The last part of a key: what the name keeps of letters, digits, ".", "_" and "-".
 QString keyName(const QString &fileName) {
     static const QRegularExpression unsafe(u"[^A-Za-z0-9._-]"_s);
-    QString name = QString(fileName).replace(unsafe, u"_"_s).left(64);
+    static const QRegularExpression dots(u"\\.{2,}"_s);
+    QString name = QString(fileName).replace(unsafe, u"_"_s).replace(dots, u"."_s).left(64);
     while (name.startsWith(u'.'))
         name.remove(0, 1);
     return name.isEmpty() ? u"file"_s : name;
