@@ -40,9 +40,9 @@ bench: deps
 	cmake --build build/bench -j $(JOBS) --target plix-benchmarks
 	QT_QPA_PLATFORM=offscreen scripts/run-benchmarks build/bench
 
-# libFuzzer over the message record schema and merge, then over card templates
-# and their resolution, each for a bounded time. The working corpora start
-# from the checked-in seeds and stay in build/fuzz.
+# libFuzzer over the message record schema and merge, over card templates and
+# their resolution, then over the image file readers, each for a bounded time.
+# The working corpora start from the checked-in seeds and stay in build/fuzz.
 FUZZ_SECONDS ?= 60
 fuzz:
 	@scripts/install-deps fuzz
@@ -50,14 +50,18 @@ fuzz:
 	    -DCMAKE_CXX_COMPILER=clang++ \
 	    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-sanitize=vptr" \
 	    -DPLIX_BUILD_TESTS=OFF -DPLIX_BUILD_FUZZ=ON
-	cmake --build build/fuzz -j $(JOBS) --target plix-fuzz-message-record plix-fuzz-card-template
-	mkdir -p build/fuzz/corpus/message_record build/fuzz/corpus/card_template
+	cmake --build build/fuzz -j $(JOBS) --target plix-fuzz-message-record plix-fuzz-card-template \
+	    plix-fuzz-image-metadata
+	mkdir -p build/fuzz/corpus/message_record build/fuzz/corpus/card_template build/fuzz/corpus/image_metadata
 	cp -n fuzz/corpus/message_record/* build/fuzz/corpus/message_record/
 	cp -n fuzz/corpus/card_template/* build/fuzz/corpus/card_template/
+	cp -n fuzz/corpus/image_metadata/* build/fuzz/corpus/image_metadata/
 	build/fuzz/fuzz/plix-fuzz-message-record -max_total_time=$(FUZZ_SECONDS) -max_len=8192 \
 	    build/fuzz/corpus/message_record
 	build/fuzz/fuzz/plix-fuzz-card-template -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=5 \
 	    build/fuzz/corpus/card_template
+	build/fuzz/fuzz/plix-fuzz-image-metadata -max_total_time=$(FUZZ_SECONDS) -max_len=8192 \
+	    build/fuzz/corpus/image_metadata
 
 clean:
 	rm -rf build

@@ -101,7 +101,7 @@ void HttpConnection::readAvailable() {
             fail(400, u"The Content-Length header is not a number."_s);
             return;
         }
-        if (bodyLength > kMaxBodyBytes) {
+        if (bodyLength > limits_.maxBodyBytes) {
             if (bodyLength > kMaxDiscardBytes) {
                 fail(400, u"The request body is too large."_s);
                 return;

@@ -26,7 +26,6 @@ class HttpConnection : public QObject {
     Q_OBJECT
 public:
     static constexpr qsizetype kMaxHeaderBytes = 16 * 1024;
-    static constexpr qsizetype kMaxBodyBytes = 1024 * 1024;
     // An oversized body up to this size is read and thrown away before the
     // refusal, so the client gets to read it instead of a reset connection.
     static constexpr qsizetype kMaxDiscardBytes = 64 * 1024 * 1024;

@@ -159,6 +159,14 @@ const std::vector<QStringList> &migrations() {
             " message_id TEXT NOT NULL,"
             " answer TEXT NOT NULL)"_s,
         },
+        // 6: objects the local storage keeps for signed uploads.
+        {
+            u"CREATE TABLE upload_objects ("
+            " object_key TEXT PRIMARY KEY,"
+            " content_type TEXT NOT NULL,"
+            " bytes BLOB NOT NULL,"
+            " created_at INTEGER NOT NULL)"_s,
+        },
     };
     return list;
 }

@@ -17,6 +17,8 @@ struct ConnectionLimits {
     qint64 headerTimeoutMs = 10'000;
     qint64 idleTimeoutMs = 120'000;
     qint64 maxUnsentBytes = 8 * 1024 * 1024;
+    // Larger bodies are read and refused with 413 (up to 64 MiB, then 400).
+    qint64 maxBodyBytes = 1024 * 1024;
 };
 
 struct ServerOptions {

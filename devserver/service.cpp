@@ -25,6 +25,8 @@
 #include "devserver/space_routes.h"
 #include "devserver/spaces.h"
 #include "devserver/tokens.h"
+#include "devserver/upload_routes.h"
+#include "devserver/upload_storage.h"
 #include "devserver/users.h"
 
 #include <QtCore/QDir>
@@ -104,6 +106,8 @@ Service::Service(ServerOptions options, QObject *parent)
     addPrivacyRoutes(router_, *context_);
     addPinRoutes(router_, *context_);
     addCardRoutes(router_, *context_);
+    uploads_ = new UploadStorage(*db_, clock_, this);
+    addUploadRoutes(router_, *context_, *uploads_);
     addDevRoutes(router_, *context_);
 
     if (options_.seed == u"demo"_s) {
@@ -119,7 +123,7 @@ Service::Service(ServerOptions options, QObject *parent)
 Service::~Service() = default;
 
 bool Service::listen(QString *error) {
-    if (http_->listen(options_.address, options_.port))
+    if (http_->listen(options_.address, options_.port) && uploads_->listen(QHostAddress::LocalHost))
         return true;
     if (error)
         *error = http_->errorString();
@@ -128,6 +132,10 @@ bool Service::listen(QString *error) {
 
 quint16 Service::port() const {
     return http_->port();
+}
+
+QString Service::storageOrigin() const {
+    return uploads_->origin();
 }
 
 void Service::handleRequest(HttpConnection *connection, const HttpRequest &request) {

@@ -26,6 +26,7 @@ class RealtimeHub;
 class Spaces;
 class TokenService;
 class Users;
+class UploadStorage;
 struct ServiceContext;
 
 // The whole local service: database, routes, realtime hub and the test
@@ -40,6 +41,8 @@ public:
 
     bool listen(QString *error);
     quint16 port() const;
+    // The object storage's own origin (another port on the same address).
+    QString storageOrigin() const;
     const QString &adminKey() const { return adminKey_; }
 
 private:
@@ -64,6 +67,7 @@ private:
     std::unique_ptr<Messages> messages_;
     std::unique_ptr<IslandPins> pins_;
     std::unique_ptr<OAuthProvider> oauth_;
+    UploadStorage *uploads_ = nullptr;
     FaultTable faults_;
     RequestLog requests_;
     RealtimeHub *hub_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/root/app_root.h"
 
+#include "app/features/attachments/attachments_feature.h"
 #include "app/features/frame/frame_feature.h"
 #include "app/features/inbox/inbox_feature.h"
 #include "app/features/launch/launch_feature.h"
@@ -168,6 +169,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     f.add<OnboardingFeature>(services, session.auth(), frame);
     f.add<SettingsFeature>(services, session.auth());
     f.add<SearchFeature>(services, inbox);
+    f.add<AttachmentsFeature>(services, options.profileDir);
 
     c.theme.installFontFallbacks();
     // Text that names no face would otherwise ask for the system's sans-serif

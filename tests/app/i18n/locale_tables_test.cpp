@@ -22,10 +22,10 @@ std::optional<plix::app::LocaleTable> readTable(const QString &language) {
 // key when it starts with one of these, so a key whose whole group is missing
 // from the tables is still found.
 const QSet<QString> kTextGroups = {
-    u"app"_s,    u"cards"_s,   u"chatRow"_s, u"common"_s,  u"connection"_s, u"conversations"_s, u"error"_s,
-    u"frame"_s,  u"groupNotify"_s, u"home"_s,
+    u"app"_s,    u"attachments"_s, u"cards"_s,   u"chatRow"_s, u"common"_s,  u"connection"_s, u"conversations"_s,
+    u"error"_s,  u"frame"_s,  u"groupNotify"_s, u"home"_s,
     u"inbox"_s,  u"island"_s,  u"login"_s,         u"messages"_s,    u"miniApp"_s,     u"notify"_s,
-    u"onboarding"_s, u"privateMode"_s, u"screens"_s, u"search"_s, u"shortcuts"_s, u"tabs"_s,
+    u"onboarding"_s, u"privateMode"_s, u"screens"_s, u"search"_s, u"shortcuts"_s, u"tabs"_s, u"voice"_s,
 };
 
 // Card action types that share a text group's first part.
