@@ -1,5 +1,6 @@
 #include "app/root/app_root.h"
 
+#include "app/features/compose/compose_feature.h"
 #include "app/features/frame/frame_feature.h"
 #include "app/features/inbox/inbox_feature.h"
 #include "app/features/launch/launch_feature.h"
@@ -164,6 +165,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     auto &frame = f.add<FrameFeature>(services, session.auth(), *c.launch, inbox);
     f.add<OnboardingFeature>(services, session.auth(), frame);
     f.add<SettingsFeature>(services, session.auth());
+    f.add<ComposeFeature>(services, session.auth());
 
     c.theme.installFontFallbacks();
     // Text that names no face would otherwise ask for the system's sans-serif

@@ -1,0 +1,123 @@
+#include "app/features/compose/compose_feature.h"
+
+#include "app/features/compose/compose_center.h"
+#include "app/features/session/auth_store.h"
+#include "app/i18n/locale_store.h"
+#include "app/overlays/toast_host.h"
+#include "app/root/app_services.h"
+#include "app/root/window_activity.h"
+#include "core/http/network_watch.h"
+#include "core/realtime/realtime_manager.h"
+#include "core/realtime/realtime_status.h"
+#include "core/sending/chat_drafts.h"
+#include "core/sending/message_actions.h"
+#include "core/sending/recalled_drafts.h"
+#include "core/sending/send_context.h"
+#include "core/sending/send_stack.h"
+#include "core/session/session_http_stack.h"
+
+#include <QtCore/QSysInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace plix::app {
+
+struct ComposeFeature::Parts {
+    AppServices &services;
+    AuthStore &auth;
+    std::function<void(const QString &, const QList<ImMessage> &)> accepted;
+    SendStack stack;
+    RecalledDrafts recalled;
+    MessageActions actions;
+    ChatDrafts drafts;
+    ComposeCenter center;
+    Subscription lineStatus;
+    QString followedUser;
+    bool mounted = false;
+
+    static QString signedIn(const AuthStore &auth) {
+        return auth.status() == AuthStore::Status::Authed ? auth.userNo() : QString();
+    }
+
+    Parts(AppServices &s, AuthStore &a)
+        : services(s), auth(a),
+          stack({.http = &s.session.http(),
+                 .storage = &s.storage,
+                 .clock = &s.clock,
+                 .activity = &s.activity,
+                 .userNo = [&a] { return signedIn(a); },
+                 .platformVersion = QSysInfo::productVersion(),
+                 .sender = {.market = s.market,
+                            .allowed = {},
+                            .toast = [&s](const QString &key) { s.toasts.show(s.locale.text(key), u"error"_s); },
+                            .accepted =
+                                [this](const QString &conversationId, const QList<ImMessage> &records) {
+                                    services.realtime.notifySendSucceeded();
+                                    if (accepted)
+                                        accepted(conversationId, records);
+                                },
+                            .refreshIslands = {}}}),
+          recalled(s.clock, s.storage, [&a] { return signedIn(a); }),
+          actions({.api = &stack.actions(),
+                   .context = &stack.context(),
+                   .drafts = &recalled,
+                   .recallAllowed = {},
+                   .toast = [&s](const QString &key) { s.toasts.show(s.locale.text(key), u"error"_s); },
+                   .refreshIslands = {},
+                   .merge = {},
+                   .setHidden = {},
+                   .remove = {},
+                   .reload = {},
+                   .cacheGeneration = {}}),
+          center(stack.sender(), actions, drafts, s.toasts, s.alerts, s.locale) {}
+};
+
+ComposeFeature::ComposeFeature(AppServices &services, AuthStore &auth)
+    : parts_(std::make_unique<Parts>(services, auth)) {}
+
+ComposeFeature::~ComposeFeature() = default;
+
+MessageSender &ComposeFeature::sender() const { return parts_->stack.sender(); }
+MessageActions &ComposeFeature::actions() const { return parts_->actions; }
+RecalledDrafts &ComposeFeature::recalledDrafts() const { return parts_->recalled; }
+ChatDrafts &ComposeFeature::drafts() const { return parts_->drafts; }
+ComposeCenter &ComposeFeature::center() const { return parts_->center; }
+
+void ComposeFeature::onAccepted(std::function<void(const QString &, const QList<ImMessage> &)> handler) {
+    parts_->accepted = std::move(handler);
+}
+
+void ComposeFeature::mount() {
+    Parts &p = *parts_;
+    if (p.mounted)
+        return;
+    p.mounted = true;
+    connect(&p.auth, &AuthStore::changed, this, &ComposeFeature::followAuth);
+    // Hidden or minimised, the user is not typing any more.
+    connect(&p.services.activity, &AppActivity::activeChanged, this, [this](bool active) {
+        if (!active)
+            [[maybe_unused]] auto flushing = parts_->stack.sender().flushAll();
+    });
+    connect(&p.services.network, &NetworkWatch::cameOnline, this, [this] { parts_->stack.sender().resendWaiting(); });
+    p.lineStatus = p.services.realtime.subscribeStatus([this](RealtimeStatus status) {
+        if (status == RealtimeStatus::Ready)
+            parts_->stack.sender().resendWaiting();
+    });
+    followAuth();
+}
+
+void ComposeFeature::followAuth() {
+    Parts &p = *parts_;
+    const QString user = Parts::signedIn(p.auth);
+    if (p.auth.status() == AuthStore::Status::Loading || user == p.followedUser)
+        return;
+    if (!p.followedUser.isEmpty())
+        p.recalled.forgetUser(p.followedUser);
+    p.followedUser = user;
+    p.drafts.userChanged();
+    [[maybe_unused]] auto switching = p.stack.sender().setAccount(p.stack.currentAccount());
+    if (!user.isEmpty())
+        [[maybe_unused]] auto loading = p.recalled.load();
+}
+
+} // namespace plix::app
