@@ -16,6 +16,7 @@
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickView>
+#include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -178,11 +179,20 @@ TEST_F(ComposeEndToEnd, TypeAndSendShowsTheEchoAtOnceAndTheServiceStoresItOnce) 
     EXPECT_EQ(app->find(u"composerField"_s)->property("text").toString(), u"hello ben\nsecond line"_s);
     shot(*app, u"typed"_s);
     QElapsedTimer pressed;
+    qint64 drawnMs = -1;
+    QObject::connect(app->window().view(), &QQuickWindow::frameSwapped, app->window().view(), [&] {
+        if (drawnMs < 0 && app->find(u"pendingRow"_s))
+            drawnMs = pressed.elapsed();
+    });
     pressed.start();
     app->pressEnter();
+    const qint64 handledMs = pressed.elapsed();
     ASSERT_EQ(sender.pending(conversation).size(), 1) << "the echo is there when Enter returns";
     ASSERT_TRUE(app->waitFor(u"pendingRow"_s, 2'000));
-    std::printf("enter to echo row shown: %lld ms (sanitizer build)\n", qint64(pressed.elapsed()));
+    ASSERT_TRUE(waitUntil([&] { return drawnMs >= 0; }, 2'000));
+    // Measured here in the sanitizer build; the benchmark has the Release figure.
+    std::printf("enter handled (echo row built) in %lld ms, first frame with the row swapped after %lld ms\n",
+                handledMs, drawnMs);
     EXPECT_TRUE(app->find(u"composerField"_s)->property("text").toString().isEmpty());
     shot(*app, u"echo"_s);
 
