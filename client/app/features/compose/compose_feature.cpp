@@ -1,12 +1,15 @@
 #include "app/features/compose/compose_feature.h"
 
 #include "app/features/compose/compose_center.h"
+#include "app/features/inbox/inbox_feature.h"
 #include "app/features/session/auth_store.h"
 #include "app/i18n/locale_store.h"
 #include "app/overlays/toast_host.h"
 #include "app/root/app_services.h"
 #include "app/root/window_activity.h"
 #include "core/http/network_watch.h"
+#include "core/inbox/group_list_store.h"
+#include "core/islands/island_capability_gate.h"
 #include "core/realtime/realtime_manager.h"
 #include "core/realtime/realtime_status.h"
 #include "core/sending/chat_drafts.h"
@@ -21,11 +24,39 @@
 using namespace Qt::StringLiterals;
 
 namespace plix::app {
+namespace {
+
+IslandListSnapshot islandSnapshot(const GroupListStore &groups) {
+    IslandListSnapshot snapshot;
+    snapshot.failed = groups.error();
+    snapshot.ownership = groups.ownership();
+    if (const auto &list = groups.groups()) {
+        QList<IslandFacts> facts;
+        for (const GroupSummary &group : *list) {
+            IslandFacts f;
+            f.spaceNo = group.spaceNo;
+            f.conversationId = group.conversationId;
+            f.directAiConversationId = group.directAi ? group.directAi->conversationId : QString();
+            if (group.capabilities)
+                f.capabilities = IslandCapabilitySet::fromNames(*group.capabilities);
+            f.capabilitiesVersion = group.capabilitiesVersion;
+            f.reachable = group.reachable;
+            f.remote = group.remote;
+            f.collaborationGroup = group.collaborationGroup.has_value();
+            facts << f;
+        }
+        snapshot.islands = facts;
+    }
+    return snapshot;
+}
+
+} // namespace
 
 struct ComposeFeature::Parts {
     AppServices &services;
     AuthStore &auth;
     std::function<void(const QString &, const QList<ImMessage> &)> accepted;
+    IslandCapabilityGate gate;
     SendStack stack;
     RecalledDrafts recalled;
     MessageActions actions;
@@ -39,8 +70,10 @@ struct ComposeFeature::Parts {
         return auth.status() == AuthStore::Status::Authed ? auth.userNo() : QString();
     }
 
-    Parts(AppServices &s, AuthStore &a)
+    Parts(AppServices &s, AuthStore &a, InboxFeature &inbox)
         : services(s), auth(a),
+          gate([&groups = inbox.groups()] { return islandSnapshot(groups); },
+               [&s](const QString &key) { s.toasts.show(s.locale.text(key), u"error"_s); }),
           stack({.http = &s.session.http(),
                  .storage = &s.storage,
                  .clock = &s.clock,
@@ -48,7 +81,9 @@ struct ComposeFeature::Parts {
                  .userNo = [&a] { return signedIn(a); },
                  .platformVersion = QSysInfo::productVersion(),
                  .sender = {.market = s.market,
-                            .allowed = {},
+                            .allowed = [this](const QString &conversationId, const IslandSendContent &content) {
+                                return gate.requireIslandSend(conversationId, content);
+                            },
                             .toast = [&s](const QString &key) { s.toasts.show(s.locale.text(key), u"error"_s); },
                             .accepted =
                                 [this](const QString &conversationId, const QList<ImMessage> &records) {
@@ -56,14 +91,19 @@ struct ComposeFeature::Parts {
                                     if (accepted)
                                         accepted(conversationId, records);
                                 },
-                            .refreshIslands = {}}}),
+                            .refreshIslands = [&inbox] {
+                                [[maybe_unused]] auto refreshing = inbox.groups().refreshGroups();
+                            }}}),
           recalled(s.clock, s.storage, [&a] { return signedIn(a); }),
           actions({.api = &stack.actions(),
                    .context = &stack.context(),
                    .drafts = &recalled,
-                   .recallAllowed = {},
+                   .recallAllowed =
+                       [this](const QString &conversationId) {
+                           return gate.canUseIslandCapability(conversationId, IslandCapability::Recall);
+                       },
                    .toast = [&s](const QString &key) { s.toasts.show(s.locale.text(key), u"error"_s); },
-                   .refreshIslands = {},
+                   .refreshIslands = [&inbox] { [[maybe_unused]] auto refreshing = inbox.groups().refreshGroups(); },
                    .merge = {},
                    .setHidden = {},
                    .remove = {},
@@ -72,8 +112,8 @@ struct ComposeFeature::Parts {
           center(stack.sender(), actions, drafts, s.toasts, s.alerts, s.locale) {}
 };
 
-ComposeFeature::ComposeFeature(AppServices &services, AuthStore &auth)
-    : parts_(std::make_unique<Parts>(services, auth)) {}
+ComposeFeature::ComposeFeature(AppServices &services, AuthStore &auth, InboxFeature &inbox)
+    : parts_(std::make_unique<Parts>(services, auth, inbox)) {}
 
 ComposeFeature::~ComposeFeature() = default;
 

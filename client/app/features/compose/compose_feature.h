@@ -20,6 +20,7 @@ namespace plix::app {
 
 class AuthStore;
 class ComposeCenter;
+class InboxFeature;
 struct AppServices;
 
 // Sending for the signed-in account: the send path (whose unaccepted messages
@@ -30,7 +31,8 @@ struct AppServices;
 class ComposeFeature final : public QObject, public Feature {
     Q_OBJECT
 public:
-    ComposeFeature(AppServices &services, AuthStore &auth);
+    // The inbox's island list answers the island's send check.
+    ComposeFeature(AppServices &services, AuthStore &auth, InboxFeature &inbox);
     ~ComposeFeature() override;
 
     void mount() override;
