@@ -55,8 +55,10 @@ QString cleanSendText(const QString &text) {
 }
 
 MessageSender::MessageSender(MessageSenderDeps deps, QObject *parent)
-    : PendingMessagesSource(parent), deps_(std::move(deps)), store_(*deps_.storage) {
+    : PendingMessagesSource(parent), deps_(std::move(deps)), store_(*deps_.storage),
+      resendTimer_(deps_.clock->createTimer()) {
     Q_ASSERT(deps_.clock && deps_.api && deps_.context && deps_.storage);
+    connect(resendTimer_.get(), &Timer::timeout, this, &MessageSender::resendWaiting);
 }
 
 MessageSender::~MessageSender() = default;
@@ -67,6 +69,8 @@ QCoro::Task<> MessageSender::setAccount(QString account) {
     ++generation_;
     const quint64 generation = generation_;
     const AbortSignal alive = lifetime_.signal();
+    resendTimer_->stop();
+    resendAttempts_ = 0;
     QStringList shown;
     for (auto &[id, conversation] : conversations_) {
         shown << id;
@@ -299,6 +303,7 @@ bool MessageSender::discard(const QString &clientMessageId) {
 }
 
 void MessageSender::resendWaiting() {
+    resendTimer_->stop();
     for (auto &[conversationId, conversation] : conversations_) {
         QStringList run;
         const QString id = conversationId;
@@ -439,8 +444,12 @@ void MessageSender::settle(const QString &conversationId, const QStringList &sen
         messageIds.insert(id, answer.messageId);
         matched << std::move(answer);
     }
-    if (!matched.isEmpty() && deps_.accepted)
-        deps_.accepted(conversationId, matched);
+    if (!matched.isEmpty()) {
+        resendAttempts_ = 0;
+        if (deps_.accepted)
+            deps_.accepted(conversationId, matched);
+    }
+    bool unanswered = false;
     for (const QString &id : sent) {
         if (messageIds.contains(id)) {
             removeItem(conversationId, id, messageIds.value(id));
@@ -458,9 +467,21 @@ void MessageSender::settle(const QString &conversationId, const QStringList &sen
                 item->accepted->reject(Error(u"SendUnansweredError"_s, u"The answer did not name the message"_s));
                 item->accepted.reset();
             }
+            unanswered = true;
         }
     }
     changed(conversationId);
+    if (unanswered)
+        scheduleResend();
+}
+
+void MessageSender::scheduleResend() {
+    if (resendTimer_->isActive())
+        return;
+    static constexpr qint64 kBackOffMs[] = {1000, 2000, 4000, 8000, 16000, 30000};
+    const qsizetype step = std::min<qsizetype>(resendAttempts_, std::size(kBackOffMs) - 1);
+    ++resendAttempts_;
+    resendTimer_->start(kBackOffMs[step]);
 }
 
 void MessageSender::fail(const QString &conversationId, const QStringList &sent, const std::exception_ptr &error) {
@@ -489,6 +510,8 @@ void MessageSender::fail(const QString &conversationId, const QStringList &sent,
         }
     }
     changed(conversationId);
+    if (failure.resendable && !failure.consentRequired)
+        scheduleResend();
 }
 
 void MessageSender::removeItem(const QString &conversationId, const QString &clientMessageId,

@@ -96,6 +96,7 @@ public:
     // Drops a failed item, here and in the store.
     bool discard(const QString &clientMessageId);
     // The line is back: items that failed for a passing reason leave again.
+    // They also do on their own after a back-off of 1, 2, 4, 8, 16, then 30 s.
     void resendWaiting();
 
     // The conversation's timeline has these records: an echo goes when the
@@ -137,10 +138,13 @@ private:
     void settle(const QString &conversationId, const QStringList &sent, QList<ImMessage> answers);
     void fail(const QString &conversationId, const QStringList &sent, const std::exception_ptr &error);
     void removeItem(const QString &conversationId, const QString &clientMessageId, const QString &messageId);
+    void scheduleResend();
 
     MessageSenderDeps deps_;
     PendingSendStore store_;
     std::map<QString, Conversation> conversations_;
+    std::unique_ptr<Timer> resendTimer_;
+    int resendAttempts_ = 0;
     quint64 generation_ = 0;
     Lifetime lifetime_; // last: aborts first
 };

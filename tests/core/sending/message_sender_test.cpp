@@ -211,14 +211,12 @@ TEST_F(MessageSenderTest, FailuresShowTheirTextsAndSayWhetherToRetry) {
         EXPECT_EQ(rows[0].state, PendingSendState::Failed);
         EXPECT_EQ(rows[0].retryable, c.retryable);
         EXPECT_FALSE(rows[0].failureKey.isEmpty());
-        // A later text takes the waiting one along only when it may leave on its own.
+        // Only a failure that may pass leaves again on its own, before what came later.
         fresh.fault = nullptr;
-        fresh.sender->sendText(kConversation, u"later"_s);
+        const QString later = fresh.sender->sendText(kConversation, u"later"_s);
         fresh.clock.advance(1500);
         fresh.settle();
-        EXPECT_EQ(fresh.requests.last().texts(),
-                  c.resendable ? (QStringList{u"hello"_s, u"later"_s}) : QStringList{u"later"_s});
-        EXPECT_EQ(fresh.requests.last().ids().first() == id, c.resendable);
+        EXPECT_EQ(fresh.storedIds(), c.resendable ? (QStringList{id, later}) : QStringList{later});
         EXPECT_EQ(fresh.sender->retry(id), c.retryable && !c.resendable);
     }
 }
@@ -312,11 +310,37 @@ TEST_F(MessageSenderTest, ASendThatTimesOutFailsAndLeavesAgainUnderTheSameId) {
     // The first attempt did reach the service after all.
     h.store(h.readRequest(h.transport.pending[0]->request).messages[0]);
     h.release();
-    h.sender->resendWaiting();
+    h.clock.advance(1000); // the first back-off
     h.settle();
     EXPECT_EQ(h.requests.last().ids(), QStringList{id});
     EXPECT_TRUE(h.pending().isEmpty());
     EXPECT_EQ(h.storedIds(), QStringList{id});
+}
+
+TEST_F(MessageSenderTest, PassingFailuresLeaveAgainAfterAGrowingBackOff) {
+    h.fault = [](const SentRequest &) { return std::optional(SendingHarness::error(503, 50300)); };
+    const QString id = h.sender->sendText(kConversation, u"a"_s);
+    const QList<QPair<qint64, qsizetype>> steps = {
+        {1500, 1}, {999, 1}, {1, 2}, {1999, 2}, {1, 3}, {3999, 3}, {1, 4}};
+    for (const auto &[ms, requests] : steps) {
+        h.clock.advance(ms);
+        h.settle();
+        EXPECT_EQ(h.requests.size(), requests) << "after " << ms << " ms more";
+    }
+    h.fault = nullptr;
+    h.clock.advance(8000);
+    h.settle();
+    EXPECT_EQ(h.requests.last().ids(), QStringList{id});
+    EXPECT_TRUE(h.pending().isEmpty());
+    // Accepted: the next failure starts from the first step again.
+    h.fault = [](const SentRequest &) { return std::optional(SendingHarness::error(503, 50300)); };
+    h.sender->sendText(kConversation, u"b"_s);
+    h.clock.advance(1500);
+    h.settle();
+    const qsizetype before = h.requests.size();
+    h.clock.advance(1000);
+    h.settle();
+    EXPECT_EQ(h.requests.size(), before + 1);
 }
 
 TEST_F(MessageSenderTest, UnacceptedSendsSurviveARestartAndLeaveAgainInOrder) {
