@@ -2,6 +2,7 @@
 
 #include "core/env/api_response.h"
 #include "core/http/http_transport.h"
+#include "core/islands/island_capability_gate.h"
 #include "core/sending/send_failure.h"
 #include "sending_harness.h"
 #include "support/await.h"
@@ -157,6 +158,49 @@ TEST_F(MessageSenderTest, AComposedSendIsOneBatchOfQueuedTextsMediaAndCaption) {
     EXPECT_FALSE(quotedBatch[0].contains(u"quotedMessageId"_s));
     EXPECT_EQ(quotedBatch[2].value(u"quotedMessageId"_s).toString(), u"m9"_s);
     EXPECT_EQ(quotedBatch[2].value(u"messageType"_s).toString(), u"VIDEO"_s);
+}
+
+TEST_F(MessageSenderTest, TheIslandRefusesBeforeAnyRequestWithItsText) {
+    // A listed island with text and stickers only.
+    IslandFacts listed;
+    listed.spaceNo = u"s1"_s;
+    listed.conversationId = kConversation;
+    listed.capabilities = IslandCapabilitySet{IslandCapability::Text, IslandCapability::BuiltinSticker};
+    listed.remote = true;
+    const IslandCapabilityGate gate(
+        [&] { return IslandListSnapshot{QList<IslandFacts>{listed}, false, {{kConversation, u"s1"_s}}}; },
+        [&](const QString &key) { h.toasts << key; });
+    h.allowed = [&](const QString &id, const IslandSendContent &content) { return gate.requireIslandSend(id, content); };
+    struct Case {
+        const char *name;
+        std::function<QString()> send;
+        QString toast; // empty: sent
+    };
+    const QList<Case> cases = {
+        {"4001 characters", [&] { return h.sender->sendText(kConversation, QString(4001, u'x')); },
+         u"island.textTooLong"_s},
+        {"4000 characters", [&] { return h.sender->sendText(kConversation, QString(4000, u'x')); }, {}},
+        {"a quote", [&] { return h.sender->sendText(kConversation, u"re"_s, SendQuote{u"m1"_s, u"q"_s}); },
+         u"island.unsupported"_s},
+        {"an image", [&] {
+             const auto ids = h.sender->sendComposed(kConversation, {}, {{PreparedMedia::Kind::Image, {}, {}}});
+             return ids.isEmpty() ? QString() : ids.first();
+         }, u"island.unsupported"_s},
+        {"a random sticker",
+         [&] { return h.sender->sendSticker(kConversation, {{u"source"_s, u"RANDOM"_s}, {u"kind"_s, u"rps"_s}}); },
+         u"island.unsupported"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        h.toasts.clear();
+        const qsizetype pendingBefore = h.pending().size();
+        const QString id = c.send();
+        EXPECT_EQ(id.isEmpty(), !c.toast.isEmpty());
+        EXPECT_EQ(h.toasts, c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
+        EXPECT_EQ(h.pending().size(), pendingBefore + (c.toast.isEmpty() ? 1 : 0));
+    }
+    h.settle();
+    EXPECT_TRUE(h.requests.isEmpty()) << "nothing refused reached the service, and the text still waits";
 }
 
 TEST_F(MessageSenderTest, StickersLeaveAtOnceWithoutWaitingForTexts) {

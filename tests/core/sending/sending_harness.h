@@ -74,6 +74,8 @@ public:
     QList<SentRequest> requests;
     // Answers a request instead of the service (an error envelope, say).
     std::function<std::optional<TransportResponse>(const SentRequest &)> fault;
+    // The island's send check; unset: everything allowed.
+    std::function<bool(const QString &, const IslandSendContent &)> allowed;
     // Reorders or trims a batch answer before it goes back.
     std::function<QJsonArray(QJsonArray)> shapeBatchAnswer;
 
@@ -104,7 +106,8 @@ public:
             .context = &context,
             .storage = &storage,
             .market = Market::Overseas,
-            .allowed = {},
+            .allowed = [this](const QString &conversationId,
+                              const IslandSendContent &content) { return !allowed || allowed(conversationId, content); },
             .toast = [this](const QString &key) { toasts << key; },
             .accepted =
                 [this](const QString &, const QList<ImMessage> &records) {
