@@ -9,6 +9,7 @@
 #include "app/root/window_activity.h"
 #include "core/http/network_watch.h"
 #include "core/inbox/group_list_store.h"
+#include "core/inbox/inbox_list_model.h"
 #include "core/islands/island_capability_gate.h"
 #include "core/realtime/realtime_manager.h"
 #include "core/realtime/realtime_status.h"
@@ -113,7 +114,12 @@ struct ComposeFeature::Parts {
 };
 
 ComposeFeature::ComposeFeature(AppServices &services, AuthStore &auth, InboxFeature &inbox)
-    : parts_(std::make_unique<Parts>(services, auth, inbox)) {}
+    : parts_(std::make_unique<Parts>(services, auth, inbox)) {
+    // The conversation list shows "[Draft]" and the draft instead of the last message.
+    InboxListModel &list = inbox.listModel();
+    list.setDraftSource([&drafts = parts_->drafts](const QString &id) { return drafts.draft(id); });
+    connect(&parts_->drafts, &ChatDrafts::draftChanged, &list, &InboxListModel::draftChanged);
+}
 
 ComposeFeature::~ComposeFeature() = default;
 
