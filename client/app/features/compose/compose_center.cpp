@@ -7,6 +7,10 @@
 #include "core/sending/mentions.h"
 #include "core/sending/message_actions.h"
 #include "core/sending/message_sender.h"
+#include "core/sending/recall_rules.h"
+#include "core/sending/recalled_drafts.h"
+#include "core/sending/send_context.h"
+#include "core/time/clock.h"
 
 #include <QtCore/QPointer>
 
@@ -70,10 +74,10 @@ QCoro::Task<> runDelete(QPointer<ComposeCenter> center, AlertHost &alerts, Messa
 
 } // namespace
 
-ComposeCenter::ComposeCenter(MessageSender &sender, MessageActions &actions, ChatDrafts &drafts, ToastHost &toasts,
-                             AlertHost &alerts, const LocaleStore &locale, QObject *parent)
-    : QObject(parent), sender_(sender), actions_(actions), drafts_(drafts), toasts_(toasts), alerts_(alerts),
-      locale_(locale) {
+ComposeCenter::ComposeCenter(Parts parts, QObject *parent)
+    : QObject(parent), sender_(parts.sender), actions_(parts.actions), drafts_(parts.drafts),
+      recalled_(parts.recalled), context_(parts.context), clock_(parts.clock), toasts_(parts.toasts),
+      alerts_(parts.alerts), locale_(parts.locale) {
     connect(&sender_, &PendingMessagesSource::pendingChanged, this, &ComposeCenter::pendingChanged);
     connect(&drafts_, &ChatDrafts::draftChanged, this, &ComposeCenter::draftChanged);
 }
@@ -107,6 +111,16 @@ bool ComposeCenter::retry(const QString &clientMessageId) {
 
 bool ComposeCenter::discard(const QString &clientMessageId) {
     return sender_.discard(clientMessageId);
+}
+
+bool ComposeCenter::canUnsend(const QString &conversationId, const QString &messageId) const {
+    const std::optional<ImMessage> message = lookup_ ? lookup_(conversationId, messageId) : std::nullopt;
+    const std::optional<QString> mine = context_.knownParticipant(conversationId);
+    return message && mine && canRecallMessage(*message, *mine, clock_.wallMs());
+}
+
+QString ComposeCenter::reeditText(const QString &messageId) const {
+    return recalled_.read(messageId);
 }
 
 void ComposeCenter::confirmUnsend(const QString &conversationId, const QString &messageId) {

@@ -11,8 +11,11 @@
 
 namespace plix {
 class ChatDrafts;
+class Clock;
 class MessageActions;
 class MessageSender;
+class RecalledDrafts;
+class SendContextSource;
 struct ImMessage;
 }
 
@@ -33,8 +36,18 @@ class ComposeCenter final : public QObject {
 public:
     static constexpr int kMaxSelection = 100;
 
-    ComposeCenter(MessageSender &sender, MessageActions &actions, ChatDrafts &drafts, ToastHost &toasts,
-                  AlertHost &alerts, const LocaleStore &locale, QObject *parent = nullptr);
+    struct Parts {
+        MessageSender &sender;
+        MessageActions &actions;
+        ChatDrafts &drafts;
+        RecalledDrafts &recalled;
+        SendContextSource &context; // who the user is in each conversation
+        Clock &clock;
+        ToastHost &toasts;
+        AlertHost &alerts;
+        const LocaleStore &locale;
+    };
+    explicit ComposeCenter(Parts parts, QObject *parent = nullptr);
 
     int maxSelection() const { return kMaxSelection; }
 
@@ -48,6 +61,10 @@ public:
     Q_INVOKABLE void chatClosed(const QString &conversationId);
     Q_INVOKABLE bool retry(const QString &clientMessageId);
     Q_INVOKABLE bool discard(const QString &clientMessageId);
+    // Whether the message menu offers "Unsend" for a shown message.
+    Q_INVOKABLE bool canUnsend(const QString &conversationId, const QString &messageId) const;
+    // The text of the user's own unsent text while "Re-edit" is offered, else empty.
+    Q_INVOKABLE QString reeditText(const QString &messageId) const;
     // Asks first ("Unsend this message?"), then shows the outcome's text.
     Q_INVOKABLE void confirmUnsend(const QString &conversationId, const QString &messageId);
     // Asks first; at most 100 messages; a failure restores them and says so.
@@ -81,6 +98,9 @@ private:
     MessageSender &sender_;
     MessageActions &actions_;
     ChatDrafts &drafts_;
+    RecalledDrafts &recalled_;
+    SendContextSource &context_;
+    Clock &clock_;
     ToastHost &toasts_;
     AlertHost &alerts_;
     const LocaleStore &locale_;

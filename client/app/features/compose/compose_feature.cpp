@@ -110,7 +110,7 @@ struct ComposeFeature::Parts {
                    .remove = {},
                    .reload = {},
                    .cacheGeneration = {}}),
-          center(stack.sender(), actions, drafts, s.toasts, s.alerts, s.locale) {}
+          center({stack.sender(), actions, drafts, recalled, stack.context(), s.clock, s.toasts, s.alerts, s.locale}) {}
 };
 
 ComposeFeature::ComposeFeature(AppServices &services, AuthStore &auth, InboxFeature &inbox)
