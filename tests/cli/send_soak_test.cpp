@@ -88,12 +88,17 @@ TEST(SendSoakTest, EveryTextIsStoredOnceInItsSendersOrder) {
             runs.push_back(h.cli.start(h.argumentsFor(sender, {u"send"_s, conversation, text})));
         }
         if (fault == Fault::KillService || fault == Fault::KillClient) {
-            // Some way into the runs.
-            waitFor(int(random.bounded(5, 150)));
+            // Some way into the runs; a client run is killed at once every
+            // other time, so some kills always land before it is done.
+            const bool atOnce = fault == Fault::KillClient && round % 2 == 0;
+            if (atOnce)
+                runs.front()->waitForStarted(10'000);
+            else
+                waitFor(int(random.bounded(5, 150)));
             if (fault == Fault::KillService) {
                 ASSERT_TRUE(h.server.killAndRestart()) << h.server.lastError().toStdString();
             } else {
-                const int victim = int(random.bounded(qint64(senders.size())));
+                const int victim = atOnce ? 0 : int(random.bounded(qint64(senders.size())));
                 if (runs[victim]->state() != QProcess::NotRunning) {
                     runs[victim]->kill();
                     attempts[senders[victim]].last().killed = true;

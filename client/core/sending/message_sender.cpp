@@ -565,13 +565,4 @@ QList<PendingMessage> MessageSender::pending(const QString &conversationId) cons
     return out;
 }
 
-QStringList MessageSender::conversationsWithPending() const {
-    QStringList out;
-    for (const auto &[id, conversation] : conversations_) {
-        if (!conversation.items.isEmpty())
-            out << id;
-    }
-    return out;
-}
-
 } // namespace plix

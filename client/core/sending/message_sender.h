@@ -108,8 +108,6 @@ public:
     QCoro::Task<QString> whenAccepted(QString clientMessageId);
 
     QList<PendingMessage> pending(const QString &conversationId) const override;
-    // Every conversation with items, in no order.
-    QStringList conversationsWithPending() const;
 
 private:
     struct Item {
