@@ -85,6 +85,26 @@ TEST_F(ComposeDialogsTest, UnsendAsksFirstAndSaysWhyItFailed) {
     EXPECT_EQ(toastTexts(), QStringList{u"Messages older than 2 minutes can't be unsent"_s});
 }
 
+TEST_F(ComposeDialogsTest, ASendRequestIsSentOnceWithTheQuietAgentsMentionInFront) {
+    QString agent = u"Octo"_s;
+    center.setQuietAgent([&](const QString &) { return agent; });
+    [[maybe_unused]] auto account = h.sender->setAccount(u"https://api.test|u1"_s);
+    h.settle();
+    drafts.requestSend(u"c1"_s, u"start the notebook"_s);
+    EXPECT_TRUE(center.sendRequested(u"c2"_s).isEmpty()) << "another conversation's request";
+    EXPECT_FALSE(center.sendRequested(u"c1"_s).isEmpty());
+    EXPECT_TRUE(center.sendRequested(u"c1"_s).isEmpty()) << "taken once";
+    agent.clear();
+    drafts.requestSend(u"c1"_s, u"plain"_s);
+    center.sendRequested(u"c1"_s);
+    drafts.requestSend(u"c1"_s, u"  "_s);
+    EXPECT_TRUE(center.sendRequested(u"c1"_s).isEmpty()) << "a blank text is not sent";
+    QStringList texts;
+    for (const QVariant &row : center.pending(u"c1"_s))
+        texts << row.toMap().value(u"text"_s).toString();
+    EXPECT_EQ(texts, (QStringList{u"@Octo start the notebook"_s, u"plain"_s}));
+}
+
 TEST_F(ComposeDialogsTest, DeletingMoreThanAHundredIsRefusedBeforeAsking) {
     QStringList ids;
     for (int i = 0; i < 101; ++i)

@@ -12,6 +12,15 @@ Rectangle {
     required property string conversationId
     // Labels the mention picker offers; empty outside groups.
     property var mentionLabels: []
+    // The quoted sender's label while a quote is chosen (its mention leads the
+    // text), empty without one.
+    property string quoteLabel: ""
+    property string appliedQuoteLabel: ""
+    onQuoteLabelChanged: {
+        field.text = Compose.applyQuoteMention(field.text, composer.appliedQuoteLabel, composer.quoteLabel)
+        composer.appliedQuoteLabel = composer.quoteLabel
+        field.cursorPosition = field.text.length
+    }
     signal sent(string clientMessageId)
     signal mentionRequested(int at)
 

@@ -82,6 +82,10 @@ ComposeCenter::ComposeCenter(Parts parts, QObject *parent)
     connect(&drafts_, &ChatDrafts::draftChanged, this, &ComposeCenter::draftChanged);
 }
 
+void ComposeCenter::setQuietAgent(std::function<QString(const QString &)> agentLabel) {
+    quietAgent_ = std::move(agentLabel);
+}
+
 void ComposeCenter::setMessageLookup(std::function<std::optional<ImMessage>(const QString &, const QString &)> lookup) {
     lookup_ = std::move(lookup);
 }
@@ -164,6 +168,14 @@ QString ComposeCenter::takeSendRequest(const QString &conversationId) {
     return drafts_.takeSendRequest(conversationId).value_or(QString());
 }
 
+QString ComposeCenter::sendRequested(const QString &conversationId) {
+    const std::optional<QString> text = drafts_.takeSendRequest(conversationId);
+    if (!text || cleanSendText(*text).isEmpty())
+        return {};
+    const QString agent = quietAgent_ ? quietAgent_(conversationId) : QString();
+    return sender_.sendText(conversationId, agent.isEmpty() ? *text : applyQuoteMention(*text, {}, agent));
+}
+
 QVariantList ComposeCenter::pending(const QString &conversationId) const {
     QVariantList out;
     for (const PendingMessage &p : sender_.pending(conversationId)) {
@@ -189,6 +201,10 @@ int ComposeCenter::mentionTrigger(const QString &before, const QString &after) {
 QVariant ComposeCenter::insertMention(const QString &text, int at, const QString &label) {
     const ComposerEdit edit = plix::insertMention(text, at, label);
     return QVariantMap{{u"text"_s, edit.text}, {u"cursor"_s, int(edit.cursor)}};
+}
+
+QString ComposeCenter::applyQuoteMention(const QString &text, const QString &previousLabel, const QString &label) {
+    return plix::applyQuoteMention(text, previousLabel, label);
 }
 
 QVariant ComposeCenter::deleteMention(const QString &before, int cursor, const QStringList &labels) {

@@ -51,6 +51,9 @@ public:
 
     int maxSelection() const { return kMaxSelection; }
 
+    // The label of the conversation's agent when it answers only when
+    // mentioned (quiet mode), else empty.
+    void setQuietAgent(std::function<QString(const QString &conversationId)> agentLabel);
     // Where the timeline finds a shown message by id (for unsend).
     void setMessageLookup(std::function<std::optional<ImMessage>(const QString &, const QString &)> lookup);
 
@@ -75,6 +78,10 @@ public:
     // What another screen asked this conversation for; empty when nothing.
     Q_INVOKABLE QString takePrefill(const QString &conversationId);
     Q_INVOKABLE QString takeSendRequest(const QString &conversationId);
+    // The chat screen got focus: a text another screen asked this
+    // conversation to send is sent as if typed (in quiet mode with the
+    // agent's mention in front). The new client message id, or empty.
+    Q_INVOKABLE QString sendRequested(const QString &conversationId);
 
     // [{clientMessageId, text, state ("sending", "uploading", "failed"), retryable, failureText}].
     Q_INVOKABLE QVariantList pending(const QString &conversationId) const;
@@ -85,6 +92,10 @@ public:
     Q_INVOKABLE static int mentionTrigger(const QString &before, const QString &after);
     // {text, cursor}
     Q_INVOKABLE static QVariant insertMention(const QString &text, int at, const QString &label);
+    // The text with the quote's automatic mention in front (the previous
+    // quote's taken off first).
+    Q_INVOKABLE static QString applyQuoteMention(const QString &text, const QString &previousLabel,
+                                                 const QString &label);
     // {text, cursor}, or an empty map when the deletion removed no mention.
     Q_INVOKABLE static QVariant deleteMention(const QString &before, int cursor, const QStringList &labels);
 
@@ -105,6 +116,7 @@ private:
     AlertHost &alerts_;
     const LocaleStore &locale_;
     std::function<std::optional<ImMessage>(const QString &, const QString &)> lookup_;
+    std::function<QString(const QString &)> quietAgent_;
 };
 
 } // namespace plix::app

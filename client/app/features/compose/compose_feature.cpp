@@ -14,6 +14,7 @@
 #include "core/realtime/realtime_manager.h"
 #include "core/realtime/realtime_status.h"
 #include "core/sending/chat_drafts.h"
+#include "core/sending/mentions.h"
 #include "core/sending/message_actions.h"
 #include "core/sending/recalled_drafts.h"
 #include "core/sending/send_context.h"
@@ -119,6 +120,17 @@ ComposeFeature::ComposeFeature(AppServices &services, AuthStore &auth, InboxFeat
     InboxListModel &list = inbox.listModel();
     list.setDraftSource([&drafts = parts_->drafts](const QString &id) { return drafts.draft(id); });
     connect(&parts_->drafts, &ChatDrafts::draftChanged, &list, &InboxListModel::draftChanged);
+    parts_->center.setQuietAgent([&groups = inbox.groups()](const QString &conversationId) {
+        for (const GroupSummary &group : groups.groups().value_or(QList<GroupSummary>())) {
+            if (group.conversationId != conversationId)
+                continue;
+            if (group.agentReplyMode.value_or(QString()) != u"MENTION_ONLY")
+                return QString();
+            const QString name = group.agentName.value_or(QString()).trimmed();
+            return name.isEmpty() ? kCompanionDefaultName : name;
+        }
+        return QString();
+    });
 }
 
 ComposeFeature::~ComposeFeature() = default;
