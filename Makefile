@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: run test lint bench fuzz deps build-release build-test clean
+.PHONY: run test soak lint bench fuzz deps build-release build-test clean
 
 deps:
 	@scripts/install-deps
@@ -26,6 +26,15 @@ test: build-test
 	QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	    scripts/with-session-bus \
 	    ctest --test-dir build/test --output-on-failure -j $(JOBS) --timeout 300
+
+# The exactly-once send soak at length: some 300 sends through plix-cli while the
+# service is killed, answers are lost and runs are killed (`make test` runs a
+# short form of it).
+SOAK_ROUNDS ?= 150
+soak: build-test
+	PLIX_SOAK_ROUNDS=$(SOAK_ROUNDS) QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+	    scripts/with-session-bus \
+	    ctest --test-dir build/test --output-on-failure --timeout 1800 -R 'SendSoakTest'
 
 # clang-tidy (.clang-tidy) and the coroutine checks over the product's sources,
 # then qmllint over the pages (which `make test` runs too). Not part of `make

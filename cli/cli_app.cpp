@@ -96,7 +96,7 @@ QCoro::Task<int> runCli(QStringList arguments, QProcessEnvironment environment) 
                                          .trimmed());
         co_return kExitOk;
     }
-    if (!parser.positionalArguments().isEmpty())
+    if (!command->acceptsArguments && !parser.positionalArguments().isEmpty())
         co_return usageError(u"unexpected argument: %1"_s.arg(parser.positionalArguments().constFirst()));
 
     GlobalOptions options;

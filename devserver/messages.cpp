@@ -22,32 +22,44 @@ Messages::Posted Messages::postText(const QString &conversationId, const QString
         throw ApiError::badRequest(u"The message is empty."_s);
     if (text.toUcs4().size() > kMaxTextCodePoints)
         throw ApiError::badRequest(u"The message is too long."_s);
+    return post({.conversationId = conversationId,
+                 .senderParticipantId = senderParticipantId,
+                 .messageType = u"TEXT"_s,
+                 .payload = QJsonObject{{u"text"_s, text}},
+                 .preview = text.left(200),
+                 .clientMessageId = clientMessageId,
+                 .quotedMessageId = {},
+                 .atMs = atMs});
+}
+
+Messages::Posted Messages::post(const NewMessage &message) {
     Transaction tx(db_);
-    if (!clientMessageId.isEmpty()) {
+    if (!message.clientMessageId.isEmpty()) {
         const auto existing = db_.scalar(
-            u"SELECT message_id FROM messages WHERE sender_participant_id = ? AND client_message_id = ?"_s,
-            {senderParticipantId, clientMessageId});
+            u"SELECT message_id FROM messages WHERE conversation_id = ? AND client_message_id = ?"_s,
+            {message.conversationId, message.clientMessageId});
         if (existing.isValid()) {
-            Posted posted{record(existing.toString()), userMembers(conversationId), true};
+            Posted posted{record(existing.toString()), userMembers(message.conversationId), true};
             posted.record.insert(u"deduplicated"_s, true);
             return posted;
         }
     }
     const qint64 seq = db_.scalar(u"UPDATE conversations SET last_seq = last_seq + 1 WHERE conversation_id = ?"
                                   " RETURNING last_seq"_s,
-                                  {conversationId})
+                                  {message.conversationId})
                            .toLongLong();
     if (seq <= 0)
         throw ApiError::badRequest(u"Unknown conversation."_s);
     const QString messageId = u"m"_s + QString::number(db_.nextValue(u"message"_s, 500001));
-    const QJsonObject payload{{u"text"_s, text}};
+    const auto optional = [](const QString &value) { return value.isEmpty() ? QVariant() : QVariant(value); };
     db_.exec(u"INSERT INTO messages (message_id, conversation_id, conversation_seq, client_message_id,"
-             " sender_participant_id, message_type, display_payload, display_text_preview, server_received_at)"
-             " VALUES (?, ?, ?, ?, ?, 'TEXT', ?, ?, ?)"_s,
-             {messageId, conversationId, seq, clientMessageId.isEmpty() ? QVariant() : QVariant(clientMessageId),
-              senderParticipantId, QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)),
-              text.left(200), atMs > 0 ? atMs : clock_.wallMs()});
-    Posted posted{record(messageId), userMembers(conversationId), false};
+             " sender_participant_id, message_type, display_payload, display_text_preview, server_received_at,"
+             " quoted_message_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+             {messageId, message.conversationId, seq, optional(message.clientMessageId), message.senderParticipantId,
+              message.messageType,
+              QString::fromUtf8(QJsonDocument(message.payload).toJson(QJsonDocument::Compact)), message.preview,
+              message.atMs > 0 ? message.atMs : clock_.wallMs(), optional(message.quotedMessageId)});
+    Posted posted{record(messageId), userMembers(message.conversationId), false};
     tx.commit();
     return posted;
 }
@@ -80,7 +92,8 @@ QStringList Messages::userMembers(const QString &conversationId) {
 QJsonObject Messages::record(const QString &messageId) {
     auto query = db_.exec(u"SELECT message_id, client_message_id, conversation_id, conversation_seq,"
                           " sender_participant_id, message_type, current_version, display_status, display_payload,"
-                          " display_text_preview, server_received_at FROM messages WHERE message_id = ?"_s,
+                          " display_text_preview, server_received_at, quoted_message_id, recalled_at"
+                          " FROM messages WHERE message_id = ?"_s,
                           {messageId});
     if (!query.next())
         return {};
@@ -101,6 +114,10 @@ QJsonObject Messages::record(const QString &messageId) {
         record.insert(u"clientMessageId"_s, query.value(1).toString());
     if (!query.value(4).isNull())
         record.insert(u"senderParticipantId"_s, query.value(4).toString());
+    if (!query.value(11).isNull())
+        record.insert(u"quotedMessageId"_s, query.value(11).toString());
+    if (!query.value(12).isNull())
+        record.insert(u"recalledAt"_s, isoTime(query.value(12).toLongLong()));
     return record;
 }
 

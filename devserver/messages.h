@@ -31,6 +31,20 @@ public:
     Posted postText(const QString &conversationId, const QString &senderParticipantId, const QString &text,
                     const QString &clientMessageId = {}, qint64 atMs = 0);
 
+    struct NewMessage {
+        QString conversationId;
+        QString senderParticipantId;
+        QString messageType;
+        QJsonObject payload;
+        QString preview;
+        QString clientMessageId; // empty: none
+        QString quotedMessageId; // empty: none
+        qint64 atMs = 0;         // 0: now
+    };
+    // Stores any message, once per client message id in its conversation: a
+    // repeated id answers the stored record with `deduplicated` true.
+    Posted post(const NewMessage &message);
+
     bool conversationExists(const QString &conversationId);
     // The user's participant id in the conversation, or empty.
     QString participantOfUser(const QString &conversationId, const QString &userNo);

@@ -167,6 +167,19 @@ const std::vector<QStringList> &migrations() {
             " bytes BLOB NOT NULL,"
             " created_at INTEGER NOT NULL)"_s,
         },
+        // 7: sends: one message per client message id in a conversation,
+        // quotes, recalls, and messages deleted for one participant.
+        {
+            u"CREATE UNIQUE INDEX messages_conversation_client_id ON messages(conversation_id, client_message_id)"
+            " WHERE client_message_id IS NOT NULL"_s,
+            u"ALTER TABLE messages ADD COLUMN quoted_message_id TEXT"_s,
+            u"ALTER TABLE messages ADD COLUMN recalled_at INTEGER"_s,
+            u"CREATE TABLE message_deletions ("
+            " participant_id TEXT NOT NULL REFERENCES participants(participant_id),"
+            " message_id TEXT NOT NULL REFERENCES messages(message_id),"
+            " deleted_at INTEGER NOT NULL,"
+            " PRIMARY KEY (participant_id, message_id))"_s,
+        },
     };
     return list;
 }

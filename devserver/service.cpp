@@ -21,6 +21,7 @@
 #include "devserver/profile_routes.h"
 #include "devserver/realtime_hub.h"
 #include "devserver/seed_demo.h"
+#include "devserver/send_routes.h"
 #include "devserver/service_context.h"
 #include "devserver/space_routes.h"
 #include "devserver/spaces.h"
@@ -101,6 +102,7 @@ Service::Service(ServerOptions options, QObject *parent)
     addAuthRoutes(router_, *context_);
     addSpaceRoutes(router_, *context_);
     addImRoutes(router_, *context_);
+    addSendRoutes(router_, *context_);
     addProfileRoutes(router_, *context_);
     addLaunchRoutes(router_, *context_);
     addPrivacyRoutes(router_, *context_);

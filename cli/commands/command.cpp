@@ -4,7 +4,7 @@ namespace plix::cli {
 
 const QList<Command> &allCommands() {
     static const QList<Command> commands{loginCommand(), whoamiCommand(), logoutCommand(), islandsCommand(),
-                                         watchCommand()};
+                                         watchCommand(), sendCommand()};
     return commands;
 }
 

@@ -25,6 +25,8 @@ struct Command {
     void (*addOptions)(QCommandLineParser &parser) = nullptr;
     // Reads the command's options; throws UsageError when they do not fit.
     CommandRun (*prepare)(const QCommandLineParser &parser) = nullptr;
+    // Whether it reads positional arguments (prepare checks them).
+    bool acceptsArguments = false;
 };
 
 Command loginCommand();
@@ -32,6 +34,7 @@ Command whoamiCommand();
 Command logoutCommand();
 Command islandsCommand();
 Command watchCommand();
+Command sendCommand();
 
 // Every command, in the order the tool's help lists them.
 const QList<Command> &allCommands();

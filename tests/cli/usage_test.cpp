@@ -27,6 +27,7 @@ TEST_F(CliUsageTest, HelpListsEveryCommandAndEachCommandDescribesItsOptions) {
         {u"logout"_s, {}},
         {u"islands"_s, {}},
         {u"watch"_s, {u"--for"_s, u"--show-text"_s}},
+        {u"send"_s, {u"--stdin"_s}},
     };
     for (const auto &command : commands) {
         EXPECT_TRUE(tool.out.contains(u"  "_s + command.command + u" "_s)) << command.command.toStdString();
@@ -45,7 +46,11 @@ TEST_F(CliUsageTest, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
         QString message;
     } cases[] = {
         {{}, u"no command given"_s},
-        {{u"send"_s}, u"unknown command: send"_s},
+        {{u"frobnicate"_s}, u"unknown command: frobnicate"_s},
+        {{u"send"_s}, u"give CONVERSATION_ID and TEXT"_s},
+        {{u"send"_s, u"c1"_s}, u"give CONVERSATION_ID and TEXT"_s},
+        {{u"send"_s, u"c1"_s, u" \uFFFC "_s}, u"the text is empty"_s},
+        {{u"send"_s, u"--stdin"_s, u"c1"_s, u"extra"_s}, u"give CONVERSATION_ID (the text comes from standard input)"_s},
         {{u"whoami"_s, u"--bogus"_s}, u"Unknown option 'bogus'"_s},
         {{u"whoami"_s, u"extra"_s}, u"unexpected argument: extra"_s},
         {{u"login"_s}, u"give --email ADDRESS or --phone NUMBER"_s},

@@ -63,6 +63,8 @@ public:
     bool start();
     // SIGKILL, then a new process on the same data folder and port.
     bool killAndRestart();
+    // Starts it again after stop(), on the same port and data.
+    bool startAgain() { return launch(port_); }
     void stop();
 
     QUrl origin() const;

@@ -1,6 +1,7 @@
 #include "app/root/app_root.h"
 
 #include "app/features/attachments/attachments_feature.h"
+#include "app/features/compose/compose_feature.h"
 #include "app/features/frame/frame_feature.h"
 #include "app/features/inbox/inbox_feature.h"
 #include "app/features/launch/launch_feature.h"
@@ -170,6 +171,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     f.add<SettingsFeature>(services, session.auth());
     f.add<SearchFeature>(services, inbox);
     f.add<AttachmentsFeature>(services, options.profileDir);
+    f.add<ComposeFeature>(services, session.auth(), inbox);
 
     c.theme.installFontFallbacks();
     // Text that names no face would otherwise ask for the system's sans-serif

@@ -5,6 +5,7 @@
 #include "core/messages/message_readers.h"
 #include "core/text/bidi_isolate.h"
 #include "core/schema/enums.h"
+#include "core/sending/chat_drafts.h"
 #include "core/time/clock.h"
 
 #include <algorithm>
@@ -155,20 +156,44 @@ InboxListModel::Row InboxListModel::compose(int storeRow) {
     // Names, titles and previews come from peers: each is its own bidi run,
     // so none can reorder the line it is shown in.
     r.group = {g.conversationId, isolateBidi(g.displayName),
-               isolateBidi(rowPreview(g.lastMessagePreview, g.lastMessageType, texts_.translate)),
+               preview(g.conversationId, rowPreview(g.lastMessagePreview, g.lastMessageType, texts_.translate)),
                timeLabel(g.lastMessageAt), rowBadge(g.unreadCount, r.muted)};
     if (g.directAi) {
         r.hasDirectAi = true;
         const QString agent = g.agentName.value_or(QString());
         r.directAi = {g.directAi->conversationId,
                       agent.isEmpty() ? texts_.translate(kPrivateChatKey) : isolateBidi(agent),
-                      isolateBidi(rowPreview(g.directAi->lastMessagePreview, g.directAi->lastMessageType, texts_.translate)),
+                      preview(g.directAi->conversationId, rowPreview(g.directAi->lastMessagePreview,
+                                                                     g.directAi->lastMessageType, texts_.translate)),
                       timeLabel(g.directAi->lastMessageAt), rowBadge(g.directAi->unreadCount, false)};
         r.directAiSubtitle = texts_.translate(kIslandOctopusKey);
     }
     for (const ImParticipantItem &member : g.members)
         r.avatars.append(member.avatar.value_or(QString()));
     return r;
+}
+
+QString InboxListModel::preview(const QString &conversationId, const QString &lastMessage) const {
+    const QString draft = texts_.draftOf ? texts_.draftOf(conversationId) : QString();
+    if (draft.isEmpty())
+        return isolateBidi(lastMessage);
+    const QString prefix = texts_.translate ? texts_.translate(kDraftPrefixKey) : kDraftPrefixKey.toString();
+    return prefix + u' ' + isolateBidi(ChatDrafts::previewOf(draft));
+}
+
+void InboxListModel::setDraftSource(std::function<QString(const QString &)> draftOf) {
+    texts_.draftOf = std::move(draftOf);
+    recomposeAll();
+}
+
+void InboxListModel::draftChanged(const QString &conversationId) {
+    for (int i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].group.conversationId == conversationId
+            || (rows_[i].hasDirectAi && rows_[i].directAi.conversationId == conversationId)) {
+            rowChanged(i);
+            return;
+        }
+    }
 }
 
 void InboxListModel::refreshTexts(const QString &locale) {

@@ -24,6 +24,9 @@ struct InboxRowTexts {
     bool showTime = true;
     // Whether a pin change of the conversation waits for the service.
     std::function<bool(const QString &conversationId)> pinUnconfirmed;
+    // The composer's unsent text of a conversation (empty: none), shown
+    // after "[Draft]" instead of the last message.
+    std::function<QString(const QString &conversationId)> draftOf;
 };
 
 // What the model shows of one island, composed when the row enters or changes.
@@ -83,6 +86,7 @@ public:
     static constexpr QStringView kNoMessagesKey = u"inbox.noMessagesYet";
     static constexpr QStringView kPrivateChatKey = u"inbox.privateChatWithZuvo";
     static constexpr QStringView kIslandOctopusKey = u"inbox.islandOctopus";
+    static constexpr QStringView kDraftPrefixKey = u"compose.draftPrefix";
 
     // The store and the clock must outlive the model.
     InboxListModel(ConversationListStore &store, Clock &clock, InboxRowTexts texts, QObject *parent = nullptr);
@@ -99,6 +103,9 @@ public:
     void setShowTime(bool shown);
     // The pin changes waiting for the service changed.
     void refreshPinPending();
+    void setDraftSource(std::function<QString(const QString &conversationId)> draftOf);
+    // The row showing this conversation composes its preview again.
+    void draftChanged(const QString &conversationId);
 
     void beginInsertRows(int first, int last) override;
     void endInsertRows() override;
@@ -118,6 +125,8 @@ private:
     void recomposeAll();
     static QVariant roleValue(const Row &row, int role);
     QString timeLabel(const std::optional<QString> &at);
+    // The line's preview: the draft when there is one, else the last message.
+    QString preview(const QString &conversationId, const QString &lastMessage) const;
 
     ConversationListStore &store_;
     Clock &clock_;

@@ -96,6 +96,25 @@ TEST_F(ConversationListStoreTest, ModelFollowsTheStoreWithoutResets) {
         EXPECT_EQ(model.index(row).data(InboxListModel::SpaceNoRole).toString(), h.order()[row]);
 }
 
+TEST_F(ConversationListStoreTest, ADraftShowsInsteadOfTheLastMessageOnItsRowOnly) {
+    QHash<QString, QString> drafts;
+    InboxListModel model(*h.list, h.clock, {.translate = [](QStringView key) {
+                                                return key == u"compose.draftPrefix" ? u"[Draft]"_s : key.toString();
+                                            }});
+    model.setDraftSource([&](const QString &id) { return drafts.value(id); });
+    const int row = int(h.order().indexOf(u"b"_s));
+    const QString before = model.index(row).data(InboxListModel::PreviewRole).toString();
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    drafts.insert(groupIdOf(u"b"_s), u"line one\nline two"_s);
+    model.draftChanged(groupIdOf(u"b"_s));
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.at(0).at(0).value<QModelIndex>().row(), row);
+    EXPECT_EQ(model.index(row).data(InboxListModel::PreviewRole).toString(), u"[Draft] \u2068line one line two\u2069"_s);
+    drafts.remove(groupIdOf(u"b"_s));
+    model.draftChanged(groupIdOf(u"b"_s));
+    EXPECT_EQ(model.index(row).data(InboxListModel::PreviewRole).toString(), before);
+}
+
 // A row's preview shows a media label only for a message of that type; a text
 // that reads like a placeholder shows as written.
 TEST_F(ConversationListStoreTest, RowPreviewsFollowTheMessageType) {

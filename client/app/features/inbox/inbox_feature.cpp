@@ -184,5 +184,6 @@ ConversationListStore &InboxFeature::list() const { return parts_->list; }
 GroupListStore &InboxFeature::groups() const { return parts_->groups; }
 ImApi &InboxFeature::im() const { return *parts_->im; }
 InboxView &InboxFeature::view() const { return parts_->view; }
+InboxListModel &InboxFeature::listModel() const { return parts_->model; }
 
 } // namespace plix::app

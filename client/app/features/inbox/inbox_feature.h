@@ -7,6 +7,7 @@
 namespace plix {
 class ConversationListStore;
 class GroupListStore;
+class InboxListModel;
 struct ImApi;
 class PinnedIslandsStore;
 }
@@ -33,6 +34,7 @@ public:
     GroupListStore &groups() const;
     ImApi &im() const;
     InboxView &view() const;
+    InboxListModel &listModel() const;
 
 private:
     struct Parts;

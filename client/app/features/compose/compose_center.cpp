@@ -1,0 +1,217 @@
+#include "app/features/compose/compose_center.h"
+
+#include "app/i18n/locale_store.h"
+#include "app/overlays/alert_host.h"
+#include "app/overlays/toast_host.h"
+#include "core/sending/chat_drafts.h"
+#include "core/sending/mentions.h"
+#include "core/sending/message_actions.h"
+#include "core/sending/message_sender.h"
+#include "core/sending/recall_rules.h"
+#include "core/sending/recalled_drafts.h"
+#include "core/sending/send_context.h"
+#include "core/time/clock.h"
+
+#include <QtCore/QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace plix::app {
+namespace {
+
+QString stateName(PendingSendState state) {
+    switch (state) {
+    case PendingSendState::Uploading:
+        return u"uploading"_s;
+    case PendingSendState::Failed:
+        return u"failed"_s;
+    case PendingSendState::Sending:
+        break;
+    }
+    return u"sending"_s;
+}
+
+QString recallText(RecallResult result) {
+    switch (result) {
+    case RecallResult::Expired:
+        return u"compose.unsendExpired"_s;
+    case RecallResult::Rejected:
+        return u"compose.unsendRejected"_s;
+    case RecallResult::Network:
+        return u"compose.unsendFailed"_s;
+    case RecallResult::Ok:
+    case RecallResult::Handled:
+        break;
+    }
+    return {};
+}
+
+// Each step checks that the screens' object is still there.
+QCoro::Task<> runUnsend(QPointer<ComposeCenter> center, AlertHost &alerts, MessageActions &actions,
+                        AlertRequest question, ImMessage message, std::function<void(const QString &)> show) {
+    auto asking = alerts.ask(std::move(question));
+    const int answer = co_await std::move(asking);
+    if (!center || answer != 1)
+        co_return;
+    auto recalling = actions.recall(std::move(message));
+    const RecallResult result = co_await std::move(recalling);
+    if (center && !recallText(result).isEmpty())
+        show(recallText(result));
+}
+
+QCoro::Task<> runDelete(QPointer<ComposeCenter> center, AlertHost &alerts, MessageActions &actions,
+                        AlertRequest question, QString conversationId, QStringList ids,
+                        std::function<void(const QString &)> show) {
+    auto asking = alerts.ask(std::move(question));
+    const int answer = co_await std::move(asking);
+    if (!center || answer != 1)
+        co_return;
+    auto deleting = actions.deleteForMe(std::move(conversationId), std::move(ids));
+    const bool ok = co_await std::move(deleting);
+    if (center && !ok)
+        show(u"compose.deleteFailed"_s);
+}
+
+} // namespace
+
+ComposeCenter::ComposeCenter(Parts parts, QObject *parent)
+    : QObject(parent), sender_(parts.sender), actions_(parts.actions), drafts_(parts.drafts),
+      recalled_(parts.recalled), context_(parts.context), clock_(parts.clock), toasts_(parts.toasts),
+      alerts_(parts.alerts), locale_(parts.locale) {
+    connect(&sender_, &PendingMessagesSource::pendingChanged, this, &ComposeCenter::pendingChanged);
+    connect(&drafts_, &ChatDrafts::draftChanged, this, &ComposeCenter::draftChanged);
+}
+
+void ComposeCenter::setQuietAgent(std::function<QString(const QString &)> agentLabel) {
+    quietAgent_ = std::move(agentLabel);
+}
+
+void ComposeCenter::setMessageLookup(std::function<std::optional<ImMessage>(const QString &, const QString &)> lookup) {
+    lookup_ = std::move(lookup);
+}
+
+void ComposeCenter::toast(const QString &key, const QString &kind) {
+    toasts_.show(locale_.text(key), kind);
+}
+
+QString ComposeCenter::send(const QString &conversationId, const QString &text) {
+    const QString id = sender_.sendText(conversationId, text);
+    if (!id.isEmpty())
+        drafts_.setDraft(conversationId, {});
+    return id;
+}
+
+void ComposeCenter::typing(const QString &conversationId) {
+    sender_.notifyTyping(conversationId);
+}
+
+void ComposeCenter::chatClosed(const QString &conversationId) {
+    [[maybe_unused]] auto flushing = sender_.flush(conversationId);
+}
+
+bool ComposeCenter::retry(const QString &clientMessageId) {
+    return sender_.retry(clientMessageId);
+}
+
+bool ComposeCenter::discard(const QString &clientMessageId) {
+    return sender_.discard(clientMessageId);
+}
+
+bool ComposeCenter::canUnsend(const QString &conversationId, const QString &messageId) const {
+    const std::optional<ImMessage> message = lookup_ ? lookup_(conversationId, messageId) : std::nullopt;
+    const std::optional<QString> mine = context_.knownParticipant(conversationId);
+    return message && mine && canRecallMessage(*message, *mine, clock_.wallMs());
+}
+
+QString ComposeCenter::reeditText(const QString &messageId) const {
+    return recalled_.read(messageId);
+}
+
+void ComposeCenter::confirmUnsend(const QString &conversationId, const QString &messageId) {
+    const std::optional<ImMessage> message = lookup_ ? lookup_(conversationId, messageId) : std::nullopt;
+    if (!message) {
+        toast(u"compose.unsendRejected"_s);
+        return;
+    }
+    AlertRequest question{locale_.text(u"compose.unsendTitle"_s), {},
+                          {locale_.text(u"compose.cancel"_s), locale_.text(u"compose.unsendConfirm"_s)}, 1};
+    [[maybe_unused]] auto running = runUnsend(this, alerts_, actions_, std::move(question), *message,
+                                              [this](const QString &key) { toast(key); });
+}
+
+void ComposeCenter::confirmDelete(const QString &conversationId, const QStringList &messageIds) {
+    if (messageIds.isEmpty())
+        return;
+    if (messageIds.size() > kMaxSelection) {
+        toast(u"compose.selectionLimit"_s);
+        return;
+    }
+    AlertRequest question{locale_.text(u"compose.deleteTitle"_s), {},
+                          {locale_.text(u"compose.cancel"_s), locale_.text(u"compose.deleteConfirm"_s)}, 1};
+    [[maybe_unused]] auto running = runDelete(this, alerts_, actions_, std::move(question), conversationId,
+                                              messageIds, [this](const QString &key) { toast(key); });
+}
+
+void ComposeCenter::saveDraft(const QString &conversationId, const QString &text) {
+    drafts_.setDraft(conversationId, text);
+}
+
+QString ComposeCenter::draft(const QString &conversationId) const {
+    return drafts_.draft(conversationId);
+}
+
+QString ComposeCenter::takePrefill(const QString &conversationId) {
+    return drafts_.takePrefillRequest(conversationId).value_or(QString());
+}
+
+QString ComposeCenter::takeSendRequest(const QString &conversationId) {
+    return drafts_.takeSendRequest(conversationId).value_or(QString());
+}
+
+QString ComposeCenter::sendRequested(const QString &conversationId) {
+    const std::optional<QString> text = drafts_.takeSendRequest(conversationId);
+    if (!text || cleanSendText(*text).isEmpty())
+        return {};
+    const QString agent = quietAgent_ ? quietAgent_(conversationId) : QString();
+    return sender_.sendText(conversationId, agent.isEmpty() ? *text : applyQuoteMention(*text, {}, agent));
+}
+
+QVariantList ComposeCenter::pending(const QString &conversationId) const {
+    QVariantList out;
+    for (const PendingMessage &p : sender_.pending(conversationId)) {
+        out << QVariantMap{
+            {u"clientMessageId"_s, p.clientMessageId},
+            {u"text"_s, p.echo.displayTextPreview.value_or(QString())},
+            {u"state"_s, stateName(p.state)},
+            {u"retryable"_s, p.retryable},
+            {u"failureText"_s, p.failureKey.isEmpty() ? QString() : locale_.text(p.failureKey)},
+        };
+    }
+    return out;
+}
+
+bool ComposeCenter::shouldSendOnEnter(int key, int modifiers, bool composing) {
+    return (key == Qt::Key_Return || key == Qt::Key_Enter) && !(modifiers & Qt::ShiftModifier) && !composing;
+}
+
+int ComposeCenter::mentionTrigger(const QString &before, const QString &after) {
+    return int(plix::mentionTrigger(before, after).value_or(-1));
+}
+
+QVariant ComposeCenter::insertMention(const QString &text, int at, const QString &label) {
+    const ComposerEdit edit = plix::insertMention(text, at, label);
+    return QVariantMap{{u"text"_s, edit.text}, {u"cursor"_s, int(edit.cursor)}};
+}
+
+QString ComposeCenter::applyQuoteMention(const QString &text, const QString &previousLabel, const QString &label) {
+    return plix::applyQuoteMention(text, previousLabel, label);
+}
+
+QVariant ComposeCenter::deleteMention(const QString &before, int cursor, const QStringList &labels) {
+    const auto edit = plix::deleteMention(before, cursor, labels);
+    if (!edit)
+        return QVariantMap();
+    return QVariantMap{{u"text"_s, edit->text}, {u"cursor"_s, int(edit->cursor)}};
+}
+
+} // namespace plix::app

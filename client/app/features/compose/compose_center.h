@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
+
+#include <functional>
+#include <optional>
+
+namespace plix {
+class ChatDrafts;
+class Clock;
+class MessageActions;
+class MessageSender;
+class RecalledDrafts;
+class SendContextSource;
+struct ImMessage;
+}
+
+namespace plix::app {
+
+class AlertHost;
+class LocaleStore;
+class ToastHost;
+
+// What the chat screen and the composer call, by conversation id: sending,
+// retrying and discarding pending rows, unsending and deleting, drafts and
+// the requests other screens leave, and the composer's key and mention rules.
+// QML singleton `Compose`.
+class ComposeCenter final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int maxSelection READ maxSelection CONSTANT)
+
+public:
+    static constexpr int kMaxSelection = 100;
+
+    struct Parts {
+        MessageSender &sender;
+        MessageActions &actions;
+        ChatDrafts &drafts;
+        RecalledDrafts &recalled;
+        SendContextSource &context; // who the user is in each conversation
+        Clock &clock;
+        ToastHost &toasts;
+        AlertHost &alerts;
+        const LocaleStore &locale;
+    };
+    explicit ComposeCenter(Parts parts, QObject *parent = nullptr);
+
+    int maxSelection() const { return kMaxSelection; }
+
+    // The label of the conversation's agent when it answers only when
+    // mentioned (quiet mode), else empty.
+    void setQuietAgent(std::function<QString(const QString &conversationId)> agentLabel);
+    // Where the timeline finds a shown message by id (for unsend).
+    void setMessageLookup(std::function<std::optional<ImMessage>(const QString &, const QString &)> lookup);
+
+    // The new client message id, or empty when nothing was sent.
+    Q_INVOKABLE QString send(const QString &conversationId, const QString &text);
+    Q_INVOKABLE void typing(const QString &conversationId);
+    // The chat screen closes: its waiting texts leave now.
+    Q_INVOKABLE void chatClosed(const QString &conversationId);
+    Q_INVOKABLE bool retry(const QString &clientMessageId);
+    Q_INVOKABLE bool discard(const QString &clientMessageId);
+    // Whether the message menu offers "Unsend" for a shown message.
+    Q_INVOKABLE bool canUnsend(const QString &conversationId, const QString &messageId) const;
+    // The text of the user's own unsent text while "Re-edit" is offered, else empty.
+    Q_INVOKABLE QString reeditText(const QString &messageId) const;
+    // Asks first ("Unsend this message?"), then shows the outcome's text.
+    Q_INVOKABLE void confirmUnsend(const QString &conversationId, const QString &messageId);
+    // Asks first; at most 100 messages; a failure restores them and says so.
+    Q_INVOKABLE void confirmDelete(const QString &conversationId, const QStringList &messageIds);
+
+    Q_INVOKABLE void saveDraft(const QString &conversationId, const QString &text);
+    Q_INVOKABLE QString draft(const QString &conversationId) const;
+    // What another screen asked this conversation for; empty when nothing.
+    Q_INVOKABLE QString takePrefill(const QString &conversationId);
+    Q_INVOKABLE QString takeSendRequest(const QString &conversationId);
+    // The chat screen got focus: a text another screen asked this
+    // conversation to send is sent as if typed (in quiet mode with the
+    // agent's mention in front). The new client message id, or empty.
+    Q_INVOKABLE QString sendRequested(const QString &conversationId);
+
+    // [{clientMessageId, text, state ("sending", "uploading", "failed"), retryable, failureText}].
+    Q_INVOKABLE QVariantList pending(const QString &conversationId) const;
+
+    // Enter sends unless Shift is held or an input method is composing.
+    Q_INVOKABLE static bool shouldSendOnEnter(int key, int modifiers, bool composing);
+    // The position behind the at sign that opens the mention picker, or -1.
+    Q_INVOKABLE static int mentionTrigger(const QString &before, const QString &after);
+    // {text, cursor}
+    Q_INVOKABLE static QVariant insertMention(const QString &text, int at, const QString &label);
+    // The text with the quote's automatic mention in front (the previous
+    // quote's taken off first).
+    Q_INVOKABLE static QString applyQuoteMention(const QString &text, const QString &previousLabel,
+                                                 const QString &label);
+    // {text, cursor}, or an empty map when the deletion removed no mention.
+    Q_INVOKABLE static QVariant deleteMention(const QString &before, int cursor, const QStringList &labels);
+
+signals:
+    void pendingChanged(const QString &conversationId);
+    void draftChanged(const QString &conversationId);
+
+private:
+    void toast(const QString &key, const QString &kind = QStringLiteral("error"));
+
+    MessageSender &sender_;
+    MessageActions &actions_;
+    ChatDrafts &drafts_;
+    RecalledDrafts &recalled_;
+    SendContextSource &context_;
+    Clock &clock_;
+    ToastHost &toasts_;
+    AlertHost &alerts_;
+    const LocaleStore &locale_;
+    std::function<std::optional<ImMessage>(const QString &, const QString &)> lookup_;
+    std::function<QString(const QString &)> quietAgent_;
+};
+
+} // namespace plix::app
