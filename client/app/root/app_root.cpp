@@ -3,6 +3,7 @@
 #include "app/features/frame/frame_feature.h"
 #include "app/features/inbox/inbox_feature.h"
 #include "app/features/launch/launch_feature.h"
+#include "app/features/notify/notify_feature.h"
 #include "app/features/onboarding/onboarding_feature.h"
 #include "app/features/privacy/privacy_feature.h"
 #include "app/features/session/session_feature.h"
@@ -164,6 +165,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     auto &frame = f.add<FrameFeature>(services, session.auth(), *c.launch, inbox);
     f.add<OnboardingFeature>(services, session.auth(), frame);
     f.add<SettingsFeature>(services, session.auth());
+    f.add<NotifyFeature>(services, session.auth(), inbox, f.get<PrivacyFeature>());
 
     c.theme.installFontFallbacks();
     // Text that names no face would otherwise ask for the system's sans-serif
