@@ -1,0 +1,46 @@
+#include "shell/notify/tray_menu.h"
+
+#include <QtCore/QJsonArray>
+
+using namespace Qt::StringLiterals;
+
+namespace plix::shell {
+
+QString menuText(const QString &text, int maxLength) {
+    QString line = text.simplified();
+    if (line.size() > maxLength) {
+        qsizetype cut = maxLength - 1;
+        if (cut > 0 && line.at(cut - 1).isHighSurrogate())
+            --cut;
+        line = line.left(cut) + QChar(0x2026);
+    }
+    return line.replace(u'&', u"&&"_s);
+}
+
+QList<TrayMenuEntry> trayMenuEntries(const QJsonObject &payload, const TrayMenuTexts &texts) {
+    using Kind = TrayMenuEntry::Kind;
+    QList<TrayMenuEntry> entries{{Kind::Open, menuText(texts.open)}};
+    const QJsonArray items = payload.value("items"_L1).toArray();
+    const QJsonObject labels = payload.value("labels"_L1).toObject();
+    if (!items.isEmpty()) {
+        entries.append({Kind::Separator});
+        for (const auto &value : items) {
+            const QJsonObject item = value.toObject();
+            const qint64 unread = item.value("unreadCount"_L1).toInteger();
+            const QString count = unread > 99 ? u"99+"_s : QString::number(unread);
+            const QString title = item.value("title"_L1).toString();
+            const QString line = u"%1 (%2): %3"_s.arg(menuText(title, 28), count,
+                                                     menuText(item.value("preview"_L1).toString(), 40));
+            entries.append({Kind::Conversation, line, item.value("conversationId"_L1).toString(),
+                            item.value("conversationType"_L1).toString()});
+        }
+        if (const QString more = labels.value("more"_L1).toString(); !more.isEmpty())
+            entries.append({Kind::More, menuText(more)});
+        entries.append({Kind::IgnoreAll, menuText(labels.value("ignoreAll"_L1).toString())});
+    }
+    entries.append({Kind::Separator});
+    entries.append({Kind::Quit, menuText(texts.quit)});
+    return entries;
+}
+
+} // namespace plix::shell
