@@ -94,4 +94,20 @@ void FakeStatusNotifierWatcher::RegisterStatusNotifierItem(const QString &servic
     items_.append(service);
 }
 
+FakeLauncherDock::FakeLauncherDock(QObject *parent)
+    : QObject(parent), bus_(ownConnection(u"fake-launcher-dock"_s)) {}
+
+FakeLauncherDock::~FakeLauncherDock() {
+    QDBusConnection::disconnectFromBus(bus_.name());
+}
+
+bool FakeLauncherDock::listen() {
+    return bus_.connect(QString(), QString(), u"com.canonical.Unity.LauncherEntry"_s, u"Update"_s, this,
+                        SLOT(onUpdate(QString, QVariantMap)));
+}
+
+void FakeLauncherDock::onUpdate(const QString &appUri, const QVariantMap &properties) {
+    updates.append({appUri, properties.value(u"count"_s).toLongLong(), properties.value(u"count-visible"_s).toBool()});
+}
+
 } // namespace plix::test

@@ -80,4 +80,27 @@ private:
     QDBusConnection bus_;
 };
 
+// A dock that draws com.canonical.Unity.LauncherEntry counts: every Update
+// it heard, as {application URI, count, count-visible}.
+class FakeLauncherDock final : public QObject {
+    Q_OBJECT
+public:
+    struct Update {
+        QString appUri;
+        qint64 count = 0;
+        bool visible = false;
+    };
+    explicit FakeLauncherDock(QObject *parent = nullptr);
+    ~FakeLauncherDock() override;
+
+    bool listen();
+    QList<Update> updates;
+
+private Q_SLOTS:
+    void onUpdate(const QString &appUri, const QVariantMap &properties);
+
+private:
+    QDBusConnection bus_;
+};
+
 } // namespace plix::test

@@ -90,6 +90,8 @@ void MessageNotifier::scopeChanged() {
         if (desktop_->hasTray())
             desktop_->setTrayAlert(false);
     }
+    // The tray lists nothing of the previous account meanwhile.
+    updateTray({});
 }
 
 void MessageNotifier::companionMessage(const CompanionMessageCandidate &candidate) {

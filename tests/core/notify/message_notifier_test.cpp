@@ -232,7 +232,7 @@ TEST_F(MessageNotifierTest, AnotherAccountWithdrawsEverythingAndStartsFromAFirst
     desktop.take();
     scope = u"http://127.0.0.1:1|u2"_s;
     notifier.scopeChanged();
-    EXPECT_EQ(desktop.take(), (QStringList{u"withdraw all"_s, u"blink off"_s}));
+    EXPECT_EQ(desktop.take(), (QStringList{u"withdraw all"_s, u"blink off"_s, u"tray 0"_s}));
     // The new account's first list is compared with nothing.
     show({{.id = u"b"_s, .unread = 4}});
     EXPECT_EQ(desktop.take(u"notify"_s), QStringList());

@@ -1,10 +1,9 @@
 #include "shell/notify/launcher_badge.h"
 #include "support/await.h"
+#include "support/fake_desktop_services.h"
 #include "support/private_session_bus.h"
 
 #include <QtDBus/QDBusConnection>
-#include <QtDBus/QDBusArgument>
-#include <QtDBus/QDBusMessage>
 
 #include <gtest/gtest.h>
 
@@ -14,25 +13,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A dock listening for launcher entries on a connection of its own.
-class DockListener : public QObject {
-    Q_OBJECT
-public:
-    QList<QVariantList> updates;
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"dock"_s);
-    ~DockListener() override { QDBusConnection::disconnectFromBus(u"dock"_s); }
-    bool listen() {
-        return bus.connect(QString(), QString(), u"com.canonical.Unity.LauncherEntry"_s, u"Update"_s, this,
-                           SLOT(onUpdate(QDBusMessage)));
-    }
-public Q_SLOTS:
-    void onUpdate(const QDBusMessage &message) { updates.append(message.arguments()); }
-};
-
 TEST(LauncherBadge, SendsTheCountOnlyWhenItChangesAndHidesItAtZero) {
     PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
-    DockListener dock;
+    FakeLauncherDock dock;
     ASSERT_TRUE(dock.listen());
     LauncherBadge badge(QDBusConnection::sessionBus(), u"com.example.plix"_s);
     for (qint64 count : {3, 3, 0, -2, 150})
@@ -40,20 +24,12 @@ TEST(LauncherBadge, SendsTheCountOnlyWhenItChangesAndHidesItAtZero) {
     ASSERT_TRUE(waitUntil([&] { return dock.updates.size() == 3; }));
     drainEvents();
     ASSERT_EQ(dock.updates.size(), 3);
-    const QVariantList expected[] = {
-        {u"application://com.example.plix.desktop"_s, QVariantMap{{u"count"_s, 3}, {u"count-visible"_s, true}}},
-        {u"application://com.example.plix.desktop"_s, QVariantMap{{u"count"_s, 0}, {u"count-visible"_s, false}}},
-        {u"application://com.example.plix.desktop"_s, QVariantMap{{u"count"_s, 150}, {u"count-visible"_s, true}}},
-    };
+    const QList<std::pair<qint64, bool>> expected = {{3, true}, {0, false}, {150, true}};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(dock.updates[i].value(0).toString(), expected[i].value(0).toString()) << i;
-        const QVariantMap props = qdbus_cast<QVariantMap>(dock.updates[i].value(1));
-        const QVariantMap wanted = expected[i].value(1).toMap();
-        EXPECT_EQ(props.value(u"count"_s).toLongLong(), wanted.value(u"count"_s).toLongLong()) << i;
-        EXPECT_EQ(props.value(u"count-visible"_s).toBool(), wanted.value(u"count-visible"_s).toBool()) << i;
+        EXPECT_EQ(dock.updates[i].appUri, u"application://com.example.plix.desktop"_s) << i;
+        EXPECT_EQ(dock.updates[i].count, expected[i].first) << i;
+        EXPECT_EQ(dock.updates[i].visible, expected[i].second) << i;
     }
 }
 
 } // namespace
-
-#include "launcher_badge_test.moc"
