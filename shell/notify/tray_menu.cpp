@@ -1,5 +1,7 @@
 #include "shell/notify/tray_menu.h"
 
+#include "core/text/bidi_isolate.h"
+
 #include <QtCore/QJsonArray>
 
 using namespace Qt::StringLiterals;
@@ -28,9 +30,11 @@ QList<TrayMenuEntry> trayMenuEntries(const QJsonObject &payload, const TrayMenuT
             const QJsonObject item = value.toObject();
             const qint64 unread = item.value("unreadCount"_L1).toInteger();
             const QString count = unread > 99 ? u"99+"_s : QString::number(unread);
-            const QString title = item.value("title"_L1).toString();
-            const QString line = u"%1 (%2): %3"_s.arg(menuText(title, 28), count,
-                                                     menuText(item.value("preview"_L1).toString(), 40));
+            // Names and previews come from peers: each is its own bidi run.
+            const QString title = isolateBidi(menuText(item.value("title"_L1).toString(), 28));
+            const QString preview = isolateBidi(menuText(item.value("preview"_L1).toString(), 40));
+            const QString line = title.isEmpty() ? u"(%1) %2"_s.arg(count, preview)
+                                                 : u"%1 (%2): %3"_s.arg(title, count, preview);
             entries.append({Kind::Conversation, line, item.value("conversationId"_L1).toString(),
                             item.value("conversationType"_L1).toString()});
         }

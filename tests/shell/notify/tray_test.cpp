@@ -28,14 +28,16 @@ QJsonObject item(const QString &id, const QString &type, const QString &title, c
 TEST(TrayMenu, ListsTheUnreadConversationsBetweenOpenAndQuit) {
     const QJsonObject payload{
         {u"items"_s, QJsonArray{item(u"g1"_s, u"GROUP"_s, u"Ava & Ben"_s, u"Salt & pepper\nplease"_s, 120),
-                                item(u"d1"_s, u"DIRECT_AI"_s, u"Private chat with Zuvo"_s, u"Hi"_s, 2)}},
+                                item(u"d1"_s, u"DIRECT_AI"_s, u"Private chat with Zuvo"_s, u"Hi"_s, 2),
+                                item(u"g2"_s, u"GROUP"_s, u""_s, u"You have a new message"_s, 1)}},
         {u"overflow"_s, 3},
         {u"labels"_s, QJsonObject{{u"ignoreAll"_s, u"Ignore all"_s}, {u"more"_s, u"3 more conversations"_s}}}};
     const QList<TrayMenuEntry> expected = {
         {Kind::Open, u"Open Plix"_s},
         {Kind::Separator},
-        {Kind::Conversation, u"Ava && Ben (99+): Salt && pepper please"_s, u"g1"_s, u"GROUP"_s},
-        {Kind::Conversation, u"Private chat with Zuvo (2): Hi"_s, u"d1"_s, u"DIRECT_AI"_s},
+        {Kind::Conversation, u"\u2068Ava && Ben\u2069 (99+): \u2068Salt && pepper please\u2069"_s, u"g1"_s, u"GROUP"_s},
+        {Kind::Conversation, u"\u2068Private chat with Zuvo\u2069 (2): \u2068Hi\u2069"_s, u"d1"_s, u"DIRECT_AI"_s},
+        {Kind::Conversation, u"(1) \u2068You have a new message\u2069"_s, u"g2"_s, u"GROUP"_s},
         {Kind::More, u"3 more conversations"_s},
         {Kind::IgnoreAll, u"Ignore all"_s},
         {Kind::Separator},
