@@ -23,9 +23,11 @@ QDBusMessage call(const QString &method) {
     return QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
 }
 
-// Runs `onReply` with the answer when it comes, on the receiver's thread.
+// Runs `onReply` with the answer when it comes (or the call's time-out), on
+// the receiver's thread. The watcher goes with the receiver.
 template<typename OnReply>
-void whenAnswered(QDBusConnection &bus, const QDBusMessage &message, QObject *receiver, OnReply onReply) {
+QDBusPendingCallWatcher *whenAnswered(QDBusConnection &bus, const QDBusMessage &message, QObject *receiver,
+                                      OnReply onReply) {
     auto *watcher =
         new QDBusPendingCallWatcher(bus.asyncCall(message, FreedesktopNotifications::kCallTimeoutMs), receiver);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, receiver,
@@ -33,6 +35,7 @@ void whenAnswered(QDBusConnection &bus, const QDBusMessage &message, QObject *re
                          onReply(*w);
                          w->deleteLater();
                      });
+    return watcher;
 }
 
 } // namespace
@@ -51,12 +54,15 @@ QCoro::Task<bool> FreedesktopNotifications::permission() {
         co_return true;
     Deferred<bool> answer;
     const QPointer self(this);
-    whenAnswered(bus_, call(u"GetCapabilities"_s), this, [self, answer](QDBusPendingCallWatcher &w) mutable {
-        const bool answered = !w.isError();
-        if (self && answered)
-            self->granted_ = true;
-        answer.resolve(answered);
-    });
+    auto *watcher =
+        whenAnswered(bus_, call(u"GetCapabilities"_s), this, [self, answer](QDBusPendingCallWatcher &w) mutable {
+            const bool answered = !w.isError();
+            if (self && answered)
+                self->granted_ = true;
+            answer.resolve(answered);
+        });
+    // Gone before the answer (the shell closing): the waiter is not left hanging.
+    connect(watcher, &QObject::destroyed, [answer]() mutable { answer.resolve(false); });
     co_return co_await answer;
 }
 
@@ -66,7 +72,8 @@ void FreedesktopNotifications::show(const DesktopNotification &notification) {
     const QVariantMap hints{{u"desktop-entry"_s, desktopEntry_}, {u"category"_s, u"im.received"_s}};
     // The default action is the click on the notification; its label is
     // shown only by servers that draw it as a button.
-    message << u"Plix"_s << uint(0) << u"plix"_s << notification.title << body
+    // The icon is installed under the desktop entry's name.
+    message << u"Plix"_s << uint(0) << desktopEntry_ << notification.title << body
             << QStringList{kDefaultAction, notification.title} << hints << int(-1);
     const quint64 ticket = ++nextTicket_;
     pending_.insert(ticket, {notification.route, notification.scope});

@@ -48,6 +48,7 @@ TEST_F(FreedesktopNotificationsTest, ShowsTitleAndBodyEscapedOnlyWhereMarkupIsDr
     EXPECT_EQ(server->shown[1].body, u"&lt;b&gt;5 &amp; 6&lt;/b&gt;"_s);
     EXPECT_EQ(server->shown[0].actions.value(0), u"default"_s);
     EXPECT_EQ(server->shown[0].hints.value(u"desktop-entry"_s).toString(), u"plix-test"_s);
+    EXPECT_EQ(server->shown[0].icon, u"plix-test"_s);
 }
 
 TEST_F(FreedesktopNotificationsTest, AClickReportsTheConversationAndItsAccount) {
