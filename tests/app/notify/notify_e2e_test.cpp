@@ -106,6 +106,12 @@ TEST_F(NotifyEndToEnd, AnUnseenMessageNotifiesBadgesAndOpensItsConversation) {
     notifications.click(notifications.shown[0].id);
     const QString chat = u"/chat/group/"_s + conversationId;
     ASSERT_TRUE(waitUntil([&] { return app.root().router().current() == chat; }));
+    // The same conversation again while it is on top: no second copy.
+    const QStringList stack = app.root().router().stack();
+    const plix::NotificationRoute route{conversationId, plix::NotificationRouteKind::Group};
+    const QString scope = notify.currentScope();
+    EXPECT_TRUE(notify.openFromNotification(route, scope));
+    EXPECT_EQ(app.root().router().stack(), stack);
 
     // Another notification, then sign-out: it is withdrawn.
     notify.setWindowFocused(false);
@@ -115,6 +121,10 @@ TEST_F(NotifyEndToEnd, AnUnseenMessageNotifiesBadgesAndOpensItsConversation) {
     await(auth.signOut());
     ASSERT_TRUE(waitUntil([&] { return notifications.closedByApp.contains(last); }));
     EXPECT_TRUE(waitUntil([&] { return !dock.updates.isEmpty() && dock.updates.last().count == 0; }));
+    // A notification of the account that signed out opens nothing.
+    const QStringList signedOut = app.root().router().stack();
+    EXPECT_FALSE(notify.openFromNotification(route, scope));
+    EXPECT_EQ(app.root().router().stack(), signedOut);
 }
 
 } // namespace
