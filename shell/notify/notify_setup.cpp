@@ -19,6 +19,7 @@
 #include <QtDBus/QDBusConnection>
 #include <QtQuick/QQuickView>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QSystemTrayIcon>
 
 using namespace Qt::StringLiterals;
 
@@ -79,7 +80,10 @@ void NotifySetup::apply(const DesktopCaps &caps) {
     caps_ = caps;
     notifications_->setBodyMarkup(caps.notificationBodyMarkup);
     // The menu is a widget: without a QApplication (tests) there is no tray.
-    if (caps.tray && !tray_ && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+    // Qt draws into a status notifier host, or an XEmbed tray on X11, which
+    // the bus probe cannot see.
+    const bool widgets = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+    if (!tray_ && widgets && (caps.tray || QSystemTrayIcon::isSystemTrayAvailable())) {
         const QImage icon(u":/plix/icons/128x128.png"_s);
         tray_ = std::make_unique<TrayIcon>(SystemClock::instance(), icon, [this] {
             if (!root_)
