@@ -90,7 +90,7 @@ void NotifySetup::apply(const DesktopCaps &caps) {
                 return TrayMenuTexts{u"Open Plix"_s, u"Quit Plix"_s};
             return TrayMenuTexts{root_->locale().text(u"desktopNotify.trayOpen"_s),
                                  root_->locale().text(u"desktopNotify.trayQuit"_s)};
-        });
+        }, caps.tray ? TrayMenuHost::StatusNotifier : TrayMenuHost::Widget);
         connect(tray_.get(), &TrayIcon::showRequested, &window_, &MainWindow::showMainWindow);
         connect(tray_.get(), &TrayIcon::quitRequested, qApp, &QCoreApplication::quit);
         connect(tray_.get(), &TrayIcon::openConversationRequested, this,

@@ -12,8 +12,9 @@ using namespace Qt::StringLiterals;
 
 namespace plix::shell {
 
-TrayIcon::TrayIcon(Clock &clock, QImage icon, std::function<TrayMenuTexts()> texts, QObject *parent)
-    : QObject(parent), icon_(std::move(icon)), texts_(std::move(texts)), menu_(std::make_unique<QMenu>()),
+TrayIcon::TrayIcon(Clock &clock, QImage icon, std::function<TrayMenuTexts()> texts, TrayMenuHost host,
+                   QObject *parent)
+    : QObject(parent), icon_(std::move(icon)), texts_(std::move(texts)), host_(host), menu_(std::make_unique<QMenu>()),
       tray_(std::make_unique<QSystemTrayIcon>()) {
     blinker_ = std::make_unique<TrayBlinker>(clock, [this](bool alertPhase) { showImage(alertPhase); });
     setBadgeCount(0);
@@ -68,7 +69,7 @@ void TrayIcon::showImage(bool alertPhase) {
 void TrayIcon::rebuildMenu() {
     using Kind = TrayMenuEntry::Kind;
     menu_->clear();
-    for (const TrayMenuEntry &entry : trayMenuEntries(payload_.toObject(), texts_())) {
+    for (const TrayMenuEntry &entry : trayMenuEntries(payload_.toObject(), texts_(), host_)) {
         if (entry.kind == Kind::Separator) {
             menu_->addSeparator();
             continue;

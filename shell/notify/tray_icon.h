@@ -28,7 +28,8 @@ class TrayBlinker;
 class TrayIcon final : public QObject, public TrayCommands {
     Q_OBJECT
 public:
-    TrayIcon(Clock &clock, QImage icon, std::function<TrayMenuTexts()> texts, QObject *parent = nullptr);
+    TrayIcon(Clock &clock, QImage icon, std::function<TrayMenuTexts()> texts, TrayMenuHost host,
+             QObject *parent = nullptr);
     ~TrayIcon() override;
 
     void setBadgeCount(qint64 count);
@@ -56,6 +57,7 @@ private:
 
     QImage icon_;
     std::function<TrayMenuTexts()> texts_;
+    TrayMenuHost host_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<TrayBlinker> blinker_;

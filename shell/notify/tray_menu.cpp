@@ -16,12 +16,23 @@ QString menuText(const QString &text, int maxLength) {
             --cut;
         line = line.left(cut) + QChar(0x2026);
     }
-    return line.replace(u'&', u"&&"_s);
+    return line;
 }
 
-QList<TrayMenuEntry> trayMenuEntries(const QJsonObject &payload, const TrayMenuTexts &texts) {
+QString escapeMenuLabel(const QString &label, TrayMenuHost host) {
+    QString out = label;
+    if (host == TrayMenuHost::Widget)
+        return out.replace(u'&', u"&&"_s);
+    out.replace(u'_', u"__"_s);
+    if (const qsizetype first = out.indexOf(u'&'); first >= 0)
+        out.insert(first, u'&');
+    return out;
+}
+
+QList<TrayMenuEntry> trayMenuEntries(const QJsonObject &payload, const TrayMenuTexts &texts, TrayMenuHost host) {
     using Kind = TrayMenuEntry::Kind;
-    QList<TrayMenuEntry> entries{{Kind::Open, menuText(texts.open)}};
+    const auto label = [host](const QString &text) { return escapeMenuLabel(text, host); };
+    QList<TrayMenuEntry> entries{{Kind::Open, label(menuText(texts.open))}};
     const QJsonArray items = payload.value("items"_L1).toArray();
     const QJsonObject labels = payload.value("labels"_L1).toObject();
     if (!items.isEmpty()) {
@@ -35,15 +46,15 @@ QList<TrayMenuEntry> trayMenuEntries(const QJsonObject &payload, const TrayMenuT
             const QString preview = isolateBidi(menuText(item.value("preview"_L1).toString(), 40));
             const QString line = title.isEmpty() ? u"(%1) %2"_s.arg(count, preview)
                                                  : u"%1 (%2): %3"_s.arg(title, count, preview);
-            entries.append({Kind::Conversation, line, item.value("conversationId"_L1).toString(),
+            entries.append({Kind::Conversation, label(line), item.value("conversationId"_L1).toString(),
                             item.value("conversationType"_L1).toString()});
         }
         if (const QString more = labels.value("more"_L1).toString(); !more.isEmpty())
-            entries.append({Kind::More, menuText(more)});
-        entries.append({Kind::IgnoreAll, menuText(labels.value("ignoreAll"_L1).toString())});
+            entries.append({Kind::More, label(menuText(more))});
+        entries.append({Kind::IgnoreAll, label(menuText(labels.value("ignoreAll"_L1).toString()))});
     }
     entries.append({Kind::Separator});
-    entries.append({Kind::Quit, menuText(texts.quit)});
+    entries.append({Kind::Quit, label(menuText(texts.quit))});
     return entries;
 }
 

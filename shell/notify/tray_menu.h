@@ -10,9 +10,13 @@
 
 namespace plix::shell {
 
+// Who draws the menu: a widget (an XEmbed tray), or a status notifier host,
+// to which Qt hands labels with the first "&" turned into dbusmenu's "_".
+enum class TrayMenuHost { Widget, StatusNotifier };
+
 struct TrayMenuEntry {
     enum class Kind { Open, Conversation, More, IgnoreAll, Quit, Separator } kind = Kind::Separator;
-    QString text; // escaped for menus: "&" is doubled, so it never marks a shortcut
+    QString text; // escaped for the host, so no character of it marks a shortcut
     QString conversationId;
     QString conversationType; // "GROUP" or "DIRECT_AI"
     bool operator==(const TrayMenuEntry &) const = default;
@@ -23,10 +27,15 @@ struct TrayMenuTexts {
     QString quit;
 };
 
-QList<TrayMenuEntry> trayMenuEntries(const QJsonObject &payload, const TrayMenuTexts &texts);
+QList<TrayMenuEntry> trayMenuEntries(const QJsonObject &payload, const TrayMenuTexts &texts, TrayMenuHost host);
 
-// A text from a peer as a menu item shows it: one line, "&" doubled, at most
-// `maxLength` characters with an ellipsis.
+// A text from a peer as one menu line: white space runs made one space, at
+// most `maxLength` characters with an ellipsis, never half a character.
 QString menuText(const QString &text, int maxLength = 60);
+
+// A label shown as it is: for a widget every "&" doubled; for a status
+// notifier the first "&" doubled (Qt makes it "_&", an "&" again) and every
+// "_" doubled (dbusmenu's own escape).
+QString escapeMenuLabel(const QString &label, TrayMenuHost host);
 
 } // namespace plix::shell

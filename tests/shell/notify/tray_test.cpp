@@ -43,14 +43,30 @@ TEST(TrayMenu, ListsTheUnreadConversationsBetweenOpenAndQuit) {
         {Kind::Separator},
         {Kind::Quit, u"Quit Plix"_s},
     };
-    EXPECT_EQ(trayMenuEntries(payload, kTexts), expected);
+    EXPECT_EQ(trayMenuEntries(payload, kTexts, TrayMenuHost::Widget), expected);
 
     const QList<TrayMenuEntry> empty = {{Kind::Open, u"Open Plix"_s}, {Kind::Separator}, {Kind::Quit, u"Quit Plix"_s}};
-    EXPECT_EQ(trayMenuEntries({}, kTexts), empty) << "no payload yet";
-    EXPECT_EQ(trayMenuEntries({{u"items"_s, QJsonArray{}}}, kTexts), empty) << "nothing unread";
+    EXPECT_EQ(trayMenuEntries({}, kTexts, TrayMenuHost::Widget), empty) << "no payload yet";
+    EXPECT_EQ(trayMenuEntries({{u"items"_s, QJsonArray{}}}, kTexts, TrayMenuHost::Widget), empty) << "nothing unread";
 }
 
-TEST(TrayMenu, MenuTextIsOneLineWithoutShortcutsCutAtWholeCharacters) {
+TEST(TrayMenu, LabelsAreEscapedForTheHostThatDrawsThem) {
+    struct Case {
+        QString label;
+        QString widget, statusNotifier;
+    };
+    const QList<Case> cases = {
+        {u"Ava & Ben: salt & pepper"_s, u"Ava && Ben: salt && pepper"_s, u"Ava && Ben: salt & pepper"_s},
+        {u"snake_case & co"_s, u"snake_case && co"_s, u"snake__case && co"_s},
+        {u"plain"_s, u"plain"_s, u"plain"_s},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(escapeMenuLabel(c.label, TrayMenuHost::Widget), c.widget) << c.label.toStdString();
+        EXPECT_EQ(escapeMenuLabel(c.label, TrayMenuHost::StatusNotifier), c.statusNotifier) << c.label.toStdString();
+    }
+}
+
+TEST(TrayMenu, MenuTextIsOneLineCutAtWholeCharacters) {
     struct Case {
         QString in;
         int max;
@@ -58,7 +74,6 @@ TEST(TrayMenu, MenuTextIsOneLineWithoutShortcutsCutAtWholeCharacters) {
     };
     const QList<Case> cases = {
         {u"  a\n b\tc "_s, 60, u"a b c"_s},
-        {u"&Quit"_s, 60, u"&&Quit"_s},
         {u"abcdef"_s, 4, u"abc\u2026"_s},
         {u"ab\U0001F419cd"_s, 4, u"ab\u2026"_s}, // the octopus is not split in half
     };
