@@ -165,7 +165,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     auto &frame = f.add<FrameFeature>(services, session.auth(), *c.launch, inbox);
     f.add<OnboardingFeature>(services, session.auth(), frame);
     f.add<SettingsFeature>(services, session.auth());
-    f.add<NotifyFeature>(services, session.auth(), inbox, f.get<PrivacyFeature>());
+    f.add<NotifyFeature>(services, inbox, f.get<PrivacyFeature>());
 
     c.theme.installFontFallbacks();
     // Text that names no face would otherwise ask for the system's sans-serif

@@ -2,7 +2,6 @@
 
 #include "app/features/inbox/inbox_feature.h"
 #include "app/features/privacy/privacy_feature.h"
-#include "app/features/session/auth_store.h"
 #include "app/i18n/locale_store.h"
 #include "app/nav/router.h"
 #include "app/root/app_services.h"
@@ -82,7 +81,7 @@ struct NotifyFeature::Parts {
     }
 };
 
-NotifyFeature::NotifyFeature(AppServices &services, AuthStore &, InboxFeature &inbox, PrivacyFeature &privacy)
+NotifyFeature::NotifyFeature(AppServices &services, InboxFeature &inbox, PrivacyFeature &privacy)
     : parts_(std::make_unique<Parts>(services, inbox, privacy)) {
     connect(&parts_->sound, &MessageSoundSetting::changed, this, &NotifyFeature::soundChanged);
 }

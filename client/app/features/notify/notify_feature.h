@@ -15,7 +15,6 @@ class MessageSoundSetting;
 
 namespace plix::app {
 
-class AuthStore;
 class InboxFeature;
 class PrivacyFeature;
 struct AppServices;
@@ -29,7 +28,7 @@ class NotifyFeature final : public QObject, public Feature {
     Q_PROPERTY(bool onDesktop READ onDesktop NOTIFY desktopChanged)
     Q_PROPERTY(bool soundEnabled READ soundEnabled WRITE setSoundEnabled NOTIFY soundChanged)
 public:
-    NotifyFeature(AppServices &services, AuthStore &auth, InboxFeature &inbox, PrivacyFeature &privacy);
+    NotifyFeature(AppServices &services, InboxFeature &inbox, PrivacyFeature &privacy);
     ~NotifyFeature() override;
 
     void mount() override;
