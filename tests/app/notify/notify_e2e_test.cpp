@@ -3,7 +3,8 @@
 // notifications reach a fake notification server on a private bus. While the
 // window has the focus nothing shows; without it one notification names the
 // island, the launcher badge follows the unread total, a click opens the
-// conversation, and signing out withdraws what is shown.
+// conversation, the notifications screen shows the sound row, and signing out
+// withdraws what is shown.
 #include "app/e2e/app_window.h"
 
 #include "app/features/inbox/inbox_feature.h"
@@ -112,6 +113,14 @@ TEST_F(NotifyEndToEnd, AnUnseenMessageNotifiesBadgesAndOpensItsConversation) {
     const QString scope = notify.currentScope();
     EXPECT_TRUE(notify.openFromNotification(route, scope));
     EXPECT_EQ(app.root().router().stack(), stack);
+
+    // The desktop's own row on the notifications screen: the sound setting.
+    app.root().router().push(u"/settings/notifications"_s);
+    QQuickItem *soundRow = app.waitFor(u"notifySound"_s);
+    ASSERT_TRUE(soundRow);
+    EXPECT_TRUE(notify.soundEnabled());
+    app.click(soundRow);
+    EXPECT_TRUE(waitUntil([&] { return !notify.soundEnabled(); }));
 
     // Another notification, then sign-out: it is withdrawn.
     notify.setWindowFocused(false);
