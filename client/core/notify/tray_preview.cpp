@@ -13,10 +13,30 @@ namespace plix {
 
 namespace {
 
-struct TrayEntry {
-    QJsonObject item;
-    QString sortKey;
+// What the order needs of a listed conversation; its texts are made only
+// for the five kept.
+struct TrayCandidate {
+    const GroupSummary *group;
+    bool directAi;
+    QStringView sortKey;
 };
+
+QJsonObject trayItem(const TrayCandidate &c, bool detailsHidden, const Translate &translate) {
+    const GroupSummary &g = *c.group;
+    const bool dm = c.directAi;
+    QString title = dm ? translate(notify_keys::kDmTitle) : g.displayName;
+    QString preview = dm ? notificationPreview(g.directAi->lastMessagePreview, g.directAi->lastMessageType, translate)
+                         : notificationPreview(g.lastMessagePreview, g.lastMessageType, translate);
+    if (detailsHidden) {
+        title = translate(notify_keys::kPrivateTitle);
+        preview = translate(notify_keys::kPrivateBody);
+    }
+    return {{u"conversationId"_s, dm ? g.directAi->conversationId : g.conversationId},
+            {u"conversationType"_s, dm ? u"DIRECT_AI"_s : u"GROUP"_s},
+            {u"title"_s, title},
+            {u"preview"_s, preview},
+            {u"unreadCount"_s, dm ? g.directAi->unreadCount : g.unreadCount}};
+}
 
 } // namespace
 
@@ -29,40 +49,22 @@ QString notificationPreview(const std::optional<QString> &preview, const std::op
 
 QJsonObject buildTrayPreview(const QList<GroupSummary> &groups, bool detailsHidden, qint64 nowMs,
                              const Translate &translate) {
-    QList<TrayEntry> entries;
+    QList<TrayCandidate> candidates;
     for (const GroupSummary &group : groups) {
-        if (group.unreadCount > 0 && !isConversationMuted(group.notificationSettings, nowMs)) {
-            entries.append({QJsonObject{{u"conversationId"_s, group.conversationId},
-                                        {u"conversationType"_s, u"GROUP"_s},
-                                        {u"title"_s, group.displayName},
-                                        {u"preview"_s, notificationPreview(group.lastMessagePreview, group.lastMessageType,
-                                                                   translate)},
-                                        {u"unreadCount"_s, group.unreadCount}},
-                            group.lastMessageAt.value_or(QString())});
-        }
-        if (const auto &dm = group.directAi; dm && dm->unreadCount > 0) {
-            entries.append({QJsonObject{{u"conversationId"_s, dm->conversationId},
-                                        {u"conversationType"_s, u"DIRECT_AI"_s},
-                                        {u"title"_s, translate(notify_keys::kDmTitle)},
-                                        {u"preview"_s, notificationPreview(dm->lastMessagePreview, dm->lastMessageType,
-                                                                   translate)},
-                                        {u"unreadCount"_s, dm->unreadCount}},
-                            dm->lastMessageAt.value_or(group.lastMessageAt.value_or(QString()))});
-        }
+        const QStringView groupAt = group.lastMessageAt ? QStringView(*group.lastMessageAt) : QStringView();
+        if (group.unreadCount > 0 && !isConversationMuted(group.notificationSettings, nowMs))
+            candidates.append({&group, false, groupAt});
+        if (const auto &dm = group.directAi; dm && dm->unreadCount > 0)
+            candidates.append({&group, true, dm->lastMessageAt ? QStringView(*dm->lastMessageAt) : groupAt});
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const TrayEntry &a, const TrayEntry &b) { return a.sortKey > b.sortKey; });
-    const qsizetype kept = std::min<qsizetype>(entries.size(), kTrayPreviewItems);
-    const qint64 overflow = entries.size() - kept;
+    // Newest first; equal times keep the list's order.
+    const auto newer = [](const TrayCandidate &a, const TrayCandidate &b) { return a.sortKey > b.sortKey; };
+    std::stable_sort(candidates.begin(), candidates.end(), newer);
+    const qsizetype kept = std::min<qsizetype>(candidates.size(), kTrayPreviewItems);
+    const qint64 overflow = candidates.size() - kept;
     QJsonArray items;
-    for (qsizetype i = 0; i < kept; ++i) {
-        QJsonObject item = entries[i].item;
-        if (detailsHidden) {
-            item[u"title"_s] = translate(notify_keys::kPrivateTitle);
-            item[u"preview"_s] = translate(notify_keys::kPrivateBody);
-        }
-        items.append(item);
-    }
+    for (qsizetype i = 0; i < kept; ++i)
+        items.append(trayItem(candidates[i], detailsHidden, translate));
     QString more;
     if (overflow > 0)
         more = translate(notify_keys::kTrayMore).replace(u"{count}"_s, QString::number(overflow));

@@ -9,6 +9,7 @@ namespace plix {
 
 UnreadCounts snapshotUnread(const QList<GroupSummary> &groups) {
     UnreadCounts counts;
+    counts.reserve(groups.size() * 2);
     for (const GroupSummary &group : groups) {
         counts.insert(group.conversationId, group.unreadCount);
         if (group.directAi)
