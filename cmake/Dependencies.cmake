@@ -1,5 +1,5 @@
 find_package(Qt6 6.4 REQUIRED COMPONENTS
-    Core Network WebSockets Sql Gui Qml Quick QuickControls2 DBus Test Multimedia)
+    Core Network WebSockets Sql Gui Qml Quick QuickControls2 DBus Test Widgets Multimedia)
 find_package(QCoro6 REQUIRED COMPONENTS Core Network WebSockets)
 qcoro_enable_coroutines()
 find_package(Qt6Keychain REQUIRED)

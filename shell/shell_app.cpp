@@ -19,6 +19,7 @@
 #include "shell/font_warm_up.h"
 #include "shell/launch_options.h"
 #include "shell/main_window.h"
+#include "shell/notify/notify_setup.h"
 #include "shell/page_warm_up.h"
 #include "shell/quit_signals.h"
 #include "shell/shell_log.h"
@@ -36,7 +37,7 @@
 #include <QtCore/QThreadPool>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickView>
-#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
 
 #include <cstdio>
 
@@ -86,9 +87,8 @@ int runShell(int argc, char **argv) {
     }
 
     // The application with the platform's defaults, and logging at Info as
-    // soon as it exists. A QGuiApplication: widgets would cost a tenth more
-    // memory for nothing the shell shows.
-    QGuiApplication app(argc, argv);
+    // soon as it exists. A QApplication: the tray's menu is a widget.
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"plix"_s);
     QCoreApplication::setApplicationVersion(config.version);
     QGuiApplication::setDesktopFileName(config.bundleIdentifier);
@@ -163,6 +163,7 @@ int runShell(int argc, char **argv) {
     services.signIn = &browserSignIn;
     CommandSignInHost signInHost(dispatcher);
     QObject::connect(&instance, &SingleInstance::showRequested, window.get(), &MainWindow::showMainWindow);
+    NotifySetup notifySetup(*window, services, config.bundleIdentifier);
 
     // The client's core objects and stores, built once, after the first frame
     // and before the client's root page. Links that come meanwhile wait.
@@ -200,6 +201,7 @@ int runShell(int argc, char **argv) {
             .browserSignIn = &signInHost,
         });
         feedWindowActivity(*window, *appRoot);
+        notifySetup.attach(*appRoot);
         QObject::connect(&appRoot->shell(), &plix::app::AppShell::changed, firstScreen, [&] {
             if (appRoot->shell().phase() == plix::app::AppShell::Phase::Ready)
                 firstScreen->markReady();
@@ -214,6 +216,7 @@ int runShell(int argc, char **argv) {
     // start page: it needs nothing of the client's.
     DesktopCapsDetector capsDetector;
     QObject::connect(&capsDetector, &DesktopCapsDetector::detected, bridge.get(), &ShellBridge::setCapabilities);
+    QObject::connect(&capsDetector, &DesktopCapsDetector::detected, &notifySetup, &NotifySetup::apply);
     // Asking the desktop takes a connection to the session bus: after the
     // first screen too.
     QObject::connect(firstScreen, &FirstScreenWatch::shown, &capsDetector, &DesktopCapsDetector::start);

@@ -5,6 +5,7 @@
 #include "app/features/frame/frame_feature.h"
 #include "app/features/inbox/inbox_feature.h"
 #include "app/features/launch/launch_feature.h"
+#include "app/features/notify/notify_feature.h"
 #include "app/features/onboarding/onboarding_feature.h"
 #include "app/features/cards/cards_feature.h"
 #include "app/features/privacy/privacy_feature.h"
@@ -172,6 +173,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     f.add<SearchFeature>(services, inbox);
     f.add<AttachmentsFeature>(services, options.profileDir);
     f.add<ComposeFeature>(services, session.auth(), inbox);
+    f.add<NotifyFeature>(services, inbox, f.get<PrivacyFeature>());
 
     c.theme.installFontFallbacks();
     // Text that names no face would otherwise ask for the system's sans-serif

@@ -74,6 +74,27 @@ Rectangle {
             }
         }
 
+        // This device's own setting: shown only where the desktop plays it.
+        Card {
+            width: parent.width
+            height: soundRow.implicitHeight + 24
+            visible: DesktopNotify.onDesktop
+
+            ToggleRow {
+                id: soundRow
+                objectName: "notifySound"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.leftMargin: 20
+                anchors.rightMargin: 20
+                title: I18n.text("desktopNotify.soundTitle", I18n.revision)
+                hint: I18n.text("desktopNotify.soundHint", I18n.revision)
+                checked: DesktopNotify.soundEnabled
+                onToggled: (on) => DesktopNotify.soundEnabled = on
+            }
+        }
+
         Repeater {
             model: view.ready ? ["notify.contentNote", "notify.remindersNote"] : []
             Text {
