@@ -47,9 +47,8 @@ ForwardStep forwardStep(qint64 start, const CompanionPage &page, std::optional<q
     qint64 cursor = std::max(start, page.nextAfterSeq.value_or(start));
     for (const auto &item : page.items)
         cursor = std::max(cursor, item.conversationSeq);
-    const std::optional<qint64> top = page.highWatermark ? page.highWatermark : highWatermark;
-    if (!page.hasMore && top)
-        cursor = std::max(cursor, *top);
+    if (!page.hasMore)
+        cursor = std::max({cursor, page.highWatermark.value_or(0), highWatermark.value_or(0)});
     const bool stop = !page.hasMore || cursor <= start || (!page.hasMore && !page.nextAfterSeq);
     return {cursor, stop};
 }
