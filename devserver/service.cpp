@@ -3,6 +3,7 @@
 #include "core/errors/error.h"
 #include "devserver/api_error.h"
 #include "devserver/auth_routes.h"
+#include "devserver/companion_routes.h"
 #include "devserver/crypto.h"
 #include "devserver/database.h"
 #include "devserver/dev_routes.h"
@@ -102,6 +103,7 @@ Service::Service(ServerOptions options, QObject *parent)
     addLaunchRoutes(router_, *context_);
     addPrivacyRoutes(router_, *context_);
     addPinRoutes(router_, *context_);
+    addCompanionRoutes(router_, *context_);
     addDevRoutes(router_, *context_);
 
     if (options_.seed == u"demo"_s) {
@@ -264,7 +266,7 @@ void Service::handleUpgrade(HttpConnection *connection, const HttpRequest &reque
     log::info(u"GET /ws 101"_s);
     QTcpSocket *socket = connection->takeSocket();
     if (socket)
-        hub_->accept(socket, *caller, clientTypeOf(request));
+        hub_->accept(socket, *caller, clientTypeOf(request), request.queryValue(u"imBigOctopus"_s) == u"1"_s);
 }
 
 } // namespace plix::devserver
