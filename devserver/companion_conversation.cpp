@@ -35,7 +35,9 @@ QString CompanionConversation::ensure(const QString &userNo) {
                  {userNo, id, clock_.wallMs()});
         tx.commit();
     }
+    // The greeting counts as read: a new account starts without a badge.
     post(userNo, kAgentParticipant, u"Hi! I'm Zuvo, your own octopus. Ask me anything."_s, {}, false);
+    db_.exec(u"UPDATE companion_conversations SET read_seq = last_seq WHERE user_no = ?"_s, {userNo});
     return id;
 }
 

@@ -65,7 +65,7 @@ TEST_F(CompanionTest, ConversationWatermarksAndTheAgentsAnswer) {
     QJsonObject s = summary();
     EXPECT_EQ(s.value(u"conversationType"_s).toString(), u"BIG_OCTOPUS"_s);
     EXPECT_EQ(s.value(u"highWatermark"_s).toInteger(), 1); // the greeting
-    EXPECT_EQ(s.value(u"unreadCount"_s).toInteger(), 1);
+    EXPECT_EQ(s.value(u"unreadCount"_s).toInteger(), 0); // the greeting starts read
 
     WsTestClient companionLine, plainLine;
     ASSERT_TRUE(companionLine.open(server->wsUrl(), ava.accessToken));
