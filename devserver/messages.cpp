@@ -49,8 +49,10 @@ Messages::Posted Messages::postText(const QString &conversationId, const QString
               text.left(200), atMs > 0 ? atMs : clock_.wallMs()});
     Posted posted{record(messageId), userMembers(conversationId), false};
     tx.commit();
-    for (const auto &listener : listeners_)
-        listener(posted);
+    if (atMs <= 0) {
+        for (const auto &listener : listeners_)
+            listener(posted);
+    }
     return posted;
 }
 

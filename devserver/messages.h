@@ -49,8 +49,8 @@ public:
 
     static QString isoTime(qint64 ms);
 
-    // Told of every new message once its transaction committed (the
-    // scripted agent listens).
+    // Told of every message posted now (not back-dated, as seeded history
+    // is) once its transaction committed; the scripted agent listens.
     void onPosted(std::function<void(const Posted &)> listener) { listeners_.push_back(std::move(listener)); }
 
 private:
