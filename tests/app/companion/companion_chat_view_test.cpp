@@ -40,7 +40,8 @@ protected:
         await(store->refresh());
         view = new app::CompanionChatView(
             {.store = store.get(), .activity = &activity, .clock = &clock, .locale = &locale, .router = &router,
-             .ownName = u"Me"_s},
+             .ownName = u"Me"_s,
+             .reportFocus = [this](const QObject *, const QString &id, bool focused) { store->setFocused(id, focused); }},
             &screen);
     }
 

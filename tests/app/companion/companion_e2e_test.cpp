@@ -92,20 +92,23 @@ TEST_F(CompanionEndToEnd, TalkWithTheCompanion) {
     QQuickItem *field = app->waitFor(u"companionField"_s);
     ASSERT_TRUE(field);
     ASSERT_TRUE(waitUntil([&] { return field->isVisible() && field->height() > 0; }));
-    app->click(field);
+    // The screen may still be fading in: give the input the keys directly.
+    auto *input = field->property("input").value<QQuickItem *>();
+    ASSERT_TRUE(input);
+    input->forceActiveFocus();
+    ASSERT_TRUE(waitUntil([&] { return input->hasActiveFocus(); }));
     app->type(u"Hello Zuvo, what should I cook tonight?"_s);
     app->pressEnter();
     ASSERT_TRUE(waitUntil([&] { return hasText(store, u"what should I cook"_s, true); }, 10'000));
     // The agent reads, then answers.
-    QQuickItem *looking = app->find(u"companionLooking"_s);
-    ASSERT_TRUE(looking);
-    QObject *chat = app->find(u"companionScreen"_s)->property("view").value<QObject *>();
-    EXPECT_TRUE(waitUntil([&] { return looking->isVisible(); }, 5'000))
-        << "looking " << chat->property("looking").toBool() << " focused " << store.focused() << " active "
-        << app->root().activity().isActive() << " shown " << app->find(u"companionScreen"_s)->isVisible();
+    const auto lookingShown = [&] {
+        QQuickItem *looking = app->find(u"companionLooking"_s);
+        return looking && looking->isVisible();
+    };
+    EXPECT_TRUE(waitUntil(lookingShown, 5'000));
     shoot(*app, u"companion-reading"_s);
     ASSERT_TRUE(waitUntil([&] { return hasText(store, u"eight arms"_s, false); }, 10'000));
-    EXPECT_TRUE(waitUntil([&] { return !looking->isVisible(); }, 5'000));
+    EXPECT_TRUE(waitUntil([&] { return !lookingShown(); }, 5'000));
     EXPECT_TRUE(store.pending().isEmpty());
     // Read while the chat is on screen: no unread count is left.
     EXPECT_TRUE(waitUntil([&] { return store.unreadCount() == 0 && store.readMark() == store.cursor(); }, 5'000))
@@ -115,6 +118,7 @@ TEST_F(CompanionEndToEnd, TalkWithTheCompanion) {
 
     app->click(app->waitFor(u"companionSettings"_s));
     ASSERT_TRUE(app->waitFor(u"companionSettingsScreen"_s));
+    QTest::qWait(400); // the screen fades in
     shoot(*app, u"companion-settings"_s);
     closeSettled(app);
 }

@@ -31,8 +31,7 @@ CompanionChatView::CompanionChatView(Deps deps, QObject *screen)
 }
 
 CompanionChatView::~CompanionChatView() {
-    if (!conversationId_.isEmpty())
-        deps_.store->setFocused(conversationId_, false);
+    deps_.reportFocus(this, conversationId_, false);
 }
 
 QString CompanionChatView::outgoingText(const QString &text) {
@@ -82,8 +81,8 @@ void CompanionChatView::rebuild() {
         // Another conversation or a cleared history: the mark goes.
         stopLooking();
         clearRevision_ = store.historyClearRevision();
-        if (!conversationId_.isEmpty() && id != conversationId_)
-            deps_.store->setFocused(conversationId_, false);
+        if (id != conversationId_)
+            deps_.reportFocus(this, conversationId_, false);
         conversationId_ = id;
         updateFocus();
     }
@@ -144,7 +143,7 @@ void CompanionChatView::setShown(bool shown) {
 
 void CompanionChatView::updateFocus() {
     if (!conversationId_.isEmpty())
-        deps_.store->setFocused(conversationId_, shown_ && deps_.activity->isActive());
+        deps_.reportFocus(this, conversationId_, shown_ && deps_.activity->isActive());
 }
 
 bool CompanionChatView::send(const QString &text) {

@@ -5,6 +5,7 @@
 
 #include <QtCore/QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace plix {
@@ -40,6 +41,9 @@ public:
         LocaleStore *locale = nullptr;
         Router *router = nullptr;
         QString ownName;
+        // Whether this view has the chat in focus; several views of one
+        // conversation (a screen being replaced) vote, and any focused wins.
+        std::function<void(const QObject *view, const QString &conversationId, bool focused)> reportFocus;
     };
     CompanionChatView(Deps deps, QObject *screen);
     ~CompanionChatView() override;

@@ -80,6 +80,7 @@ struct CompanionFeature::Parts {
     // Reply modes shown while their change is on its way or the list catches up.
     QHash<QString, QString> shownModes;
     QList<QPointer<AgentIndicatorView>> indicators;
+    QSet<const QObject *> focusedChats;
     std::vector<Subscription> subscriptions;
     RealtimeStatus lineStatus = RealtimeStatus::Idle;
     QString followedUser;
@@ -135,6 +136,15 @@ struct CompanionFeature::Parts {
             shown = shown || view->visibleOnScreen();
         if (shown && s.activity.isActive() && lineStatus == RealtimeStatus::Ready)
             runs.apply(event);
+    }
+
+    void reportFocus(const QObject *view, const QString &conversationId, bool focused) {
+        if (focused)
+            focusedChats.insert(view);
+        else
+            focusedChats.remove(view);
+        if (!conversationId.isEmpty())
+            store.setFocused(conversationId, !focusedChats.isEmpty());
     }
 
     void followAuth() {
@@ -266,7 +276,11 @@ CompanionChatView *CompanionFeature::openChat(QObject *screen) {
                                                 .clock = &p.s.clock,
                                                 .locale = &p.s.locale,
                                                 .router = &p.s.router,
-                                                .ownName = p.s.locale.text(u"companion.you"_s)},
+                                                .ownName = p.s.locale.text(u"companion.you"_s),
+                                                .reportFocus =
+                                                    [this](const QObject *view, const QString &id, bool focused) {
+                                                        parts_->reportFocus(view, id, focused);
+                                                    }},
                                                screen),
                          screen);
 }
