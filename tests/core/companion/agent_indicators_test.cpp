@@ -1,4 +1,6 @@
 #include "core/companion/agent_activity.h"
+#include "core/companion/agent_conversation_watch.h"
+#include "core/companion/interpret_pending.h"
 #include "core/companion/agent_typing.h"
 
 #include "core/errors/error.h"
@@ -181,6 +183,107 @@ TEST(AgentActivity, AStartTakesOverTheLegacyIndicatorUntilTheUserSends) {
     typing.setLooking(kConv, 4);
     typing.replyStarted(kConv, 5, false);
     EXPECT_EQ(typing.phase(kConv), AgentPhase::Typing);
+}
+
+} // namespace
+
+namespace {
+
+QJsonObject outbox(const QString &type, const QJsonObject &payload) {
+    return {{u"conversationId"_s, kConv}, {u"eventType"_s, type}, {u"payload"_s, payload}};
+}
+
+QJsonObject accepted(qint64 seq, const QString &sender, const QString &type = u"TEXT"_s) {
+    const QJsonObject message{{u"messageId"_s, u"m"_s + QString::number(seq)},
+                              {u"conversationId"_s, kConv},
+                              {u"conversationSeq"_s, seq},
+                              {u"senderParticipantId"_s, sender},
+                              {u"messageType"_s, type},
+                              {u"displayPayload"_s, QJsonObject{{u"text"_s, u"x"_s}}}};
+    return outbox(u"MESSAGE_ACCEPTED"_s, {{u"message"_s, message}});
+}
+
+QJsonObject about(const QString &type, qint64 querySeq) {
+    return outbox(type, {{u"queryImMessageId"_s, u"m"_s + QString::number(querySeq)}});
+}
+
+TEST(AgentConversationWatch, EventsOfTheOpenConversationDriveTheIndicator) {
+    struct Step {
+        QJsonObject event;
+        qint64 advanceMs;
+        AgentPhase phase;
+    };
+    struct Case {
+        const char *name;
+        QList<Step> steps;
+    } cases[] = {
+        {"a send, a started reply and the answer",
+         {{accepted(11, u"p-me"_s), 800, AgentPhase::Looking},
+          {about(u"AGENT_REPLY_STARTED"_s, 11), 0, AgentPhase::Typing},
+          {accepted(12, u"p-agent"_s), 0, AgentPhase::None}}},
+        {"a skipped reply settles",
+         {{accepted(11, u"p-me"_s), 800, AgentPhase::Looking},
+          {about(u"ASSISTANT_REPLY_SKIPPED"_s, 11), 0, AgentPhase::None},
+          {about(u"AGENT_REPLY_STARTED"_s, 11), 0, AgentPhase::None}}},
+        {"a start for an already answered query settles",
+         {{accepted(11, u"p-me"_s), 0, AgentPhase::None},
+          {accepted(12, u"p-agent"_s), 0, AgentPhase::None},
+          {about(u"AGENT_REPLY_STARTED"_s, 11), 0, AgentPhase::None}}},
+        {"another member's message starts nothing", {{accepted(11, u"p-ben"_s), 800, AgentPhase::None}}},
+        {"another conversation's events are not ours",
+         {{[] { auto e = accepted(11, u"p-me"_s); e.insert(u"conversationId"_s, u"g-2"_s); return e; }(), 800,
+           AgentPhase::None}}},
+    };
+    for (const Case &c : cases) {
+        ManualClock clock;
+        AgentTypingStore typing(clock);
+        InterpretPendingStore interpret(clock);
+        AgentConversationWatch watch(typing, interpret, kConv);
+        watch.setParticipants(u"p-me"_s, {u"p-agent"_s});
+        watch.setHighestSeq(10);
+        int i = 0;
+        for (const Step &step : c.steps) {
+            watch.handle(readImOutboxEvent(step.event));
+            clock.advance(step.advanceMs);
+            EXPECT_EQ(typing.phase(kConv), step.phase) << c.name << " step " << i++;
+        }
+    }
+}
+
+TEST(InterpretPending, ReadingsSettleOnTheAgentsReplyAndFailOtherwise) {
+    struct Case {
+        const char *name;
+        std::function<void(AgentConversationWatch &, ManualClock &)> act;
+        std::optional<InterpretStatus> status; // nullopt: settled
+    } cases[] = {
+        {"a text reply above the draw settles",
+         [](AgentConversationWatch &w, ManualClock &) { w.handle(readImOutboxEvent(accepted(21, u"p-agent"_s))); },
+         std::nullopt},
+        {"the card itself does not",
+         [](AgentConversationWatch &w, ManualClock &) {
+             w.handle(readImOutboxEvent(accepted(21, u"p-agent"_s, u"CARD"_s)));
+         },
+         InterpretStatus::Pending},
+        {"90 s without a reply fail",
+         [](AgentConversationWatch &, ManualClock &c) { c.advance(90'000); }, InterpretStatus::Failed},
+        {"a skipped card query fails",
+         [](AgentConversationWatch &w, ManualClock &) {
+             w.handle(readImOutboxEvent(accepted(21, u"p-me"_s, u"CARD"_s)));
+             w.handle(readImOutboxEvent(about(u"ASSISTANT_REPLY_SKIPPED"_s, 21)));
+         },
+         InterpretStatus::Failed},
+    };
+    for (const Case &c : cases) {
+        ManualClock clock;
+        AgentTypingStore typing(clock);
+        InterpretPendingStore interpret(clock);
+        AgentConversationWatch watch(typing, interpret, kConv);
+        watch.setParticipants(u"p-me"_s, {u"p-agent"_s});
+        interpret.begin(kConv, {InterpretKind::Tarot, u"d1"_s, u"s1"_s}, 20);
+        c.act(watch, clock);
+        const auto state = interpret.state(kConv);
+        EXPECT_EQ(state ? std::optional(state->status) : std::nullopt, c.status) << c.name;
+    }
 }
 
 } // namespace

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 namespace plix::app {
 
 AgentIndicatorView::AgentIndicatorView(Deps deps, QString conversationId, QString agentName, QObject *screen)
-    : ScreenViewModel(screen), deps_(deps), watch_(*deps.typing, std::move(conversationId)),
+    : ScreenViewModel(screen), deps_(deps), watch_(*deps.typing, *deps.interpret, std::move(conversationId)),
       agentName_(std::move(agentName)) {
     const auto mine = [this](const QString &id) {
         if (id == watch_.conversationId())
@@ -19,6 +19,7 @@ AgentIndicatorView::AgentIndicatorView(Deps deps, QString conversationId, QStrin
     };
     connect(deps_.typing, &AgentTypingStore::changed, this, mine);
     connect(deps_.runs, &AgentActivityRuns::changed, this, mine);
+    connect(deps_.interpret, &InterpretPendingStore::changed, this, mine);
     connect(deps_.locale, &LocaleStore::textsChanged, this, &AgentIndicatorView::changed);
     [[maybe_unused]] auto task = loadParticipants();
 }
@@ -41,7 +42,19 @@ QCoro::Task<> AgentIndicatorView::loadParticipants() {
     }
 }
 
+void AgentIndicatorView::beginInterpretation(InterpretRequest request, qint64 highestSeq) {
+    deps_.interpret->begin(watch_.conversationId(), std::move(request), highestSeq);
+}
+
+void AgentIndicatorView::beginReading(const QString &kind, const QString &drawId, const QString &spaceNo,
+                                      double highestSeq) {
+    beginInterpretation({kind == u"tarot"_s ? InterpretKind::Tarot : InterpretKind::Qian, drawId, spaceNo},
+                        qint64(highestSeq));
+}
+
 QString AgentIndicatorView::phase() const {
+    if (const auto reading = deps_.interpret->state(watch_.conversationId()))
+        return reading->status == InterpretStatus::Failed ? u"interpretFailed"_s : u"interpreting"_s;
     if (deps_.runs->run(watch_.conversationId()))
         return u"activity"_s;
     switch (deps_.typing->phase(watch_.conversationId())) {
@@ -58,6 +71,13 @@ QString AgentIndicatorView::phase() const {
 QString AgentIndicatorView::text() const {
     if (const auto run = deps_.runs->run(watch_.conversationId()))
         return run->text;
+    if (const auto reading = deps_.interpret->state(watch_.conversationId())) {
+        const bool qian = reading->request.kind == InterpretKind::Qian;
+        if (reading->status == InterpretStatus::Failed)
+            return deps_.locale->text(qian ? u"companion.fortuneFailed"_s : u"companion.cardsFailed"_s);
+        return deps_.locale->text(qian ? u"companion.readingFortune"_s : u"companion.readingCards"_s)
+            .replace(u"{name}"_s, isolateBidi(agentName_));
+    }
     const QString p = phase();
     if (p.isEmpty())
         return {};

@@ -2,10 +2,12 @@
 
 #include "app/nav/screen_view_model.h"
 #include "core/companion/agent_conversation_watch.h"
+#include "core/companion/interpret_pending.h"
 
 namespace plix {
 class AgentActivityRuns;
 class AgentTypingStore;
+class InterpretPendingStore;
 class ImParticipantsApi;
 }
 
@@ -15,7 +17,9 @@ class LocaleStore;
 
 // The strip an island chat shows above its composer while the agent works:
 // "{name} is reading…", "{name} is typing…", or the text of the agent's
-// current activity run, which wins over both.
+// current activity run, which wins over both; while a divination reading is
+// pending, "{name} is reading your fortune…" (or cards), and once it failed
+// the line that says so.
 class AgentIndicatorView final : public ScreenViewModel {
     Q_OBJECT
     Q_PROPERTY(QString text READ text NOTIFY changed)
@@ -26,6 +30,7 @@ public:
     struct Deps {
         AgentTypingStore *typing = nullptr;
         AgentActivityRuns *runs = nullptr;
+        InterpretPendingStore *interpret = nullptr;
         ImParticipantsApi *participants = nullptr;
         LocaleStore *locale = nullptr;
     };
@@ -33,7 +38,7 @@ public:
 
     const QString &conversationId() const { return watch_.conversationId(); }
     QString text() const;
-    // "", "looking", "typing" or "activity".
+    // "", "looking", "typing", "activity", "interpreting" or "interpretFailed".
     QString phase() const;
     bool shown() const { return !phase().isEmpty(); }
     // The screen is shown (activity runs count only then).
@@ -42,8 +47,13 @@ public:
     Q_INVOKABLE void setVisibleOnScreen(bool visible);
     // The highest sequence the screen shows.
     Q_INVOKABLE void setHighestSeq(double seq);
+    // A reading of a draw was asked for: `kind` "qian" or "tarot".
+    Q_INVOKABLE void beginReading(const QString &kind, const QString &drawId, const QString &spaceNo,
+                                  double highestSeq);
 
     void handle(const ImOutboxEvent &event) { watch_.handle(event); }
+    // The user asked for a reading of a draw.
+    void beginInterpretation(InterpretRequest request, qint64 highestSeq);
 
 signals:
     void changed();

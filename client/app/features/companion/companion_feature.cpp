@@ -18,6 +18,7 @@
 #include "core/companion/companion_api.h"
 #include "core/companion/companion_store.h"
 #include "core/companion/companion_sync.h"
+#include "core/companion/interpret_pending.h"
 #include "core/companion/island_agent_api.h"
 #include "core/env/environment_state.h"
 #include "core/env/server_timestamp.h"
@@ -76,6 +77,7 @@ struct CompanionFeature::Parts {
     CompanionSync sync;
     AgentTypingStore typing;
     AgentActivityRuns runs;
+    InterpretPendingStore interpret;
     std::unique_ptr<IslandAgentApi> agentApi;
     // Reply modes shown while their change is on its way or the list catches up.
     QHash<QString, QString> shownModes;
@@ -99,7 +101,7 @@ struct CompanionFeature::Parts {
                                .peek = [this] { return endpoints.peekEndpointId(); },
                                .invalidate = [this] { return endpoints.invalidateEndpointId(); },
                                .isRejected = isEndpointRejectedError}}),
-          sync(store, services.clock), typing(services.clock), runs(services.clock),
+          sync(store, services.clock), typing(services.clock), runs(services.clock), interpret(services.clock),
           agentApi(createIslandAgentApi(services.session.http())) {}
 
     QList<AgentIndicatorView *> indicatorsOf(const QString &conversationId) {
@@ -156,6 +158,7 @@ struct CompanionFeature::Parts {
         followedUser = user;
         typing.clearAll();
         runs.clearAll();
+        interpret.clearAll();
         shownModes.clear();
         sync.setAccount(user, resolveApiBaseUrl());
     }
@@ -298,6 +301,7 @@ AgentIndicatorView *CompanionFeature::openIndicator(QObject *screen, const QStri
     Parts &p = *parts_;
     auto *view = ownedByScreen(new AgentIndicatorView({.typing = &p.typing,
                                                        .runs = &p.runs,
+                                                       .interpret = &p.interpret,
                                                        .participants = &p.inbox.im().participants,
                                                        .locale = &p.s.locale},
                                                       conversationId, agentName, screen),
