@@ -4,6 +4,7 @@
 // island agent's strip goes from reading to typing to its reply; a switch of
 // account while a companion request is held applies nothing of the old one.
 #include "app/features/companion/agent_indicator_view.h"
+#include "app/features/companion/agent_persona_view.h"
 #include "app/features/companion/companion_feature.h"
 #include "app/features/inbox/inbox_feature.h"
 #include "app/features/launch/launch_feature.h"
@@ -11,6 +12,8 @@
 #include "app/features/session/session_feature.h"
 #include "app/root/app_root.h"
 #include "app/root/window_activity.h"
+#include "app/nav/router.h"
+#include "app/overlays/toast_host.h"
 #include "app/e2e/app_window.h"
 #include "core/companion/companion_store.h"
 #include "core/env/environment_state.h"
@@ -162,6 +165,57 @@ TEST_F(CompanionEndToEnd, AnIslandAgentReadsTypesAndAnswers) {
     // The activity run takes over from the typing line while the agent works.
     EXPECT_TRUE(phases.contains(u"activity"_s)) << phases.join(u',').toStdString();
     EXPECT_TRUE(strip->text().isEmpty());
+    closeSettled(app);
+}
+
+// Quiet mode with its toast, a new personality, and the private chat opened
+// from the group, all on the service.
+TEST_F(CompanionEndToEnd, AnIslandAgentsSettings) {
+    auto app = openSignedIn(u"ava@plix.test"_s);
+    ASSERT_FALSE(HasFatalFailure());
+    auto &feature = app->root().feature<plix::app::CompanionFeature>();
+    const plix::ConversationListStore &list = app->root().feature<plix::app::InboxFeature>().list();
+    ASSERT_TRUE(waitUntil([&] { return !list.entries().isEmpty(); }, 10'000));
+    QString group, direct;
+    for (const plix::InboxEntry &e : list.entries()) {
+        if (e.group.displayName == u"Ava & Ben"_s) {
+            group = e.group.conversationId;
+            direct = e.group.directAi ? e.group.directAi->conversationId : QString();
+        }
+    }
+    ASSERT_FALSE(group.isEmpty());
+    const auto toasted = [&](const QString &text) {
+        for (const QVariant &t : app->root().toasts().toasts()) {
+            if (t.toMap().value(u"text"_s).toString().contains(text))
+                return true;
+        }
+        return false;
+    };
+
+    ASSERT_EQ(feature.replyModeOf(group), u"FREE"_s);
+    feature.toggleReplyMode(group);
+    EXPECT_EQ(feature.replyModeOf(group), u"MENTION_ONLY"_s); // shown at once
+    ASSERT_TRUE(waitUntil([&] { return toasted(u"Quiet mode: replies only when you @"_s); }, 10'000));
+    EXPECT_TRUE(waitUntil([&] {
+        for (const plix::InboxEntry &e : list.entries()) {
+            if (e.group.conversationId == group)
+                return e.group.agentReplyMode == u"MENTION_ONLY"_s;
+        }
+        return false;
+    }, 10'000));
+    EXPECT_EQ(feature.replyModeOf(group), u"MENTION_ONLY"_s);
+
+    QObject screen;
+    plix::app::AgentPersonaView *personas = feature.openPersonas(&screen, group);
+    personas->reload();
+    ASSERT_TRUE(waitUntil([&] { return !personas->loading() && !personas->options().isEmpty(); }, 10'000));
+    EXPECT_EQ(personas->current(), u"cheerful"_s);
+    personas->choose(u"calm"_s);
+    EXPECT_TRUE(waitUntil([&] { return personas->current() == u"calm"_s && personas->canChoose(); }, 10'000));
+
+    feature.openPrivateChat(group);
+    EXPECT_TRUE(waitUntil([&] { return app->root().router().current() == u"/chat/dm/"_s + direct; }, 10'000))
+        << app->root().router().current().toStdString();
     closeSettled(app);
 }
 

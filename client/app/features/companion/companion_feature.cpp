@@ -1,6 +1,7 @@
 #include "app/features/companion/companion_feature.h"
 
 #include "app/features/companion/agent_indicator_view.h"
+#include "app/features/companion/agent_persona_view.h"
 #include "app/features/companion/companion_chat_view.h"
 #include "app/features/companion/companion_settings_view.h"
 #include "app/features/inbox/inbox_feature.h"
@@ -25,6 +26,7 @@
 #include "core/http/network_watch.h"
 #include "core/im/endpoint_registry.h"
 #include "core/im/im_api.h"
+#include "core/text/path_component.h"
 #include "core/im/im_outbox_event.h"
 #include "core/inbox/conversation_list_store.h"
 #include "core/inbox/group_list_store.h"
@@ -308,6 +310,67 @@ AgentIndicatorView *CompanionFeature::openIndicator(QObject *screen, const QStri
                                screen);
     p.indicators.append(view);
     return view;
+}
+
+AgentPersonaView *CompanionFeature::openPersonas(QObject *screen, const QString &conversationId) {
+    Parts &p = *parts_;
+    AgentPersonaView::Island island;
+    if (const GroupSummary *g = islandOf(p.inbox.groups(), conversationId)) {
+        island = {.spaceNo = g->spaceNo,
+                  .conversationId = g->conversationId,
+                  .canChoose = allows(*g, u"agent_persona") && allows(*g, u"agent_persona.write"),
+                  .personaCode = g->agentPersonaCode};
+    }
+    QPointer<CompanionFeature> self(this);
+    return ownedByScreen(
+        new AgentPersonaView({.api = p.agentApi.get(),
+                              .toasts = &p.s.toasts,
+                              .locale = &p.s.locale,
+                              .newIdempotencyKey = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
+                              .syncLatest =
+                                  [self] {
+                                      if (self)
+                                          [[maybe_unused]] auto sync = self->parts_->inbox.list().syncLatest();
+                                  }},
+                             island, screen),
+        screen);
+}
+
+void CompanionFeature::openPrivateChat(const QString &conversationId, bool fromSettings) {
+    const GroupSummary *island = islandOf(parts_->inbox.groups(), conversationId);
+    if (!island)
+        return;
+    if (!allows(*island, u"direct_ai")) {
+        parts_->s.toasts.show(parts_->s.locale.text(u"island.unsupported"_s), u"error"_s);
+        return;
+    }
+    // Cross-region islands always ask for it: the id known here may be another region's.
+    const std::optional<QString> known =
+        (island->directAi && !island->remote) ? std::optional(island->directAi->conversationId) : std::nullopt;
+    [[maybe_unused]] auto task = [](QPointer<CompanionFeature> feature, QString spaceNo, std::optional<QString> id,
+                                    bool unhide, AbortSignal signal) -> QCoro::Task<> {
+        try {
+            if (!id) {
+                auto create = feature->parts_->agentApi->createDirectAi(spaceNo, signal);
+                id = co_await std::move(create);
+                if (!feature || signal.aborted())
+                    co_return;
+            }
+            if (unhide) {
+                auto shown = feature->parts_->inbox.im().hiding.unhideConversation(*id, signal);
+                co_await std::move(shown);
+                if (!feature || signal.aborted())
+                    co_return;
+            }
+            feature->parts_->s.router.push(u"/chat/dm/"_s + encodePathComponent(*id));
+            [[maybe_unused]] auto sync = feature->parts_->inbox.list().syncLatest();
+        } catch (...) {
+            if (!feature || signal.aborted())
+                co_return;
+            feature->parts_->s.toasts.show(feature->parts_->s.locale.text(u"companion.privateChatFailed"_s),
+                                           u"error"_s);
+        }
+    }(this, island->spaceNo, known, fromSettings, parts_->lifetime.signal());
 }
 
 QString CompanionFeature::replyModeOf(const QString &conversationId) const {

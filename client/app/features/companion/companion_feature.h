@@ -16,6 +16,7 @@ class CompanionStore;
 namespace plix::app {
 
 class AgentIndicatorView;
+class AgentPersonaView;
 class AuthStore;
 class CompanionChatView;
 class CompanionSettingsView;
@@ -62,6 +63,11 @@ public:
     // The indicator strip of an island chat screen.
     Q_INVOKABLE plix::app::AgentIndicatorView *openIndicator(QObject *screen, const QString &conversationId,
                                                              const QString &agentName);
+    // The island agent's personalities, for the island owning `conversationId`.
+    Q_INVOKABLE plix::app::AgentPersonaView *openPersonas(QObject *screen, const QString &conversationId);
+    // Opens the island's private AI chat from its group (made when needed;
+    // `fromSettings` also un-hides it).
+    Q_INVOKABLE void openPrivateChat(const QString &conversationId, bool fromSettings = false);
     // The agent's reply mode of the island owning `conversationId`:
     // "FREE", "MENTION_ONLY" or "" when the island offers no switch.
     Q_INVOKABLE QString replyModeOf(const QString &conversationId) const;

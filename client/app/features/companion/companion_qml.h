@@ -4,6 +4,7 @@
 // row, the reply mode) and the per-screen views it makes.
 
 #include "app/features/companion/agent_indicator_view.h"
+#include "app/features/companion/agent_persona_view.h"
 #include "app/features/companion/companion_chat_view.h"
 #include "app/features/companion/companion_feature.h"
 #include "app/features/companion/companion_settings_view.h"
@@ -41,6 +42,13 @@ struct AgentIndicatorViewForeign {
     QML_FOREIGN(plix::app::AgentIndicatorView)
     QML_NAMED_ELEMENT(AgentIndicatorView)
     QML_UNCREATABLE("made for each island chat by Companion.openIndicator")
+};
+
+struct AgentPersonaViewForeign {
+    Q_GADGET
+    QML_FOREIGN(plix::app::AgentPersonaView)
+    QML_NAMED_ELEMENT(AgentPersonaView)
+    QML_UNCREATABLE("made for each island's settings by Companion.openPersonas")
 };
 
 } // namespace plix::app::qml
