@@ -123,8 +123,13 @@ struct CompanionFeature::Parts {
         } catch (const Error &) {
             return;
         }
-        for (AgentIndicatorView *view : indicatorsOf(event.conversationId))
+        const QList<AgentIndicatorView *> views = indicatorsOf(event.conversationId);
+        for (AgentIndicatorView *view : views)
             view->handle(event);
+        // A conversation that is not open still settles, so it opens without a stale line.
+        if (views.isEmpty() && event.eventType.value == ImOutboxEventType::AssistantReplySkipped
+            && !event.conversationId.isEmpty())
+            typing.replySkipped(event.conversationId, std::nullopt, typing.sinceSeq(event.conversationId));
     }
 
     void onActivity(const QJsonValue &data) {
