@@ -27,7 +27,7 @@ bool isUnavailable(const std::exception_ptr &error) {
 
 CompanionStore::CompanionStore(CompanionStoreDeps deps, QObject *parent)
     : QObject(parent), deps_(std::move(deps)), accountAbort_(std::make_unique<AbortController>()) {
-    Q_ASSERT(deps_.api && deps_.clock);
+    Q_ASSERT(deps_.api && deps_.clock && deps_.endpoints.ensure);
 }
 
 CompanionStore::~CompanionStore() {
@@ -391,7 +391,7 @@ QCoro::Task<T> CompanionStore::withEndpoint(std::function<QCoro::Task<T>(QString
     if (!deps_.endpoints.isRejected || !deps_.endpoints.isRejected(failure))
         std::rethrow_exception(failure);
     // The service forgot this device's endpoint: register again, once.
-    if (deps_.endpoints.peek && deps_.endpoints.peek() == endpoint) {
+    if (deps_.endpoints.peek && deps_.endpoints.invalidate && deps_.endpoints.peek() == endpoint) {
         auto forget = deps_.endpoints.invalidate();
         co_await std::move(forget);
         if (signal.aborted() || !current(revision))

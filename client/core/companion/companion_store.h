@@ -40,7 +40,8 @@ struct CompanionNotificationCandidate {
     std::function<bool()> canNotify;
 };
 
-// The sending endpoint of this device, from the endpoint registry.
+// The sending endpoint of this device, from the endpoint registry. `ensure`
+// is required; the others may be left empty (no peeking, no re-registering).
 struct CompanionEndpoints {
     std::function<QCoro::Task<QString>()> ensure;
     std::function<std::optional<QString>()> peek;
