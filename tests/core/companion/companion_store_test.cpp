@@ -1,6 +1,7 @@
 #include "core/companion/companion_store.h"
 
 #include "core/env/api_response.h"
+#include "core/im/endpoint_registry.h"
 #include "core/http/http_transport.h"
 #include "core/time/manual_clock.h"
 #include "fake_companion_api.h"
@@ -19,16 +20,21 @@ protected:
     ManualClock clock;
     FakeCompanionApi api;
     QString endpoint = u"ep-1"_s;
+    int invalidated = 0;
     std::unique_ptr<CompanionStore> store;
     QStringList readEvents;
     QList<CompanionNotificationCandidate> candidates;
 
     void SetUp() override {
         CompanionEndpoints endpoints;
-        endpoints.ensure = [this]() -> QCoro::Task<QString> { co_return endpoint; };
+        endpoints.ensure = [this]() -> QCoro::Task<QString> { co_return QString(endpoint); }; // a copy: QCoro moves a returned member
         endpoints.peek = [this] { return std::optional<QString>(endpoint); };
-        endpoints.invalidate = []() -> QCoro::Task<> { co_return; };
-        endpoints.isRejected = [](const std::exception_ptr &) { return false; };
+        endpoints.invalidate = [this]() -> QCoro::Task<> {
+            ++invalidated;
+            endpoint = u"ep-2"_s; // the registry registers afresh
+            co_return;
+        };
+        endpoints.isRejected = isEndpointRejectedError;
         store = std::make_unique<CompanionStore>(CompanionStoreDeps{&api, &clock, endpoints});
         QObject::connect(store.get(), &CompanionStore::allRead, [this](const QString &id) { readEvents << id; });
         QObject::connect(store.get(), &CompanionStore::notificationCandidate,
@@ -134,6 +140,24 @@ TEST_F(CompanionStoreTest, SendsAreDeduplicatedByClientId) {
     } refused[] = {{"another conversation", u"bo-2"_s, u"hi"_s}, {"a blank text", u"bo-1"_s, u" \n "_s}};
     for (const Refused &r : refused)
         EXPECT_FALSE(await(store->sendText(r.conversation, u"c-2"_s, r.text))) << r.name;
+}
+
+TEST_F(CompanionStoreTest, ARejectedEndpointIsRegisteredAgainOnce) {
+    api.addMany(1);
+    refresh();
+    api.rejectedEndpoints = {u"ep-1"_s};
+    EXPECT_TRUE(await(store->sendText(u"bo-1"_s, u"c-1"_s, u"hi"_s)));
+    EXPECT_EQ(callsLike(u"send"_s), (QStringList{u"send c-1 via ep-1"_s, u"send c-1 via ep-2"_s}));
+    EXPECT_EQ(invalidated, 1);
+
+    // Rejected again: once is all, and the send fails.
+    api.rejectedEndpoints = {u"ep-2"_s, u"ep-3"_s};
+    endpoint = u"ep-2"_s;
+    api.calls.clear();
+    EXPECT_FALSE(await(store->sendText(u"bo-1"_s, u"c-2"_s, u"again"_s)));
+    EXPECT_EQ(callsLike(u"send"_s).size(), 2);
+    ASSERT_EQ(store->pending().size(), 1);
+    EXPECT_EQ(store->pending().first().status, CompanionPendingStatus::Failed);
 }
 
 TEST_F(CompanionStoreTest, AnAnswerWithoutTheMessageStaysAcceptedUntilAPullBringsIt) {

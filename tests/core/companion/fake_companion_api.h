@@ -6,6 +6,7 @@
 
 #include "core/async/deferred.h"
 #include "core/companion/companion_api.h"
+#include "core/env/api_response.h"
 
 #include <QtCore/QList>
 #include <QtCore/QStringList>
@@ -30,6 +31,7 @@ public:
     std::function<void()> failConversation; // throws to fail the probe
     bool sendAnswersMessage = true;
     std::optional<qint64> highWatermarkOverride;
+    QStringList rejectedEndpoints; // sends through these fail as an unknown endpoint
     QStringList calls; // "conversation", "messages after=5", "ack 7", ...
     // While set, every call waits for it.
     std::optional<Deferred<>> hold;
@@ -113,6 +115,8 @@ public:
                                           AbortSignal signal) override {
         calls << QStringLiteral("send ") + clientMessageId + QStringLiteral(" via ") + endpointId;
         co_await waitHold(signal);
+        if (rejectedEndpoints.contains(endpointId))
+            throw ApiResponseError(400, QStringLiteral("Unknown sending endpoint."), {}, 400);
         CompanionSendAnswer answer;
         for (const auto &m : stored) {
             if (m.clientMessageId == clientMessageId) {
