@@ -4,6 +4,9 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
+#include <vector>
+
 namespace plix {
 class Clock;
 }
@@ -60,9 +63,14 @@ public:
 
     static QString isoTime(qint64 ms);
 
+    // Told of every message posted now (not back-dated, as seeded history
+    // is) once its transaction committed; the scripted agent listens.
+    void onPosted(std::function<void(const Posted &)> listener) { listeners_.push_back(std::move(listener)); }
+
 private:
     Database &db_;
     Clock &clock_;
+    std::vector<std::function<void(const Posted &)>> listeners_;
 };
 
 } // namespace plix::devserver

@@ -180,6 +180,31 @@ const std::vector<QStringList> &migrations() {
             " deleted_at INTEGER NOT NULL,"
             " PRIMARY KEY (participant_id, message_id))"_s,
         },
+        // 8: each user's AI companion conversation with its watermarks.
+        {
+            u"CREATE TABLE companion_conversations ("
+            " user_no TEXT PRIMARY KEY REFERENCES users(user_no),"
+            " conversation_id TEXT NOT NULL UNIQUE,"
+            " last_seq INTEGER NOT NULL DEFAULT 0,"
+            " acked_seq INTEGER NOT NULL DEFAULT 0,"
+            " read_seq INTEGER NOT NULL DEFAULT 0,"
+            " cleared_before_seq INTEGER NOT NULL DEFAULT 0,"
+            " notification_level TEXT NOT NULL DEFAULT 'ALL',"
+            " notification_version INTEGER NOT NULL DEFAULT 1,"
+            " created_at INTEGER NOT NULL)"_s,
+            u"CREATE TABLE companion_messages ("
+            " message_id TEXT PRIMARY KEY,"
+            " conversation_id TEXT NOT NULL REFERENCES companion_conversations(conversation_id),"
+            " conversation_seq INTEGER NOT NULL,"
+            " client_message_id TEXT,"
+            " sender_participant_id TEXT NOT NULL,"
+            " text TEXT NOT NULL,"
+            " server_received_at INTEGER NOT NULL,"
+            " notification_eligible INTEGER NOT NULL DEFAULT 0,"
+            " UNIQUE (conversation_id, conversation_seq))"_s,
+            u"CREATE UNIQUE INDEX companion_messages_client_id ON companion_messages(conversation_id, client_message_id)"
+            " WHERE client_message_id IS NOT NULL"_s,
+        },
     };
     return list;
 }

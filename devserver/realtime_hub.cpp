@@ -44,7 +44,7 @@ QString RealtimeHub::peerKey(const QHostAddress &address, quint16 port) {
     return address.toString() + u"|"_s + QString::number(port);
 }
 
-void RealtimeHub::accept(QTcpSocket *socket, const Caller &caller, const QString &clientType) {
+void RealtimeHub::accept(QTcpSocket *socket, const Caller &caller, const QString &clientType, bool bigOctopus) {
     const qint64 now = clock_.monotonicMs();
     // Handshakes that never completed leave entries behind; drop old ones.
     for (auto it = pending_.begin(); it != pending_.end();) {
@@ -53,7 +53,7 @@ void RealtimeHub::accept(QTcpSocket *socket, const Caller &caller, const QString
         else
             ++it;
     }
-    pending_.insert(peerKey(socket->peerAddress(), socket->peerPort()), {caller, clientType, now});
+    pending_.insert(peerKey(socket->peerAddress(), socket->peerPort()), {caller, clientType, bigOctopus, now});
     socket->setParent(this);
     const qsizetype headBytes = socket->peek(HttpConnection::kMaxHeaderBytes + 4).indexOf("\r\n\r\n") + 4;
     new WsFrameGuard(socket, headBytes);
@@ -81,6 +81,7 @@ void RealtimeHub::onNewConnection() {
         connection->sessionId = upgrade.caller.sessionId;
         connection->connectionId = u"conn-"_s + crypto::randomToken(9);
         connection->clientType = upgrade.clientType;
+        connection->bigOctopus = upgrade.bigOctopus;
         connection->lastReceivedMs = clock_.monotonicMs();
         connection->liveness = clock_.createTimer(this);
         connection->liveness->setSingleShot(false);
@@ -185,6 +186,17 @@ int RealtimeHub::pushToUser(const QString &userNo, const QString &event, const Q
     int count = 0;
     for (auto &[socket, connection] : connections_) {
         if (connection->userNo == userNo) {
+            send(*connection, u"event"_s, event, data);
+            ++count;
+        }
+    }
+    return count;
+}
+
+int RealtimeHub::pushToCompanionLines(const QString &userNo, const QString &event, const QJsonValue &data) {
+    int count = 0;
+    for (auto &[socket, connection] : connections_) {
+        if (connection->userNo == userNo && connection->bigOctopus) {
             send(*connection, u"event"_s, event, data);
             ++count;
         }

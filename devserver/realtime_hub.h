@@ -39,11 +39,15 @@ public:
 
     // Takes over a socket whose upgrade request was checked: the WebSocket
     // handshake bytes are still unread in it.
-    void accept(QTcpSocket *socket, const Caller &caller, const QString &clientType);
+    // `bigOctopus`: the line was opened with imBigOctopus=1 and understands
+    // companion change events.
+    void accept(QTcpSocket *socket, const Caller &caller, const QString &clientType, bool bigOctopus = false);
 
     // Sends an event frame to every socket of the user; returns how many.
     int pushToUser(const QString &userNo, const QString &event, const QJsonValue &data);
     int pushToUsers(const QStringList &userNos, const QString &event, const QJsonValue &data);
+    // The same, only to the user's lines that understand companion events.
+    int pushToCompanionLines(const QString &userNo, const QString &event, const QJsonValue &data);
     // The same, except to the sockets of one session (the device that caused the event).
     int pushToUserExcept(const QString &userNo, const QString &exceptSessionId, const QString &event,
                          const QJsonValue &data);
@@ -61,6 +65,7 @@ private:
         QString sessionId;
         QString connectionId;
         QString clientType;
+        bool bigOctopus = false;
         qint64 lastReceivedMs = 0;
         std::unique_ptr<Timer> liveness;
         QSet<QString> unacked;
@@ -71,6 +76,7 @@ private:
     struct PendingUpgrade {
         Caller caller;
         QString clientType;
+        bool bigOctopus = false;
         qint64 atMs = 0;
     };
 

@@ -183,7 +183,7 @@ std::vector<DemoIsland> demoIslands() {
     avaBen.members = {u"ava"_s, u"ben"_s};
     avaBen.agentName = u"Mochi"_s;
     avaBen.agentAvatar = u"agent-octopus-coral"_s;
-    avaBen.replyMode = u"ACTIVE"_s;
+    avaBen.replyMode = u"FREE"_s;
     avaBen.persona = u"cheerful"_s;
     avaBen.daysAgo = 3;
     avaBen.group = {

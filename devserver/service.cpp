@@ -4,6 +4,7 @@
 #include "devserver/api_error.h"
 #include "devserver/auth_routes.h"
 #include "devserver/card_routes.h"
+#include "devserver/companion_routes.h"
 #include "devserver/crypto.h"
 #include "devserver/database.h"
 #include "devserver/dev_routes.h"
@@ -110,6 +111,7 @@ Service::Service(ServerOptions options, QObject *parent)
     addCardRoutes(router_, *context_);
     uploads_ = new UploadStorage(*db_, clock_, this);
     addUploadRoutes(router_, *context_, *uploads_);
+    addCompanionRoutes(router_, *context_);
     addDevRoutes(router_, *context_);
 
     if (options_.seed == u"demo"_s) {
@@ -276,7 +278,7 @@ void Service::handleUpgrade(HttpConnection *connection, const HttpRequest &reque
     log::info(u"GET /ws 101"_s);
     QTcpSocket *socket = connection->takeSocket();
     if (socket)
-        hub_->accept(socket, *caller, clientTypeOf(request));
+        hub_->accept(socket, *caller, clientTypeOf(request), request.queryValue(u"imBigOctopus"_s) == u"1"_s);
 }
 
 } // namespace plix::devserver

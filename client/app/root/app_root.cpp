@@ -2,6 +2,7 @@
 
 #include "app/features/attachments/attachments_feature.h"
 #include "app/features/compose/compose_feature.h"
+#include "app/features/companion/companion_feature.h"
 #include "app/features/frame/frame_feature.h"
 #include "app/features/inbox/inbox_feature.h"
 #include "app/features/launch/launch_feature.h"
@@ -167,6 +168,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     f.add<PrivacyFeature>(services, session.auth());
     auto &inbox = f.add<InboxFeature>(services, session.auth(), *c.launch);
     f.add<CardsFeature>(services, session.auth(), inbox);
+    f.add<CompanionFeature>(services, session.auth(), inbox);
     auto &frame = f.add<FrameFeature>(services, session.auth(), *c.launch, inbox);
     f.add<OnboardingFeature>(services, session.auth(), frame);
     f.add<SettingsFeature>(services, session.auth());

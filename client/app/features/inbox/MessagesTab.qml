@@ -160,6 +160,13 @@ FocusScope {
         onVisibleChanged: reportRows()
         Window.onWindowChanged: reportRows()
 
+        // The companion's line, above the islands, once it is there.
+        header: Loader {
+            width: ListView.view.width
+            active: Companion.entryVisible
+            source: active ? "../companion/CompanionEntryRow.qml" : ""
+        }
+
         delegate: Column {
             id: rowItem
             required property int index

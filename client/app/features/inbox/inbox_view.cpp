@@ -96,11 +96,16 @@ int InboxView::rowCount() const {
 }
 
 int InboxView::totalUnread() const {
-    return int(std::min<qint64>(deps_.list->totalUnread(), std::numeric_limits<int>::max()));
+    return int(std::min<qint64>(deps_.list->totalUnread() + companionUnread_, std::numeric_limits<int>::max()));
+}
+
+void InboxView::setCompanionUnread(qint64 count) {
+    if (std::exchange(companionUnread_, count) != count)
+        emit rowsChanged();
 }
 
 QString InboxView::badgeLabel() const {
-    return unreadBadgeLabel(deps_.list->totalUnread());
+    return unreadBadgeLabel(deps_.list->totalUnread() + companionUnread_);
 }
 
 bool InboxView::canChangePins() const {

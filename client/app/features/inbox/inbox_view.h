@@ -90,6 +90,8 @@ public:
     QString errorReasonKey() const;
     int rowCount() const;
     int totalUnread() const;
+    // The companion's unread count joins the total.
+    void setCompanionUnread(qint64 count);
     // The tab badge: nothing, 1 to 99, or "...".
     QString badgeLabel() const;
     bool canChangePins() const;
@@ -154,6 +156,7 @@ private:
     };
     std::optional<HiddenChat> undoHide_;
     bool loading_ = false;
+    qint64 companionUnread_ = 0;
     Lifetime lifetime_; // last: ends first
 };
 
