@@ -5,6 +5,7 @@
 #include "app/features/launch/launch_feature.h"
 #include "app/features/onboarding/onboarding_feature.h"
 #include "app/features/privacy/privacy_feature.h"
+#include "app/features/reactions/reactions_feature.h"
 #include "app/features/session/session_feature.h"
 #include "app/features/settings/settings_feature.h"
 #include "app/i18n/locale_store.h"
@@ -164,6 +165,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     auto &frame = f.add<FrameFeature>(services, session.auth(), *c.launch, inbox);
     f.add<OnboardingFeature>(services, session.auth(), frame);
     f.add<SettingsFeature>(services, session.auth());
+    f.add<ReactionsFeature>(services, session.auth(), inbox, *c.launch, options.urlLauncher);
 
     c.theme.installFontFallbacks();
     // Text that names no face would otherwise ask for the system's sans-serif

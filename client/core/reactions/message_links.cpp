@@ -3,6 +3,7 @@
 #include "core/text/invisible_controls.h"
 #include "core/text/trim.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -95,6 +96,19 @@ bool skipsLinkNotice(const QUrl &url, const QStringList &noticeSkipHosts) {
     return std::any_of(noticeSkipHosts.begin(), noticeSkipHosts.end(), [&host](const QString &entry) {
         return hostNamePattern().match(withoutFinalDot(entry)).hasMatch() && isUnder(host, entry);
     });
+}
+
+MessageLinkSettings readMessageLinkSettings(const QJsonObject &launchSettings) {
+    const QJsonObject config = launchSettings.value(u"messageLinkConfig"_s).toObject();
+    const auto on = [&config](const QString &key) { return config.value(key) != QJsonValue(false); };
+    MessageLinkSettings settings{.linkEnabled = on(u"linkEnabled"_s),
+                                 .previewEnabled = on(u"previewEnabled"_s),
+                                 .openInApp = on(u"openInApp"_s)};
+    for (const QJsonValue &host : config.value(u"noticeSkipHosts"_s).toArray()) {
+        if (host.isString())
+            settings.noticeSkipHosts << host.toString();
+    }
+    return settings;
 }
 
 } // namespace plix

@@ -7,6 +7,7 @@
 
 #include "core/env/market.h"
 
+#include <QtCore/QJsonObject>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
@@ -33,5 +34,14 @@ QStringList trustedLinkHostSuffixes(Market market);
 // equal to or under a valid entry (a host name of at most 253 characters),
 // and it names no user or password.
 bool skipsLinkNotice(const QUrl &url, const QStringList &noticeSkipHosts);
+
+// The launch settings' "messageLinkConfig"; each switch is on unless false.
+struct MessageLinkSettings {
+    bool linkEnabled = true;
+    bool previewEnabled = true;
+    bool openInApp = true;
+    QStringList noticeSkipHosts;
+};
+MessageLinkSettings readMessageLinkSettings(const QJsonObject &launchSettings);
 
 } // namespace plix
