@@ -16,12 +16,13 @@ struct Type {
     const char16_t *label;
 };
 
+// Symbols of the Basic Multilingual Plane, which common system fonts draw
+// without a colour emoji font.
 constexpr Type kTypes[] = {
-    {u"thumbs_up", u"\U0001F44D", u"thumbs_up"}, {u"heart", u"\u2764\uFE0F", u"heart"},
-    {u"laugh", u"\U0001F602", u"joy"},          {u"wow", u"\U0001F62E", u"open_mouth"},
-    {u"sad", u"\U0001F622", u"cry"},             {u"fire", u"\U0001F525", u"fire"},
-    {u"clap", u"\U0001F44F", u"clap"},           {u"party", u"\U0001F389", u"tada"},
-    {u"eyes", u"\U0001F440", u"eyes"},           {u"shell", u"\U0001F41A", u"shell"},
+    {u"heart", u"\u2764", u"heart"},     {u"star", u"\u2605", u"star"},   {u"sun", u"\u2600", u"sunny"},
+    {u"smile", u"\u263A", u"relaxed"},   {u"note", u"\u266A", u"notes"},  {u"peace", u"\u270C", u"v"},
+    {u"flower", u"\u273F", u"blossom"},  {u"coffee", u"\u2615", u"coffee"}, {u"snow", u"\u2744", u"snowflake"},
+    {u"umbrella", u"\u2602", u"umbrella"},
 };
 
 const Type *find(const QString &id) {
