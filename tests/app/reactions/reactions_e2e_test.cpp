@@ -10,6 +10,7 @@
 #include "core/env/environment_state.h"
 #include "core/messages/message_schema.h"
 #include "core/reactions/reaction_change.h"
+#include "core/reactions/sticker_sender.h"
 #include "shell/assets/compiled_pages.h"
 #include "support/await.h"
 #include "support/devserver_fixture.h"
@@ -82,6 +83,14 @@ public:
 
     QHash<QString, plix::ImMessage> messages;
     QString participant;
+};
+
+class RecordingSender final : public plix::StickerSender {
+public:
+    void sendSticker(const QString &conversationId, const plix::MemeCatalogItem &sticker) override {
+        sent << conversationId + u" "_s + sticker.id;
+    }
+    QStringList sent;
 };
 
 class ReactionsEndToEnd : public ::testing::Test {
@@ -208,6 +217,13 @@ TEST_F(ReactionsEndToEnd, AReactionMadeInTheClientReachesTheOtherMembersPills) {
     ASSERT_EQ(pillsOnLine(benLine, reactions(), message, benParticipant).size(), 2);
     ASSERT_TRUE(waitUntil([&] { return reactions().quickReactions().first().toMap()[u"type"_s].toString() == second; }));
 
+    // A change the service does not take says so.
+    ASSERT_TRUE(server.addFault({{u"pathPrefix"_s, u"/api/im/messages/"_s}, {u"httpStatus"_s, 500}, {u"times"_s, 1}}));
+    reactions().react(message, u"snow"_s);
+    ASSERT_TRUE(waitUntil([&] { return !app->root().toasts().toasts().isEmpty(); }));
+    EXPECT_EQ(app->root().toasts().toasts().last().toMap().value(u"text"_s).toString(),
+              u"Couldn\u2019t update your reaction. Try again."_s);
+
     // Taking it back.
     ASSERT_TRUE(waitUntil([&] { return host.messages[message].reactionVersion == 2; }));
     reactions().react(message, first);
@@ -217,7 +233,7 @@ TEST_F(ReactionsEndToEnd, AReactionMadeInTheClientReachesTheOtherMembersPills) {
     int adds = 0;
     for (const QJsonValue &request : server.recentRequests())
         adds += request[u"path"_s].toString().endsWith(u"/reactions/add"_s) ? 1 : 0;
-    EXPECT_EQ(adds, 2);
+    EXPECT_EQ(adds, 3) << "two that went through and the refused one; no second tap";
 }
 
 TEST_F(ReactionsEndToEnd, LinksOpenOnlyThroughTheCheckAndTheShellsOpener) {
@@ -249,6 +265,50 @@ TEST_F(ReactionsEndToEnd, LinksOpenOnlyThroughTheCheckAndTheShellsOpener) {
     EXPECT_EQ(openLink(u"https://other.test/"_s), plix::LinkOpenOutcome::CheckFailed);
     EXPECT_TRUE(app->openedUrls.isEmpty());
     EXPECT_EQ(openLink(u"https://other.test/"_s), plix::LinkOpenOutcome::Opened) << "asked again, not kept";
+}
+
+QQuickItem *findIn(QQuickItem *item, const QString &objectName) {
+    if (!item || item->objectName() == objectName)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findIn(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+QString lastToast(AppWindow &app) {
+    const QVariantList toasts = app.root().toasts().toasts();
+    return toasts.isEmpty() ? QString() : toasts.last().toMap().value(u"text"_s).toString();
+}
+
+TEST_F(ReactionsEndToEnd, StickerPanelHandsTheChoiceToTheSenderAndCustomStickersChangeOnTheService) {
+    RecordingSender sender;
+    reactions().setStickerSender(&sender);
+    ASSERT_TRUE(waitUntil([&] { return reactions().stickers(0).size() == 6 && reactions().stickerTabs().size() == 2; }));
+    EXPECT_EQ(reactions().stickerTabs()[0].toMap()[u"name"_s].toString(), u"Tide pool"_s) << "the download replaced the preset";
+    auto panel = show(u"StickerPanel.qml"_s, {{u"conversationId"_s, group}}, {360, 120});
+    ASSERT_TRUE(panel);
+    QQuickItem *sticker = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sticker = findIn(panel.get(), u"sticker.1002"_s)) != nullptr; }));
+    app->click(sticker);
+    EXPECT_EQ(sender.sent, QStringList{group + u" 1002"_s});
+
+    reactions().cloneSticker(u"1003"_s);
+    ASSERT_TRUE(waitUntil([&] { return reactions().stickers(1).size() == 1; }));
+    EXPECT_EQ(lastToast(*app), u"Added to custom stickers"_s);
+    const QString mine = reactions().stickers(1)[0].toMap()[u"id"_s].toString();
+    ASSERT_EQ(server.dev("POST", u"/__dev/memes"_s, QJsonObject{{u"customLimit"_s, 1}}).httpStatus, 200);
+    reactions().cloneSticker(u"1004"_s);
+    ASSERT_TRUE(waitUntil([&] { return lastToast(*app).startsWith(u"Your custom stickers are full"_s); }));
+    reactions().addStickerFiles({QUrl(u"file:///tmp/a.png"_s), QUrl(u"file:///tmp/b.png"_s)});
+    ASSERT_TRUE(waitUntil([&] { return lastToast(*app).startsWith(u"Couldn't add this sticker"_s); }));
+    reactions().deleteSticker(mine);
+    ASSERT_TRUE(waitUntil([&] { return reactions().stickers(1).isEmpty(); }));
+    EXPECT_EQ(lastToast(*app), u"Deleted"_s);
+    reactions().deleteSticker(mine);
+    ASSERT_TRUE(waitUntil([&] { return lastToast(*app).startsWith(u"Couldn't delete this sticker"_s); }));
+    reactions().setStickerSender(nullptr);
 }
 
 // The quick row, the picker, pills and the sticker panel, light and dark,
