@@ -165,7 +165,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     auto &frame = f.add<FrameFeature>(services, session.auth(), *c.launch, inbox);
     f.add<OnboardingFeature>(services, session.auth(), frame);
     f.add<SettingsFeature>(services, session.auth());
-    f.add<ReactionsFeature>(services, session.auth(), inbox, *c.launch, options.urlLauncher);
+    f.add<ReactionsFeature>(services, session.auth(), inbox, *c.launch, options.urlLauncher, options.profileDir);
 
     c.theme.installFontFallbacks();
     // Text that names no face would otherwise ask for the system's sans-serif

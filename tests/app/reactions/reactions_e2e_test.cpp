@@ -287,6 +287,14 @@ TEST_F(ReactionsEndToEnd, StickerPanelHandsTheChoiceToTheSenderAndCustomStickers
     reactions().setStickerSender(&sender);
     ASSERT_TRUE(waitUntil([&] { return reactions().stickers(0).size() == 6 && reactions().stickerTabs().size() == 2; }));
     EXPECT_EQ(reactions().stickerTabs()[0].toMap()[u"name"_s].toString(), u"Tide pool"_s) << "the download replaced the preset";
+    // The first group's stickers are fetched ahead into the profile, under hashed names.
+    ASSERT_TRUE(waitUntil([&] {
+        const QUrl shown(reactions().stickers(0)[5].toMap()[u"url"_s].toString());
+        return shown.isLocalFile() && shown.toLocalFile().startsWith(profile.path() + u"/stickers/"_s);
+    }));
+    EXPECT_TRUE(QRegularExpression(u"^[0-9a-f]{64}$"_s)
+                    .match(QUrl(reactions().stickers(0)[0].toMap()[u"url"_s].toString()).fileName())
+                    .hasMatch());
     auto panel = show(u"StickerPanel.qml"_s, {{u"conversationId"_s, group}}, {360, 120});
     ASSERT_TRUE(panel);
     QQuickItem *sticker = nullptr;

@@ -55,7 +55,7 @@ QString failureKey(const CustomStickerError &error, StickerChange change) {
 } // namespace
 
 ReactionsFeature::ReactionsFeature(AppServices &services, AuthStore &auth, InboxFeature &inbox, LaunchFeature &launch,
-                                   UrlLauncher *launcher)
+                                   UrlLauncher *launcher, const QString &profileDir)
     : services_(services), auth_(auth), launch_(launch),
       catalog_({.storage = &services.storage,
                 .clock = &services.clock,
@@ -72,10 +72,14 @@ ReactionsFeature::ReactionsFeature(AppServices &services, AuthStore &auth, Inbox
                                            AbortSignal signal) { return api->messageActions.checkLink(check, signal); },
               .launcher = launcher,
               .trustedSuffixes = trustedLinkHostSuffixes(services.market)}),
-      defaultStickers_(inbox.im().memes, services.storage), customStickers_(inbox.im().memes, services.storage) {
+      defaultStickers_(inbox.im().memes, services.storage), customStickers_(inbox.im().memes, services.storage),
+      stickerFiles_(stickerTransport_, profileDir + u"/stickers"_s) {
     connect(&catalog_, &ReactionCatalogStore::changed, this, &ReactionsFeature::reactionsChanged);
     connect(&recent_, &RecentReactionsStore::changed, this, &ReactionsFeature::reactionsChanged);
-    connect(&defaultStickers_, &DefaultStickerCatalog::changed, this, &ReactionsFeature::stickersChanged);
+    connect(&defaultStickers_, &DefaultStickerCatalog::changed, this, [this] {
+        Q_EMIT stickersChanged();
+        prefetchStickers();
+    });
     connect(&customStickers_, &CustomStickerStore::changed, this, &ReactionsFeature::stickersChanged);
     connect(&auth_, &AuthStore::changed, this, &ReactionsFeature::followAccount);
     connect(&services.activity, &AppActivity::activeChanged, this, [this](bool active) {
@@ -225,10 +229,28 @@ QCoro::Task<> ReactionsFeature::runLink(QString url, QString messageId) {
     Q_EMIT linkHandled(int(outcome));
 }
 
+QCoro::Task<> ReactionsFeature::prefetchStickers() {
+    const AbortSignal signal = lifetime_.signal();
+    try {
+        auto fetching = stickerFiles_.prefetch(stickerPrefetchTargets(defaultStickers_.groups()), signal);
+        const int written = co_await std::move(fetching);
+        if (written > 0 && !signal.aborted())
+            Q_EMIT stickersChanged();
+    } catch (const std::exception &) {
+        // ended with the feature
+    }
+}
+
+// A sticker from the profile's copy when there is one.
+QString ReactionsFeature::shown(const QString &url) const {
+    const QUrl local = stickerFiles_.cached(QUrl(url));
+    return local.isEmpty() ? url : local.toString();
+}
+
 QVariantList ReactionsFeature::stickerTabs() const {
     QVariantList out;
     for (const auto &group : defaultStickers_.groups())
-        out.append(QVariantMap{{u"name"_s, group.name}, {u"iconUrl"_s, group.iconUrl}, {u"custom"_s, false}});
+        out.append(QVariantMap{{u"name"_s, group.name}, {u"iconUrl"_s, shown(group.iconUrl)}, {u"custom"_s, false}});
     out.append(QVariantMap{{u"name"_s, services_.locale.text(u"reactions.sticker.custom"_s)},
                            {u"iconUrl"_s, QString()},
                            {u"custom"_s, true}});
@@ -242,7 +264,7 @@ QVariantList ReactionsFeature::stickers(int tab) const {
         return {};
     QVariantList out;
     for (const auto &item : custom ? customStickers_.items() : groups.at(tab).memes)
-        out.append(QVariantMap{{u"id"_s, item.id}, {u"url"_s, item.url}, {u"custom"_s, custom}});
+        out.append(QVariantMap{{u"id"_s, item.id}, {u"url"_s, shown(item.url)}, {u"custom"_s, custom}});
     return out;
 }
 

@@ -2,11 +2,13 @@
 
 #include "app/root/feature.h"
 #include "core/async/lifetime.h"
+#include "core/http/qt_network_transport.h"
 #include "core/reactions/link_opener.h"
 #include "core/reactions/reaction_catalog_store.h"
 #include "core/reactions/reaction_change.h"
 #include "core/reactions/recent_reactions_store.h"
 #include "core/reactions/sticker_catalogs.h"
+#include "core/reactions/sticker_file_cache.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
@@ -38,9 +40,10 @@ class ReactionsFeature final : public QObject, public Feature {
     // {name, iconUrl, custom}
     Q_PROPERTY(QVariantList stickerTabs READ stickerTabs NOTIFY stickersChanged)
 public:
-    // `launcher`: the shell's URL opener; null opens nothing.
+    // `launcher`: the shell's URL opener; null opens nothing. Stickers are
+    // fetched ahead into `profileDir`/stickers.
     ReactionsFeature(AppServices &services, AuthStore &auth, InboxFeature &inbox, LaunchFeature &launch,
-                     UrlLauncher *launcher);
+                     UrlLauncher *launcher, const QString &profileDir);
     ~ReactionsFeature() override;
 
     void mount() override;
@@ -82,6 +85,8 @@ private:
     QCoro::Task<> runLink(QString url, QString messageId);
     QCoro::Task<> runStickerChange(int kind, QString memeId, QList<QUrl> files);
     QCoro::Task<bool> confirmLeaving(QUrl url);
+    QCoro::Task<> prefetchStickers();
+    QString shown(const QString &url) const;
     void followAccount();
 
     AppServices &services_;
@@ -93,6 +98,8 @@ private:
     LinkOpener links_;
     DefaultStickerCatalog defaultStickers_;
     CustomStickerStore customStickers_;
+    QtNetworkTransport stickerTransport_;
+    StickerFileCache stickerFiles_;
     StickerSender *sender_ = nullptr;
     QString accountUserNo_;
     std::function<void()> unregisterCleanup_;
