@@ -1,5 +1,6 @@
 #include "core/reactions/reaction_change.h"
 
+#include "core/env/api_response.h"
 #include "core/logging/categories.h"
 
 using namespace Qt::StringLiterals;
@@ -25,8 +26,8 @@ private:
 
 } // namespace
 
-ReactionChangeError::ReactionChangeError()
-    : Error(u"ReactionChangeError"_s, u"The reaction was not changed"_s) {}
+ReactionChangeError::ReactionChangeError(bool consentRequired)
+    : Error(u"ReactionChangeError"_s, u"The reaction was not changed"_s), consentRequired_(consentRequired) {}
 
 bool hasReacted(const ImMessage &message, const QString &reactionTypeId, const QString &participantId) {
     if (!message.reactions)
@@ -65,6 +66,10 @@ QCoro::Task<ReactionChangeOutcome> ReactionChanger::change(QString messageId, QS
         answer = co_await std::move(calling);
     } catch (const AbortError &) {
         throw;
+    } catch (const ApiResponseError &error) {
+        signal.throwIfAborted();
+        qCWarning(lcCore) << "reaction change refused:" << error.code();
+        throw ReactionChangeError(error.code() == kCrossRegionConsentCode);
     } catch (const std::exception &) {
         signal.throwIfAborted();
         qCWarning(lcCore) << "reaction change failed:" << describeError(std::current_exception()).name;

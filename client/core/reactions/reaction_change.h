@@ -24,10 +24,18 @@ public:
     virtual void mergeReactions(const ImMessage &record) = 0;
 };
 
-// The service did not take the change; the screen says so.
+// The service's code when a cross-region island needs the user's consent.
+inline constexpr double kCrossRegionConsentCode = 44014;
+
+// The service did not take the change; the screen says so, or that the
+// consent step is needed (which the desktop leaves to the phone).
 class ReactionChangeError : public Error {
 public:
-    ReactionChangeError();
+    explicit ReactionChangeError(bool consentRequired = false);
+    bool consentRequired() const { return consentRequired_; }
+
+private:
+    bool consentRequired_;
 };
 
 enum class ReactionChangeOutcome {

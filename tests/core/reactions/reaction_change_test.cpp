@@ -1,6 +1,7 @@
 #include "core/reactions/reaction_change.h"
 
 #include "core/async/deferred.h"
+#include "core/env/api_response.h"
 #include "support/await.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ public:
     QStringList merged;
 };
 
-enum class Reply { Changed, Unchanged, Fail };
+enum class Reply { Changed, Unchanged, Fail, Consent, Refused };
 
 class ReactionChangeTest : public ::testing::Test {
 protected:
@@ -54,7 +55,11 @@ protected:
                 co_await std::move(waiting);
             }
             if (reply == Reply::Fail)
-                throw Error(u"ApiResponseError"_s, u"no"_s);
+                throw Error(u"NetworkError"_s, u"down"_s);
+            if (reply == Reply::Consent)
+                throw ApiResponseError(kCrossRegionConsentCode, u"consent"_s, QJsonValue(), 403);
+            if (reply == Reply::Refused)
+                throw ApiResponseError(400, u"no"_s, QJsonValue(), 400);
             co_return ImReactionChange{.changed = reply != Reply::Unchanged, .message = message(id)};
         },
         [this](const QString &type) { recorded << type; }};
@@ -76,6 +81,23 @@ TEST_F(ReactionChangeTest, AddsWhenNotReactedRemovesWhenReactedAndRecordsOnlyRea
     EXPECT_EQ(calls, (QStringList{u"m1 heart add"_s, u"m1 heart remove"_s, u"m1 fire add"_s, u"m1 star add"_s}));
     EXPECT_EQ(recorded, (QStringList{u"heart"_s, u"fire"_s}));
     EXPECT_EQ(host.merged.size(), 4) << "every answer's reactions are merged";
+}
+
+TEST_F(ReactionChangeTest, FailuresSayWhetherTheConsentStepIsNeeded) {
+    const struct {
+        Reply reply;
+        bool consent;
+    } cases[] = {{Reply::Fail, false}, {Reply::Refused, false}, {Reply::Consent, true}};
+    for (const auto &c : cases) {
+        reply = c.reply;
+        try {
+            test::await(changer.change(u"m1"_s, u"heart"_s));
+            ADD_FAILURE() << "no failure";
+        } catch (const ReactionChangeError &error) {
+            EXPECT_EQ(error.consentRequired(), c.consent);
+        }
+    }
+    EXPECT_TRUE(recorded.isEmpty());
 }
 
 TEST_F(ReactionChangeTest, MessagesThatCannotTakeReactionsSendNothing) {

@@ -164,9 +164,14 @@ QCoro::Task<> ReactionsFeature::runReact(QString messageId, QString type) {
     try {
         auto changing = changer_.change(messageId, type, signal);
         co_await std::move(changing);
-    } catch (const ReactionChangeError &) {
-        if (!signal.aborted())
-            services_.toasts.show(services_.locale.text(u"reactions.updateFailed"_s), u"error"_s);
+    } catch (const ReactionChangeError &error) {
+        if (signal.aborted())
+            co_return;
+        // The consent page lives in the phone app.
+        const QString key = !error.consentRequired()                 ? u"reactions.updateFailed"_s
+                            : services_.market == Market::Overseas ? u"reactions.consentUnavailable"_s
+                                                                   : u"reactions.consentOnPhone"_s;
+        services_.toasts.show(services_.locale.text(key), u"error"_s);
     } catch (const std::exception &) {
         // ended with the feature
     }
