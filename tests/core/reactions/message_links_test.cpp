@@ -1,5 +1,6 @@
 #include "core/reactions/message_links.h"
 
+#include <QtCore/QJsonDocument>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -74,6 +75,20 @@ TEST(MessageLinks, NoticeIsSkippedOnlyForListedHostsWithoutCredentials) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(skipsLinkNotice(*normalizeMessageLink(c.link), skip), c.skipped) << c.link.toStdString();
+}
+
+TEST(MessageLinks, LinkSettingsAreOnUnlessFalse) {
+    const auto read = [](const char *json) {
+        return readMessageLinkSettings(QJsonDocument::fromJson(json).object());
+    };
+    const auto none = read("{}");
+    EXPECT_TRUE(none.linkEnabled && none.previewEnabled && none.openInApp);
+    const auto off = read(R"({"messageLinkConfig": {"linkEnabled": false, "previewEnabled": 0, "openInApp": null,
+                             "noticeSkipHosts": ["a.test", 3, "b.test"]}})");
+    EXPECT_FALSE(off.linkEnabled);
+    EXPECT_TRUE(off.previewEnabled) << "only false turns it off";
+    EXPECT_TRUE(off.openInApp);
+    EXPECT_EQ(off.noticeSkipHosts, (QStringList{u"a.test"_s, u"b.test"_s}));
 }
 
 } // namespace

@@ -82,6 +82,7 @@ ReactionsFeature::ReactionsFeature(AppServices &services, AuthStore &auth, Inbox
     });
     connect(&customStickers_, &CustomStickerStore::changed, this, &ReactionsFeature::stickersChanged);
     connect(&auth_, &AuthStore::changed, this, &ReactionsFeature::followAccount);
+    connect(&launch.launch(), &LaunchStore::changed, this, &ReactionsFeature::linkSettingsChanged);
     connect(&services.activity, &AppActivity::activeChanged, this, [this](bool active) {
         if (active)
             ensureCatalog();
@@ -250,6 +251,14 @@ QCoro::Task<> ReactionsFeature::prefetchStickers() {
 QString ReactionsFeature::shown(const QString &url) const {
     const QUrl local = stickerFiles_.cached(QUrl(url));
     return local.isEmpty() ? url : local.toString();
+}
+
+bool ReactionsFeature::linksEnabled() const {
+    return readMessageLinkSettings(launch_.launch().snapshot().settings()).linkEnabled;
+}
+
+bool ReactionsFeature::linkPreviewsEnabled() const {
+    return readMessageLinkSettings(launch_.launch().snapshot().settings()).previewEnabled;
 }
 
 QVariantList ReactionsFeature::stickerTabs() const {

@@ -39,6 +39,10 @@ class ReactionsFeature final : public QObject, public Feature {
     Q_PROPERTY(QVariantList allReactions READ allReactions NOTIFY reactionsChanged)
     // {name, iconUrl, custom}
     Q_PROPERTY(QVariantList stickerTabs READ stickerTabs NOTIFY stickersChanged)
+    // The launch settings' word on links in messages: shown as links, and
+    // with their previews.
+    Q_PROPERTY(bool linksEnabled READ linksEnabled NOTIFY linkSettingsChanged)
+    Q_PROPERTY(bool linkPreviewsEnabled READ linkPreviewsEnabled NOTIFY linkSettingsChanged)
 public:
     // `launcher`: the shell's URL opener; null opens nothing. Stickers are
     // fetched ahead into `profileDir`/stickers.
@@ -58,6 +62,8 @@ public:
     QVariantList quickReactions() const;
     QVariantList allReactions() const;
     QVariantList stickerTabs() const;
+    bool linksEnabled() const;
+    bool linkPreviewsEnabled() const;
 
     // Screens that show reactions call it when they appear.
     Q_INVOKABLE void ensureCatalog();
@@ -78,6 +84,7 @@ Q_SIGNALS:
     void reactionsChanged();
     void stickersChanged();
     void linkHandled(int outcome);
+    void linkSettingsChanged();
 
 private:
     QVariantList describe(const QStringList &types) const;
