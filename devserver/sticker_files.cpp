@@ -13,14 +13,13 @@ constexpr int kSize = 96;
 
 struct Sticker {
     const char16_t *name;
-    quint32 background;
     quint32 shape;
     int sides; // 0: a circle
 };
 
 constexpr Sticker kStickers[] = {
-    {u"coral", 0xFFE1D6, 0xE8604C, 0}, {u"lagoon", 0xD8F1F4, 0x2E9CB0, 3}, {u"sand", 0xFBF1D9, 0xD9A441, 4},
-    {u"kelp", 0xDDF3DF, 0x3F9A52, 5},  {u"dusk", 0xE6E0F7, 0x6F58C9, 6},   {u"pearl", 0xF4F4F4, 0x9AA4B1, 0},
+    {u"coral", 0xE8604C, 0}, {u"lagoon", 0x2E9CB0, 3}, {u"sand", 0xD9A441, 4},
+    {u"kelp", 0x3F9A52, 5},  {u"dusk", 0x6F58C9, 6},   {u"pearl", 0x9AA4B1, 0},
 };
 
 bool insideShape(const Sticker &sticker, double x, double y) {
@@ -49,11 +48,13 @@ QByteArray gif(const Sticker &sticker) {
     out.append(char(0xF1)); // global table of 4 colours
     out.append('\0');
     out.append('\0');
-    for (const quint32 colour : {sticker.background, sticker.shape, 0xFFFFFFu, 0x000000u}) {
+    for (const quint32 colour : {0xFFFFFFu, sticker.shape, 0xFFFFFFu, 0x000000u}) {
         out.append(char((colour >> 16) & 0xFF));
         out.append(char((colour >> 8) & 0xFF));
         out.append(char(colour & 0xFF));
     }
+    // Colour 0 (the background) is transparent, so the shape sits on any theme.
+    out.append(QByteArray::fromHex("21f9040100000000"));
     out.append(',');
     le16(0);
     le16(0);
