@@ -5,6 +5,8 @@
 // here); the components are drawn in the window for screenshots.
 #include "app/e2e/app_window.h"
 #include "app/features/reactions/reactions_feature.h"
+#include "app/i18n/locale_store.h"
+#include "app/overlays/alert_host.h"
 #include "app/overlays/toast_host.h"
 #include "app/theme/theme.h"
 #include "core/env/environment_state.h"
@@ -317,6 +319,37 @@ TEST_F(ReactionsEndToEnd, StickerPanelHandsTheChoiceToTheSenderAndCustomStickers
     reactions().deleteSticker(mine);
     ASSERT_TRUE(waitUntil([&] { return lastToast(*app).startsWith(u"Couldn't delete this sticker"_s); }));
     reactions().setStickerSender(nullptr);
+}
+
+// The cn build asks before leaving for a host it does not trust, and
+// nothing is checked or opened when the user stays.
+TEST(ReactionsCnLinks, UntrustedHostsAskFirstAndStayingOpensNothing) {
+    plix::test::DevServerFixture server;
+    ASSERT_TRUE(server.start()) << server.lastError().toStdString();
+    QTemporaryDir profile;
+    AppWindow app(profile.path(), server.origin(), plix::Market::Cn);
+    auto &feature = app.root().feature<ReactionsFeature>();
+    const auto open = [&](const QString &url, std::optional<int> answer) {
+        QSignalSpy handled(&feature, &ReactionsFeature::linkHandled);
+        feature.openLink(url);
+        if (answer) {
+            EXPECT_TRUE(waitUntil([&] { return app.root().alerts().showing(); })) << url.toStdString();
+            EXPECT_EQ(app.root().alerts().title(), app.root().locale().text(u"reactions.link.noticeTitle"_s));
+            app.root().alerts().answer(*answer);
+        }
+        EXPECT_TRUE(waitUntil([&] { return !handled.isEmpty(); }, 20'000)) << url.toStdString();
+        EXPECT_FALSE(app.root().alerts().showing());
+        return handled.isEmpty() ? -1 : handled.first().first().toInt();
+    };
+    server.clearRequests();
+    EXPECT_EQ(open(u"https://www.plix.cn/help"_s, std::nullopt), int(plix::LinkOpenOutcome::Opened));
+    EXPECT_EQ(app.openedUrls, QStringList{u"https://www.plix.cn/help"_s});
+    EXPECT_EQ(open(u"https://example.test/"_s, 0), int(plix::LinkOpenOutcome::NotOpened));
+    for (const QJsonValue &request : server.recentRequests())
+        EXPECT_NE(request[u"path"_s].toString(), u"/api/im/link-check"_s);
+    // Going on while signed out: the check cannot answer, so nothing opens.
+    EXPECT_EQ(open(u"https://example.test/"_s, 1), int(plix::LinkOpenOutcome::CheckFailed));
+    EXPECT_EQ(app.openedUrls, QStringList{u"https://www.plix.cn/help"_s});
 }
 
 // The quick row, the picker, pills and the sticker panel, light and dark,
