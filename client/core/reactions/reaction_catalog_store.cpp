@@ -28,7 +28,10 @@ QCoro::Task<> ReactionCatalogStore::ensure() {
     const AbortSignal signal = lifetime_.signal();
     const QString environment = deps_.environment();
     try {
-        auto loading = flight_.run([this, environment](AbortSignal work) { return load(environment, work); }, signal);
+        auto &flight = flights_[environment];
+        if (!flight)
+            flight = std::make_unique<SingleFlight<void>>();
+        auto loading = flight->run([this, environment](AbortSignal work) { return load(environment, work); }, signal);
         co_await std::move(loading);
     } catch (...) {
         if (!signal.aborted())

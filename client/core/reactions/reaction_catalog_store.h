@@ -9,6 +9,8 @@
 #include <QtCore/QObject>
 
 #include <functional>
+#include <map>
+#include <memory>
 
 namespace plix {
 
@@ -54,7 +56,8 @@ private:
 
     ReactionCatalogDeps deps_;
     QHash<QString, Entry> entries_;
-    SingleFlight<void> flight_;
+    // One load at a time per environment; a caller of another never joins it.
+    std::map<QString, std::unique_ptr<SingleFlight<void>>> flights_;
     Lifetime lifetime_;
 };
 
