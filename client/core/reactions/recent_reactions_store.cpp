@@ -30,6 +30,8 @@ QCoro::Task<> RecentReactionsStore::setScope(QString environment, QString userNo
     const quint64 generation = ++generation_;
     key_ = userNo.isEmpty() ? QString() : recentReactionsKey(environment, userNo);
     entries_.clear();
+    recordedWhileReading_.clear();
+    reading_ = !key_.isEmpty();
     Q_EMIT changed();
     if (key_.isEmpty())
         co_return;
@@ -40,9 +42,18 @@ QCoro::Task<> RecentReactionsStore::setScope(QString environment, QString userNo
     } catch (const std::exception &) {
         qCWarning(lcCore) << "recent reactions not read";
     }
-    if (signal.aborted() || generation != generation_ || !stored)
+    if (signal.aborted() || generation != generation_)
         co_return;
-    entries_ = readRecentReactions(QJsonDocument::fromJson(stored->toUtf8()).array());
+    reading_ = false;
+    if (!stored)
+        co_return;
+    QList<RecentReaction> entries = readRecentReactions(QJsonDocument::fromJson(stored->toUtf8()).array());
+    const auto replayed = std::exchange(recordedWhileReading_, {});
+    for (const auto &[type, at] : replayed)
+        entries = recordRecentReaction(std::move(entries), type, at);
+    entries_ = std::move(entries);
+    if (!replayed.isEmpty())
+        store();
     Q_EMIT changed();
 }
 
@@ -53,10 +64,16 @@ QList<RecentReaction> RecentReactionsStore::ranked(const QStringList &catalogOrd
 void RecentReactionsStore::record(const QString &reactionTypeId, const QStringList &catalogOrder) {
     if (key_.isEmpty())
         return;
+    if (reading_)
+        recordedWhileReading_.append({reactionTypeId, clock_.wallMs()});
     entries_ = recordRecentReaction(entries_, reactionTypeId, clock_.wallMs(), catalogOrder);
+    store();
+    Q_EMIT changed();
+}
+
+void RecentReactionsStore::store() {
     writeQuietly(storage_, key_,
                  QString::fromUtf8(QJsonDocument(writeRecentReactions(entries_).toArray()).toJson(QJsonDocument::Compact)));
-    Q_EMIT changed();
 }
 
 } // namespace plix

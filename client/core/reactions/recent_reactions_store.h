@@ -29,10 +29,15 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void store();
+
     KeyValueStore &storage_;
     Clock &clock_;
     QString key_;
     quint64 generation_ = 0;
+    bool reading_ = false;
+    // Uses recorded while the stored list was still on its way: laid over it.
+    QList<QPair<QString, qint64>> recordedWhileReading_;
     QList<RecentReaction> entries_;
     Lifetime lifetime_;
 };

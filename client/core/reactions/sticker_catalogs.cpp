@@ -172,19 +172,21 @@ QCoro::Task<> CustomStickerStore::setScope(QString environment, QString userNo) 
     const AbortSignal signal = lifetime_.signal();
     const quint64 generation = ++generation_;
     key_ = userNo.isEmpty() ? QString() : u"@plix/custom_meme_catalog_v1:"_s + environment + u":"_s + userNo;
+    adopted_ = false;
     items_.clear();
     Q_EMIT changed();
     if (key_.isEmpty())
         co_return;
     auto reading = readQuietly(storage_, key_);
     const auto stored = co_await std::move(reading);
-    if (signal.aborted() || generation != generation_ || !stored)
+    if (signal.aborted() || generation != generation_ || adopted_ || !stored)
         co_return;
     items_ = schema::readLenientArray(QJsonDocument::fromJson(stored->toUtf8()).array(), readCustomMemeCatalogItem).items;
     Q_EMIT changed();
 }
 
 void CustomStickerStore::adopt(QList<MemeCatalogItem> items) {
+    adopted_ = true;
     items_ = std::move(items);
     if (!key_.isEmpty())
         storeQuietly(storage_, key_, compact(writeItems(items_)));

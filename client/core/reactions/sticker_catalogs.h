@@ -94,6 +94,7 @@ private:
     KeyValueStore &storage_;
     QString key_;
     quint64 generation_ = 0;
+    bool adopted_ = false; // the service's list came before the stored one
     QList<MemeCatalogItem> items_;
     Lifetime lifetime_;
 };

@@ -3,6 +3,7 @@
 #include "core/http/fake_transport.h"
 #include "core/http/http_client.h"
 #include "core/im/meme_api.h"
+#include "core/reactions/held_reads.h"
 #include "core/storage/memory_key_value_store.h"
 #include "core/time/manual_clock.h"
 #include "support/await.h"
@@ -89,6 +90,22 @@ TEST_F(StickerTest, CustomStickersAreDeletedMovedAndClonedInTheStoredList) {
     EXPECT_EQ(idsOf(again.items()), (QStringList{u"7"_s, u"3"_s, u"1"_s})) << "kept per user";
     test::await(again.setScope(u"prod"_s, u"43"_s));
     EXPECT_TRUE(again.items().isEmpty());
+}
+
+TEST_F(StickerTest, TheServicesListWinsOverAStoredOneThatArrivesAfterIt) {
+    answers.insert(u"/api/meme/catalog"_s,
+                   envelope(200, 0, QJsonArray{QJsonObject{{u"id"_s, 9}, {u"name"_s, u"Mine"_s}, {u"iconUrl"_s, u""_s},
+                                                           {u"custom"_s, true},
+                                                           {u"memes"_s, QJsonArray{customItem(u"9"_s)}}}}));
+    test::HeldReads held;
+    test::await(held.inner.set(u"@plix/custom_meme_catalog_v1:prod:42"_s,
+                               QString::fromUtf8(QJsonDocument(QJsonArray{customItem(u"1"_s)}).toJson())));
+    CustomStickerStore store(*api, held);
+    auto scoping = store.setScope(u"prod"_s, u"42"_s);
+    test::await(store.refresh());
+    held.released.resolve();
+    test::await(std::move(scoping));
+    EXPECT_EQ(idsOf(store.items()), QStringList{u"9"_s});
 }
 
 TEST_F(StickerTest, FailuresSayWhichTextToShowAndLeaveTheListAlone) {
