@@ -5,6 +5,7 @@
 #include "core/time/clock.h"
 
 #include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 
 using namespace Qt::StringLiterals;
 

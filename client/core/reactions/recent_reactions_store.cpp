@@ -4,6 +4,7 @@
 #include "core/storage/key_value_store.h"
 #include "core/time/clock.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
 using namespace Qt::StringLiterals;
