@@ -378,6 +378,19 @@ TEST_F(ReactionsEndToEnd, Screenshots) {
         if (pillRow)
             pillRow->setWidth(300);
         auto panel = show(u"StickerPanel.qml"_s, {{u"conversationId"_s, group}}, {360, 200});
+        // The stickers shipped with the client, which the download replaced in the panel.
+        QQmlComponent presets(app->window().engine());
+        presets.setData("import QtQuick\nRow { spacing: 8; Repeater { model: [\"wave\", \"heart\", \"star\", "
+                        "\"sun\", \"leaf\", \"shell\"]; Image { required property string modelData; width: 56; "
+                        "height: 56; source: \"plix-client://app/assets/stickers/\" + modelData + \".gif\" } } }",
+                        QUrl());
+        std::unique_ptr<QQuickItem> presetRow(qobject_cast<QQuickItem *>(presets.create()));
+        EXPECT_TRUE(presetRow) << presets.errorString().toStdString();
+        if (presetRow) {
+            presetRow->setParentItem(app->window().view()->contentItem());
+            presetRow->setPosition({360, 520});
+            presetRow->setZ(100);
+        }
         QTest::qWait(800);
         EXPECT_TRUE(app->grab(u"%1/reactions-%2.png"_s.arg(dir, appearance)));
         if (panel)
