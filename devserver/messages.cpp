@@ -3,6 +3,7 @@
 #include "core/time/clock.h"
 #include "devserver/api_error.h"
 #include "devserver/database.h"
+#include "devserver/reaction_store.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -111,8 +112,8 @@ QJsonObject Messages::record(const QString &messageId) {
         {u"displayPayload"_s, QJsonDocument::fromJson(query.value(8).toString().toUtf8()).object()},
         {u"displayTextPreview"_s, query.value(9).toString()},
         {u"serverReceivedAt"_s, isoTime(query.value(10).toLongLong())},
-        {u"reactionVersion"_s, 0},
-        {u"reactions"_s, QJsonArray()},
+        {u"reactionVersion"_s, ReactionStore::version(db_, messageId)},
+        {u"reactions"_s, ReactionStore::reactions(db_, messageId)},
     };
     if (!query.value(1).isNull())
         record.insert(u"clientMessageId"_s, query.value(1).toString());

@@ -205,6 +205,24 @@ const std::vector<QStringList> &migrations() {
             u"CREATE UNIQUE INDEX companion_messages_client_id ON companion_messages(conversation_id, client_message_id)"
             " WHERE client_message_id IS NOT NULL"_s,
         },
+        // 9: reactions on messages with a version per message, and custom stickers.
+        {
+            u"CREATE TABLE message_reactions ("
+            " message_id TEXT NOT NULL REFERENCES messages(message_id),"
+            " participant_id TEXT NOT NULL REFERENCES participants(participant_id),"
+            " reaction_type_id TEXT NOT NULL,"
+            " created_at INTEGER NOT NULL,"
+            " PRIMARY KEY (message_id, participant_id, reaction_type_id))"_s,
+            u"CREATE TABLE message_reaction_versions ("
+            " message_id TEXT PRIMARY KEY REFERENCES messages(message_id),"
+            " version INTEGER NOT NULL)"_s,
+            u"CREATE TABLE custom_memes ("
+            " meme_id INTEGER PRIMARY KEY,"
+            " user_no TEXT NOT NULL REFERENCES users(user_no),"
+            " name TEXT NOT NULL,"
+            " position INTEGER NOT NULL)"_s,
+            u"CREATE INDEX custom_memes_user ON custom_memes(user_no, position)"_s,
+        },
     };
     return list;
 }

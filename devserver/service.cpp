@@ -20,11 +20,13 @@
 #include "devserver/privacy_routes.h"
 #include "devserver/pin_routes.h"
 #include "devserver/profile_routes.h"
+#include "devserver/reaction_routes.h"
 #include "devserver/realtime_hub.h"
 #include "devserver/seed_demo.h"
 #include "devserver/send_routes.h"
 #include "devserver/service_context.h"
 #include "devserver/space_routes.h"
+#include "devserver/sticker_files.h"
 #include "devserver/spaces.h"
 #include "devserver/tokens.h"
 #include "devserver/upload_routes.h"
@@ -112,6 +114,7 @@ Service::Service(ServerOptions options, QObject *parent)
     uploads_ = new UploadStorage(*db_, clock_, this);
     addUploadRoutes(router_, *context_, *uploads_);
     addCompanionRoutes(router_, *context_);
+    addReactionRoutes(router_, *context_);
     addDevRoutes(router_, *context_);
 
     if (options_.seed == u"demo"_s) {
@@ -145,6 +148,12 @@ QString Service::storageOrigin() const {
 void Service::handleRequest(HttpConnection *connection, const HttpRequest &request) {
     if (OAuthProvider::handles(request)) {
         answerOAuth(connection, request);
+        return;
+    }
+    // Sticker images are files, not envelopes.
+    if (auto file = stickerFileResponse(request)) {
+        requests_.record(request.method, request.path, file->status, false);
+        connection->respond(*file);
         return;
     }
     std::optional<Fault> fault;

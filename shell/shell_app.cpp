@@ -29,6 +29,7 @@
 #include "shell/single_instance.h"
 #include "shell/window_activity_feed.h"
 #include "shell/startup_context.h"
+#include "shell/system_url_launcher.h"
 #include "shell/url_opener.h"
 #include "shell/window_icon.h"
 
@@ -122,6 +123,7 @@ int runShell(int argc, char **argv) {
     // window's event handling.
     ShellServices services{.signInMarket = config.offersDesktopSignIn()};
     const UrlOpener urlOpener;
+    SystemUrlLauncher urlLauncher(urlOpener);
     CommandDispatcher dispatcher;
     addShellCommands(dispatcher, services);
     ShellEvents events;
@@ -199,6 +201,7 @@ int runShell(int argc, char **argv) {
             .addresses = launch.options.addresses,
             .market = config.market,
             .browserSignIn = &signInHost,
+            .urlLauncher = &urlLauncher,
         });
         feedWindowActivity(*window, *appRoot);
         notifySetup.attach(*appRoot);

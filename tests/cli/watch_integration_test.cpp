@@ -113,5 +113,30 @@ TEST_F(CliWatchTest, ForEndsTheWatchAndTextLinesLeaveMessageTextsOut) {
     EXPECT_EQ(lines.seen().constFirst(), u"status connecting"_s);
 }
 
+// Another member's reaction reaches the watch as the message's reaction event.
+TEST_F(CliWatchTest, AnotherMembersReactionArrivesAsItsEvent) {
+    const auto watch = cli.start(options + QStringList{u"watch"_s, u"--json"_s, u"--show-text"_s});
+    ASSERT_TRUE(watch->waitForStarted());
+    LineReader lines(*watch);
+    ASSERT_FALSE(lines.waitFor(u"\"status\":\"ready\""_s).isEmpty()) << lines.seen().join(u'\n').toStdString();
+
+    const SignedInUser ben = server.signIn(u"ben@plix.test"_s);
+    QString group;
+    for (const QJsonValue &card : server.get(u"/api/spaces"_s, ben.accessToken).data().toArray()) {
+        if (card[u"group"_s][u"title"_s].toString() == u"Ava & Ben"_s)
+            group = card[u"group"_s][u"conversationId"_s].toString();
+    }
+    const QString message = server.postMessage(group, userNo, u"low tide at six"_s)[u"messageId"_s].toString();
+    ASSERT_FALSE(lines.waitFor(u"low tide"_s).isEmpty());
+    const DevResponse reacted = server.request("POST", u"/api/im/messages/"_s + message + u"/reactions/add"_s,
+                                               QJsonObject{{u"reactionTypeId"_s, u"heart"_s}}, ben.accessToken);
+    ASSERT_EQ(reacted.httpStatus, 200) << reacted.message().toStdString();
+    const QJsonObject line = QJsonDocument::fromJson(lines.waitFor(u"MESSAGE_REACTIONS_UPDATED"_s).toUtf8()).object();
+    EXPECT_EQ(line[u"conversationId"_s].toString(), group);
+    EXPECT_EQ(line[u"text"_s].toString(), u"low tide at six"_s);
+    watch->terminate();
+    EXPECT_TRUE(watch->waitForFinished(kLineDeadlineMs));
+}
+
 } // namespace
 } // namespace plix::test

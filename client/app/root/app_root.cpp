@@ -10,6 +10,7 @@
 #include "app/features/onboarding/onboarding_feature.h"
 #include "app/features/cards/cards_feature.h"
 #include "app/features/privacy/privacy_feature.h"
+#include "app/features/reactions/reactions_feature.h"
 #include "app/features/session/session_feature.h"
 #include "app/features/search/search_feature.h"
 #include "app/features/settings/settings_feature.h"
@@ -176,6 +177,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     f.add<AttachmentsFeature>(services, options.profileDir);
     f.add<ComposeFeature>(services, session.auth(), inbox);
     f.add<NotifyFeature>(services, inbox, f.get<PrivacyFeature>());
+    f.add<ReactionsFeature>(services, session.auth(), inbox, *c.launch, options.urlLauncher, options.profileDir);
 
     c.theme.installFontFallbacks();
     // Text that names no face would otherwise ask for the system's sans-serif

@@ -14,6 +14,7 @@
 
 namespace plix {
 class Clock;
+class UrlLauncher;
 class RealtimeManager;
 class SecretStore;
 }
@@ -42,6 +43,8 @@ struct AppRootOptions {
     NetworkWatch::Source networkSource = NetworkWatch::Source::System;
     // The shell's sign-in through the system browser; null: not offered.
     BrowserSignInHost *browserSignIn = nullptr;
+    // The shell's way to the system's web handler; null: links open nowhere.
+    UrlLauncher *urlLauncher = nullptr;
 };
 
 // The composition root: builds the core objects once (storage, the HTTP

@@ -21,6 +21,11 @@ AppWindow::AppWindow(const QString &profileDir, const QUrl &apiOrigin, Market ma
     auto store = std::make_shared<const shell::AssetStore>(
         std::make_unique<shell::EmbeddedAssetSource>(shell::embeddedAssets()));
     registerAppQmlTypes();
+    opener_ = std::make_unique<shell::UrlOpener>([this](const QUrl &url) {
+        openedUrls << url.toString();
+        return true;
+    });
+    launcher_ = std::make_unique<shell::SystemUrlLauncher>(*opener_);
     root_ = std::make_unique<AppRoot>(AppRootOptions{
         .profileDir = profileDir,
         .readAsset = [store](const QString &path) -> std::optional<QByteArray> {
@@ -37,14 +42,11 @@ AppWindow::AppWindow(const QString &profileDir, const QUrl &apiOrigin, Market ma
         // Nor the machine's network state.
         .networkSource = NetworkWatch::Source::None,
         .browserSignIn = browserSignIn,
+        .urlLauncher = launcher_.get(),
     });
     root_->start();
 
     assets_ = std::make_unique<shell::AssetNetworkFactory>(store);
-    opener_ = std::make_unique<shell::UrlOpener>([this](const QUrl &url) {
-        openedUrls << url.toString();
-        return true;
-    });
     window_ = std::make_unique<shell::MainWindow>(shell::appConfig().mainWindow);
     shell::feedWindowActivity(*window_, *root_);
     window_->engine()->setNetworkAccessManagerFactory(assets_.get());

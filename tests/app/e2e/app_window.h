@@ -10,6 +10,7 @@
 #include "shell/bridge/shell_events.h"
 #include "shell/commands/command_dispatcher.h"
 #include "shell/main_window.h"
+#include "shell/system_url_launcher.h"
 #include "shell/url_opener.h"
 
 #include <QtCore/QUrl>
@@ -44,11 +45,13 @@ public:
     bool grab(const QString &file);
 
 private:
+    // Before the root, which opens links through it.
+    std::unique_ptr<shell::UrlOpener> opener_;
+    std::unique_ptr<shell::SystemUrlLauncher> launcher_;
     std::unique_ptr<AppRoot> root_;
     std::unique_ptr<shell::AssetNetworkFactory> assets_;
     shell::CommandDispatcher dispatcher_;
     shell::ShellEvents events_;
-    std::unique_ptr<shell::UrlOpener> opener_;
     std::unique_ptr<shell::MainWindow> window_;
     std::unique_ptr<shell::ShellBridge> bridge_;
 };
