@@ -35,7 +35,7 @@ qint64 lowestSeq(const MessageList &list) {
 ChatTimeline::ChatTimeline(QString conversationId, ChatTimelineDeps deps, QObject *parent)
     : QObject(parent), conversationId_(std::move(conversationId)), deps_(std::move(deps)),
       pollTimer_(deps_.clock->createTimer()), retryTimer_(deps_.clock->createTimer()),
-      mediaTimer_(deps_.clock->createTimer()) {
+      mediaTimer_(deps_.clock->createTimer()), settleTimer_(deps_.clock->createTimer()) {
     sync_ = createForwardSyncMachine({
         .run = [this](QString trigger, int) { return syncStep(std::move(trigger)); },
         .canAttempt = deps_.canAttemptSync ? deps_.canAttemptSync : std::function<bool()>([] { return true; }),
@@ -48,6 +48,8 @@ ChatTimeline::ChatTimeline(QString conversationId, ChatTimelineDeps deps, QObjec
     connect(retryTimer_.get(), &Timer::timeout, this, [this] { openCold(nextColdAttempt_); });
     mediaTimer_->setSingleShot(true);
     connect(mediaTimer_.get(), &Timer::timeout, this, [this] { refetchPendingMedia(); });
+    settleTimer_->setSingleShot(true);
+    connect(settleTimer_.get(), &Timer::timeout, this, [this] { settleDetached(); });
 }
 
 ChatTimeline::~ChatTimeline() {
@@ -361,17 +363,17 @@ QCoro::Task<> ChatTimeline::loadDetached(bool older) {
         co_return;
     // The jump window reached the newest messages: it joins them once the
     // user has stopped moving for a moment.
-    auto settle = deps_.clock->createTimer();
-    Timer *timer = settle.get();
-    timer->setSingleShot(true);
-    connect(timer, &Timer::timeout, this, [this, intent, generation, owned = std::shared_ptr<Timer>(std::move(settle))] {
-        if (deps_.store->readingIntent(conversationId_) == intent
-            && deps_.store->generation(conversationId_) == generation)
-            deps_.store->mergeDetachedIntoLatest(conversationId_);
-        owned->deleteLater();
+    settleIntent_ = intent;
+    settleGeneration_ = generation;
+    settleTimer_->start(kMergeSettleMs);
+}
+
+void ChatTimeline::settleDetached() {
+    if (deps_.store->readingIntent(conversationId_) == settleIntent_
+        && deps_.store->generation(conversationId_) == settleGeneration_) {
+        deps_.store->mergeDetachedIntoLatest(conversationId_);
         emit stateChanged();
-    });
-    timer->start(kMergeSettleMs);
+    }
 }
 
 QCoro::Task<JumpResult> ChatTimeline::jumpToSeq(qint64 seq) {

@@ -110,6 +110,7 @@ private:
     void setPhase(ChatPhase phase);
     void scheduleColdRetry(int attempt);
     void poll();
+    void settleDetached();
 
     QString conversationId_;
     ChatTimelineDeps deps_;
@@ -119,6 +120,9 @@ private:
     std::unique_ptr<Timer> pollTimer_;
     std::unique_ptr<Timer> retryTimer_;
     std::unique_ptr<Timer> mediaTimer_;
+    std::unique_ptr<Timer> settleTimer_;
+    quint64 settleIntent_ = 0;
+    quint64 settleGeneration_ = 0;
     bool loadingOlder_ = false;
     bool loadingDetached_[2] = {false, false};
     bool readingEnabled_ = false;
