@@ -31,6 +31,32 @@ public:
     Posted postText(const QString &conversationId, const QString &senderParticipantId, const QString &text,
                     const QString &clientMessageId = {}, qint64 atMs = 0);
 
+    // A message of any type, stored as given (the demo data and the tests).
+    struct NewMessage {
+        QString conversationId;
+        QString senderParticipantId; // empty: the service itself
+        QString messageType;
+        QJsonObject payload;
+        QString preview;
+        qint64 atMs = 0;
+        QString displayStatus = QStringLiteral("NORMAL");
+    };
+    // Returns the new sequence.
+    qint64 insert(const NewMessage &message);
+
+    // Changes of a stored message; each returns the record after it, empty
+    // when there is no such message.
+    QJsonObject editText(const QString &messageId, const QString &text);
+    QJsonObject recall(const QString &messageId);
+    QJsonObject setReactions(const QString &messageId, const QJsonArray &reactions);
+    // A pending managed image becomes ready at the next revision.
+    QJsonObject makeImageReady(const QString &messageId, const QString &url);
+
+    // The user leaves the conversation's island: no longer a member, and
+    // further reads are refused as a lost access.
+    void revoke(const QString &conversationId, const QString &userNo);
+    bool wasRevoked(const QString &conversationId, const QString &userNo);
+
     bool conversationExists(const QString &conversationId);
     // The user's participant id in the conversation, or empty.
     QString participantOfUser(const QString &conversationId, const QString &userNo);

@@ -143,6 +143,15 @@ const std::vector<QStringList> &migrations() {
             " dock_enabled INTEGER NOT NULL DEFAULT 1,"
             " dock_tab_visible INTEGER NOT NULL DEFAULT 1)"_s,
         },
+        // 5: reactions on messages, and the members who lost access to a conversation.
+        {
+            u"ALTER TABLE messages ADD COLUMN reaction_version INTEGER NOT NULL DEFAULT 0"_s,
+            u"ALTER TABLE messages ADD COLUMN reactions TEXT"_s,
+            u"CREATE TABLE revoked_access ("
+            " conversation_id TEXT NOT NULL REFERENCES conversations(conversation_id),"
+            " user_no TEXT NOT NULL REFERENCES users(user_no),"
+            " PRIMARY KEY (conversation_id, user_no))"_s,
+        },
     };
     return list;
 }
