@@ -1,5 +1,6 @@
 #include "app/root/app_root.h"
 
+#include "app/features/chat/chat_feature.h"
 #include "app/features/frame/frame_feature.h"
 #include "app/features/inbox/inbox_feature.h"
 #include "app/features/launch/launch_feature.h"
@@ -162,6 +163,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     f.add<PrivacyFeature>(services, session.auth());
     auto &inbox = f.add<InboxFeature>(services, session.auth(), *c.launch);
     auto &frame = f.add<FrameFeature>(services, session.auth(), *c.launch, inbox);
+    f.add<ChatFeature>(services, inbox);
     f.add<OnboardingFeature>(services, session.auth(), frame);
     f.add<SettingsFeature>(services, session.auth());
 

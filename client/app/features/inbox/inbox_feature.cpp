@@ -123,7 +123,15 @@ struct InboxFeature::Parts {
                 .api = im.get(),
                 .pins = &pins,
                 .pinsSync = &pinsSync,
-                .navigate = [router = &s.router](const QString &path) { router->push(path); },
+                // Another chat replaces the one shown (in the split pane too).
+                .navigate =
+                    [router = &s.router](const QString &path) {
+                        const QString top = router->current();
+                        if (top.startsWith(u"/chat/group/"_s) || top.startsWith(u"/chat/dm/"_s))
+                            router->replace(path);
+                        else
+                            router->push(path);
+                    },
                 .toasts = &s.toasts,
                 .alerts = &s.alerts,
                 .locale = &s.locale,
