@@ -10,7 +10,7 @@ Rectangle {
     property string path: Nav.current
     property bool inPane: false
     readonly property var route: Nav.routeOf(path)
-    readonly property ChatHistoryView view: Chat.openHistory(screen, route.params.conversationId,
+    readonly property var view: Chat.openHistory(screen, route.params.conversationId,
                                                              Number(route.params.seq))
 
     color: Theme.background

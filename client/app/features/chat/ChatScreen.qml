@@ -16,7 +16,7 @@ Rectangle {
     readonly property var route: Nav.routeOf(path)
     readonly property string conversationId: route.params.conversationId !== undefined ? route.params.conversationId : ""
     // This screen's view-model; another conversation in the same pane makes a new one.
-    readonly property ChatView view: conversationId.length > 0 ? Chat.openScreen(screen, conversationId) : null
+    readonly property var view: conversationId.length > 0 ? Chat.openScreen(screen, conversationId) : null
 
     color: Theme.background
 
@@ -83,7 +83,7 @@ Rectangle {
                 screen.view.loadNewer()
         }
         onContentYChanged: pageIfNeeded()
-        onCountChanged: Qt.callLater(pageIfNeeded)
+        onCountChanged: pageIfNeeded()
 
         Keys.onPressed: event => {
             if (event.key === Qt.Key_PageUp) {

@@ -10,7 +10,7 @@ Rectangle {
     property string path: Nav.current
     property bool inPane: false
     readonly property var route: Nav.routeOf(path)
-    readonly property ChatSearchView view: Chat.openSearch(screen, route.params.conversationId)
+    readonly property var view: Chat.openSearch(screen, route.params.conversationId)
 
     color: Theme.background
 

@@ -129,6 +129,8 @@ ChatView *ChatFeature::openScreen(QObject *screen, const QString &conversationId
     auto *view = new ChatView(conversationId, std::move(timeline), std::move(model),
                               [activity = &services_.activity] { return activity->isActive(); });
     views_.push_back(view);
+    if (jumpOnOpen_ && jumpOnOpen_->first == conversationId)
+        view->jumpToSeq(std::exchange(jumpOnOpen_, std::nullopt)->second);
     return ownedByScreen(view, screen);
 }
 
@@ -153,10 +155,14 @@ ChatSearchView *ChatFeature::openSearch(QObject *screen, const QString &conversa
             },
         .openResult =
             [this](const QString &id, qint64 seq) {
-                // Back to the chat below, which lands on the message.
+                // Back to the chat below, which lands on the message: the one
+                // still shown, or the one its screen makes again.
+                jumpOnOpen_ = {id, seq};
                 services_.router.back();
-                if (ChatView *chat = openView(id))
+                if (ChatView *chat = openView(id)) {
+                    jumpOnOpen_.reset();
                     chat->jumpToSeq(seq);
+                }
             },
     };
     auto *view = new ChatSearchView(conversationId, std::move(search), std::move(deps));

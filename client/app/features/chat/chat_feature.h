@@ -6,6 +6,8 @@
 #include <QtCore/QPointer>
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace plix {
@@ -51,6 +53,8 @@ private:
     std::unique_ptr<TimelineService> service_;
     QPointer<PendingMessagesSource> pending_;
     mutable std::vector<QPointer<ChatView>> views_;
+    // A search result asked for, to land on once its chat is shown again.
+    std::optional<std::pair<QString, qint64>> jumpOnOpen_;
     struct Subscriptions;
     std::unique_ptr<Subscriptions> subscriptions_;
 };
