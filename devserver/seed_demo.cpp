@@ -231,10 +231,13 @@ public:
         db_.exec(u"INSERT INTO participants (participant_id, conversation_id, participant_type, display_name)"
                  " VALUES (?, ?, 'SYSTEM', 'System')"_s,
                  {system, group});
+        // Runs of messages two minutes apart, a pause of some hours between runs.
+        constexpr qint64 kRunGapMs = 120'000;
+        constexpr int kRunLength = 25;
         qint64 at = now_ - 60LL * 24 * 3600 * 1000;
-        const qint64 step = (now_ - 2LL * 24 * 3600 * 1000 - at) / count;
+        const qint64 pauseMs = (now_ - 2LL * 24 * 3600 * 1000 - at - count * kRunGapMs) / (count / kRunLength + 1);
         for (int i = 0; i < count; ++i) {
-            at += (i % 37 == 0) ? step * 3 / 2 : step * 3 / 4;
+            at += i % kRunLength == 0 ? pauseMs : kRunGapMs;
             Messages::NewMessage message = historyMessage(i);
             message.conversationId = group;
             message.atMs = qMin(at, now_ - 60'000);

@@ -30,7 +30,8 @@ Rectangle {
     ScreenHeader {
         id: header
         width: parent.width
-        title: I18n.text(screen.route.titleKey, I18n.revision)
+        title: screen.view !== null && screen.view.title.length > 0 ? screen.view.title
+                                                                    : I18n.text(screen.route.titleKey, I18n.revision)
         showBack: !screen.inPane || Nav.canGoBack
         onBack: Nav.canGoBack ? Nav.back() : Nav.reset("/")
 

@@ -16,7 +16,9 @@
 #include "core/chat/pending_messages.h"
 #include "core/chat/timeline_service.h"
 #include "core/im/im_outbox_event.h"
+#include "core/inbox/conversation_list_store.h"
 #include "core/inbox/group_list_store.h"
+#include "core/text/bidi_isolate.h"
 #include "core/messages/time_labels.h"
 #include "core/realtime/realtime_manager.h"
 #include "core/time/clock.h"
@@ -53,6 +55,17 @@ QCoro::Task<bool> stillListed(QPointer<GroupListStore> groups, QString conversat
             co_return true;
     }
     co_return false;
+}
+
+// The island's name for its group, its agent's for the private chat.
+QString titleOf(const ConversationListStore &list, const QString &conversationId) {
+    for (const InboxEntry &entry : list.entries()) {
+        if (entry.group.conversationId == conversationId)
+            return isolateBidi(entry.group.displayName);
+        if (entry.group.directAi && entry.group.directAi->conversationId == conversationId)
+            return isolateBidi(entry.group.agentName.value_or(entry.group.displayName));
+    }
+    return {};
 }
 
 } // namespace
@@ -126,7 +139,8 @@ ChatView *ChatFeature::openScreen(QObject *screen, const QString &conversationId
                              [groups = QPointer(&inbox_.groups())](QString id) { return stillListed(groups, id); }});
     auto model = std::make_unique<TimelineModel>(conversationId, store(),
                                                  modelTexts(services_.locale, services_.clock), pending_.data());
-    auto *view = new ChatView(conversationId, std::move(timeline), std::move(model),
+    auto *view = new ChatView(conversationId, titleOf(inbox_.list(), conversationId), std::move(timeline),
+                              std::move(model),
                               [activity = &services_.activity] { return activity->isActive(); });
     views_.push_back(view);
     if (jumpOnOpen_ && jumpOnOpen_->first == conversationId)

@@ -7,9 +7,10 @@ using namespace Qt::StringLiterals;
 
 namespace plix::app {
 
-ChatView::ChatView(QString conversationId, std::unique_ptr<ChatTimeline> timeline,
+ChatView::ChatView(QString conversationId, QString title, std::unique_ptr<ChatTimeline> timeline,
                    std::unique_ptr<TimelineModel> model, std::function<bool()> windowActive, QObject *screen)
-    : ScreenViewModel(screen), conversationId_(std::move(conversationId)), timeline_(std::move(timeline)),
+    : ScreenViewModel(screen), conversationId_(std::move(conversationId)), title_(std::move(title)),
+      timeline_(std::move(timeline)),
       model_(std::move(model)), windowActive_(std::move(windowActive)) {
     connect(timeline_.get(), &ChatTimeline::stateChanged, this, &ChatView::changed);
     timeline_->start();

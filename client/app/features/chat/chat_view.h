@@ -22,6 +22,7 @@ class TimelineModel;
 class ChatView final : public ScreenViewModel {
     Q_OBJECT
     Q_PROPERTY(QString conversationId READ conversationId CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QObject *model READ model CONSTANT)
     Q_PROPERTY(QString phase READ phase NOTIFY changed)
     Q_PROPERTY(bool hasMoreOlder READ hasMoreOlder NOTIFY changed)
@@ -31,11 +32,12 @@ class ChatView final : public ScreenViewModel {
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY changed)
     Q_PROPERTY(QString highlightedMessageId READ highlightedMessageId NOTIFY jumped)
 public:
-    ChatView(QString conversationId, std::unique_ptr<ChatTimeline> timeline, std::unique_ptr<TimelineModel> model,
-             std::function<bool()> windowActive, QObject *screen = nullptr);
+    ChatView(QString conversationId, QString title, std::unique_ptr<ChatTimeline> timeline,
+             std::unique_ptr<TimelineModel> model, std::function<bool()> windowActive, QObject *screen = nullptr);
     ~ChatView() override;
 
     const QString &conversationId() const { return conversationId_; }
+    const QString &title() const { return title_; }
     QObject *model() const;
     TimelineModel &timelineModel() const { return *model_; }
     ChatTimeline &timeline() const { return *timeline_; }
@@ -67,6 +69,7 @@ private:
     void updateReading();
 
     QString conversationId_;
+    QString title_;
     std::unique_ptr<ChatTimeline> timeline_;
     std::unique_ptr<TimelineModel> model_;
     std::function<bool()> windowActive_;
