@@ -74,6 +74,7 @@ public:
     // Marks the conversation open and loads it.
     void start();
     const QString &conversationId() const { return conversationId_; }
+    const ConversationStore &store() const { return *deps_.store; }
     ChatPhase phase() const { return phase_; }
     bool loadingOlder() const { return loadingOlder_; }
     bool hasMoreOlder() const;

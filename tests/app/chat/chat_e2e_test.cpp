@@ -68,10 +68,15 @@ protected:
     ChatView *open(const QString &conversationId) {
         app->root().feature<plix::app::InboxFeature>().view().open(conversationId);
         ChatView *view = nullptr;
-        EXPECT_TRUE(waitUntil([&] {
+        const auto ready = [&] {
             view = app->root().feature<plix::app::ChatFeature>().openView(conversationId);
             return view && view->phase() == u"ready"_s && view->timelineModel().rowCount() > 0;
-        }, 15'000));
+        };
+        EXPECT_TRUE(waitUntil(ready, 15'000));
+        // The split layout adopts the window's size after a moment, which may
+        // move the chat into the pane on a screen of its own.
+        QTest::qWait(400);
+        EXPECT_TRUE(waitUntil(ready, 15'000));
         return view;
     }
 
@@ -149,14 +154,18 @@ TEST_F(ChatEndToEnd, OpenJumpToASearchResultScrollToTheFirstMessageAndSeeANewOne
 }
 
 TEST_F(ChatEndToEnd, NoReadIsSentWhileTheWindowIsHidden) {
-    ChatView *view = open(history);
-    ASSERT_TRUE(view);
+    ASSERT_TRUE(open(history));
+    // The screen showing the chat may be made again as the layout settles.
+    const auto shown = [&](qint64 seq) {
+        ChatView *view = app->root().feature<plix::app::ChatFeature>().openView(history);
+        return view && view->timelineModel().rowOfSeq(seq) >= 0;
+    };
     app->window().view()->hide();
     ASSERT_TRUE(waitUntil([&] { return !app->window().isActive(); }));
     const auto dana = server.signIn(u"dana@plix.test"_s);
     const QJsonObject sent = server.postMessage(history, dana.userNo, u"Are you there?"_s);
     const qint64 seq = sent["conversationSeq"_L1].toInteger();
-    ASSERT_TRUE(waitUntil([&] { return view->timelineModel().rowOfSeq(seq) >= 0; }, 10'000));
+    ASSERT_TRUE(waitUntil([&] { return shown(seq); }, 10'000));
     QTest::qWait(300);
     EXPECT_EQ(unreadOf(history), 1);
     app->window().showMainWindow();

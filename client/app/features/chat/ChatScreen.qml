@@ -112,6 +112,21 @@ Rectangle {
     }
 
     Loader {
+        anchors.top: header.bottom
+        anchors.topMargin: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        active: screen.view !== null && screen.view.phase === "ready" && screen.view.unreadJumpCount > 0
+                && !screen.view.detached
+        sourceComponent: PlixButton {
+            objectName: "unreadJump"
+            compact: true
+            variant: "ghost"
+            text: I18n.text("chat.unreadJump", I18n.revision).replace("{count}", screen.view.unreadJumpCount)
+            onClicked: screen.view.jumpToFirstUnread()
+        }
+    }
+
+    Loader {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 16
         anchors.horizontalCenter: parent.horizontalCenter

@@ -45,14 +45,15 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         anchors.leftMargin: 16
         anchors.rightMargin: 16
-        horizontalAlignment: row.kind === "timeLabel" || row.kind === "system" || row.kind === "recalled"
-                             ? Text.AlignHCenter : (row.mine ? Text.AlignRight : Text.AlignLeft)
+        readonly property bool centred: row.kind === "timeLabel" || row.kind === "system" || row.kind === "recalled"
+                                        || row.kind === "divider"
+        horizontalAlignment: centred ? Text.AlignHCenter : (row.mine ? Text.AlignRight : Text.AlignLeft)
         wrapMode: Text.Wrap
         textFormat: Text.PlainText
-        color: row.kind === "timeLabel" || row.kind === "system" || row.kind === "recalled" ? Theme.textMuted : Theme.text
+        color: row.kind === "divider" ? Theme.accent : (centred ? Theme.textMuted : Theme.text)
         font.pixelSize: row.kind === "timeLabel" ? 11 : 14
         text: {
-            if (row.kind === "timeLabel" || row.kind === "system" || row.kind === "recalled")
+            if (centred)
                 return row.text
             const who = row.showSender ? row.senderName + "  " : ""
             const body = row.kind === "text" ? row.text : "[" + row.kind + "] " + (row.kind === "markdown" ? "" : row.text)

@@ -124,8 +124,13 @@ ChatView *ChatFeature::openView(const QString &conversationId) const {
 }
 
 ChatView *ChatFeature::openScreen(QObject *screen, const QString &conversationId) {
-    for (ChatView *previous : screen->findChildren<ChatView *>(Qt::FindDirectChildrenOnly))
+    // Asked again for the conversation it shows (its route re-read), the
+    // screen keeps its view; for another one, the old view goes.
+    for (ChatView *previous : screen->findChildren<ChatView *>(Qt::FindDirectChildrenOnly)) {
+        if (previous->conversationId() == conversationId)
+            return previous;
         delete previous;
+    }
     RealtimeManager &realtime = services_.realtime;
     auto timeline = std::make_unique<ChatTimeline>(
         conversationId,
@@ -139,9 +144,12 @@ ChatView *ChatFeature::openScreen(QObject *screen, const QString &conversationId
                              [groups = QPointer(&inbox_.groups())](QString id) { return stillListed(groups, id); }});
     auto model = std::make_unique<TimelineModel>(conversationId, store(),
                                                  modelTexts(services_.locale, services_.clock), pending_.data());
+    std::optional<ChatView::Unread> unread;
+    if (const auto snapshot = inbox_.list().unreadSnapshot(conversationId); snapshot && snapshot->count > 0)
+        unread = ChatView::Unread{snapshot->count, snapshot->newestSeq};
     auto *view = new ChatView(conversationId, titleOf(inbox_.list(), conversationId), std::move(timeline),
-                              std::move(model),
-                              [activity = &services_.activity] { return activity->isActive(); });
+                              std::move(model), [activity = &services_.activity] { return activity->isActive(); },
+                              unread);
     views_.push_back(view);
     if (jumpOnOpen_ && jumpOnOpen_->first == conversationId)
         view->jumpToSeq(std::exchange(jumpOnOpen_, std::nullopt)->second);

@@ -37,8 +37,9 @@ public:
     void setPendingSource(PendingMessagesSource *pending);
     ConversationStore &store() const;
 
-    // A chat screen's view-model, owned by `screen`; one per screen: a view
-    // the screen had before (another conversation in the same pane) goes.
+    // A chat screen's view-model, owned by `screen`; one per screen: asked
+    // again for the same conversation it is the same view, and a view of
+    // another conversation (the same pane showing another chat) goes.
     Q_INVOKABLE plix::app::ChatView *openScreen(QObject *screen, const QString &conversationId);
     Q_INVOKABLE plix::app::ChatHistoryView *openHistory(QObject *screen, const QString &conversationId, double seq);
     Q_INVOKABLE plix::app::ChatSearchView *openSearch(QObject *screen, const QString &conversationId);

@@ -2,18 +2,58 @@
 
 #include "app/features/chat/timeline_model.h"
 #include "core/chat/chat_timeline.h"
+#include "core/chat/conversation_store.h"
+#include "core/chat/unread_anchor.h"
 
 using namespace Qt::StringLiterals;
 
 namespace plix::app {
 
 ChatView::ChatView(QString conversationId, QString title, std::unique_ptr<ChatTimeline> timeline,
-                   std::unique_ptr<TimelineModel> model, std::function<bool()> windowActive, QObject *screen)
+                   std::unique_ptr<TimelineModel> model, std::function<bool()> windowActive,
+                   std::optional<Unread> unread, QObject *screen)
     : ScreenViewModel(screen), conversationId_(std::move(conversationId)), title_(std::move(title)),
       timeline_(std::move(timeline)),
-      model_(std::move(model)), windowActive_(std::move(windowActive)) {
-    connect(timeline_.get(), &ChatTimeline::stateChanged, this, &ChatView::changed);
+      model_(std::move(model)), windowActive_(std::move(windowActive)), unread_(unread) {
+    connect(timeline_.get(), &ChatTimeline::stateChanged, this, [this] {
+        placeUnreadDivider();
+        emit changed();
+    });
     timeline_->start();
+    placeUnreadDivider();
+}
+
+// Once, from the records shown when the conversation is first ready.
+void ChatView::placeUnreadDivider() {
+    if (!unread_ || firstUnreadSeq_ || timeline_->phase() != ChatPhase::Ready)
+        return;
+    const ConversationStore &store = timeline_->store();
+    const MessageList *shown = store.shownMessages(conversationId_);
+    const auto *people = store.participants(conversationId_);
+    if (!shown)
+        return;
+    QSet<QString> system;
+    if (people) {
+        for (const ImParticipantItem &p : people->items) {
+            if (p.participantType == u"SYSTEM"_s)
+                system.insert(p.participantId);
+        }
+    }
+    firstUnreadSeq_ = resolveFirstUnreadSeq(*shown, unread_->count, unread_->newestSeq,
+                                            people ? people->myParticipantId : QString(), system);
+    if (firstUnreadSeq_)
+        model_->setUnreadDivider(firstUnreadSeq_);
+}
+
+int ChatView::unreadJumpCount() const {
+    return unread_ && !unreadJumpUsed_ && shouldShowUnreadJump(unread_->count) ? int(unread_->count) : 0;
+}
+
+void ChatView::jumpToFirstUnread() {
+    unreadJumpUsed_ = true;
+    emit changed();
+    if (firstUnreadSeq_)
+        jumpToSeq(*firstUnreadSeq_);
 }
 
 ChatView::~ChatView() = default;

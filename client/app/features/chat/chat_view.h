@@ -10,6 +10,7 @@
 #include <QtCore/QPointer>
 
 #include <memory>
+#include <optional>
 
 namespace plix {
 class ChatTimeline;
@@ -31,9 +32,16 @@ class ChatView final : public ScreenViewModel {
     Q_PROPERTY(bool hasMoreNewer READ hasMoreNewer NOTIFY changed)
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY changed)
     Q_PROPERTY(QString highlightedMessageId READ highlightedMessageId NOTIFY jumped)
+    // "{count} new messages": shown from 10 unread on, until used.
+    Q_PROPERTY(int unreadJumpCount READ unreadJumpCount NOTIFY changed)
 public:
+    struct Unread {
+        qint64 count = 0;
+        std::optional<qint64> newestSeq;
+    };
     ChatView(QString conversationId, QString title, std::unique_ptr<ChatTimeline> timeline,
-             std::unique_ptr<TimelineModel> model, std::function<bool()> windowActive, QObject *screen = nullptr);
+             std::unique_ptr<TimelineModel> model, std::function<bool()> windowActive,
+             std::optional<Unread> unread = std::nullopt, QObject *screen = nullptr);
     ~ChatView() override;
 
     const QString &conversationId() const { return conversationId_; }
@@ -57,6 +65,9 @@ public:
     // Lands on the message with this sequence (or the nearest one) and
     // highlights it; `jumped` names the row.
     Q_INVOKABLE void jumpToSeq(qint64 seq);
+    int unreadJumpCount() const;
+    // Lands on the first unread message.
+    Q_INVOKABLE void jumpToFirstUnread();
     // The window's activity changed.
     void windowActivityChanged();
 
@@ -67,6 +78,7 @@ signals:
 private:
     QCoro::Task<> runJump(qint64 seq);
     void updateReading();
+    void placeUnreadDivider();
 
     QString conversationId_;
     QString title_;
@@ -75,6 +87,9 @@ private:
     std::function<bool()> windowActive_;
     bool shown_ = false;
     QString highlighted_;
+    std::optional<Unread> unread_;
+    std::optional<qint64> firstUnreadSeq_;
+    bool unreadJumpUsed_ = false;
 };
 
 } // namespace plix::app

@@ -126,7 +126,7 @@ QVariant TimelineModel::data(const QModelIndex &index, int role) const {
 
 int TimelineModel::rowOfMessage(const QString &messageId) const {
     for (size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].messageId == messageId && rows_[i].kind != u"timeLabel"_s)
+        if (rows_[i].messageId == messageId && rows_[i].kind != u"timeLabel"_s && rows_[i].kind != u"divider"_s)
             return int(i);
     }
     return -1;
@@ -134,7 +134,8 @@ int TimelineModel::rowOfMessage(const QString &messageId) const {
 
 int TimelineModel::rowOfSeq(qint64 seq) const {
     for (size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].kind != u"timeLabel"_s && rows_[i].source->conversationSeq == seq && !rows_[i].messageId.isEmpty())
+        if (rows_[i].kind != u"timeLabel"_s && rows_[i].kind != u"divider"_s && rows_[i].source->conversationSeq == seq
+            && !rows_[i].messageId.isEmpty())
             return int(i);
     }
     return -1;
@@ -144,6 +145,13 @@ void TimelineModel::setHighlighted(const QString &messageId) {
     if (highlighted_ == messageId)
         return;
     highlighted_ = messageId;
+    rebuild();
+}
+
+void TimelineModel::setUnreadDivider(std::optional<qint64> seq) {
+    if (unreadDividerSeq_ == seq)
+        return;
+    unreadDividerSeq_ = seq;
     rebuild();
 }
 
@@ -321,6 +329,15 @@ void TimelineModel::rebuild() {
     QString previousSender;
     const auto addTimed = [&](TimelineRow row) {
         const qint64 at = qint64(row.sentAt);
+        if (unreadDividerSeq_ && !row.messageId.isEmpty() && row.source->conversationSeq == *unreadDividerSeq_) {
+            TimelineRow divider;
+            divider.key = u"div:"_s + row.key;
+            divider.kind = u"divider"_s;
+            divider.source = row.source;
+            divider.messageId = row.messageId;
+            divider.text = texts_.translate(u"chat.newMessages");
+            chronological.push_back(std::move(divider));
+        }
         if (at > 0 && shouldShowTimeDivider(previousMs, at)) {
             TimelineRow label;
             label.key = u"time:"_s + row.key;

@@ -16,6 +16,7 @@
 #include <QtCore/QSet>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace plix {
@@ -102,6 +103,8 @@ public:
     Q_INVOKABLE int rowOfMessage(const QString &messageId) const;
     Q_INVOKABLE int rowOfSeq(qint64 seq) const;
     void setHighlighted(const QString &messageId);
+    // The "New messages" line stands above the message with this sequence.
+    void setUnreadDivider(std::optional<qint64> seq);
     // The language changed: every row's texts are composed again.
     void refreshTexts(Texts texts);
     const TimelineRow &row(int i) const { return rows_[size_t(i)]; }
@@ -120,6 +123,7 @@ private:
     std::vector<TimelineRow> rows_;
     QHash<QString, TimelineRow> composed_;
     QString highlighted_;
+    std::optional<qint64> unreadDividerSeq_;
 };
 
 } // namespace plix::app
