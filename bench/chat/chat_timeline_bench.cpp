@@ -112,9 +112,10 @@ struct Screen {
 
     Screen() {
         QQmlComponent component(&engine);
-        component.setData(kListQml, QUrl(u"bench:list.qml"_s));
+        component.setData(kListQml, QUrl(u"qrc:/bench/list.qml"_s));
         list.reset(qobject_cast<QQuickItem *>(component.create()));
-        Q_ASSERT(list);
+        if (!list)
+            qFatal("the list does not load: %s", qPrintable(component.errorString()));
         list->setParentItem(window.contentItem());
         window.resize(800, 800);
         window.show();
@@ -173,12 +174,14 @@ void BM_RealtimeMessageToItsRow(benchmark::State &state) {
     screen.show(&model);
     qint64 seq = 10'000;
     double toFrameMs = 0;
+    double modelUs = 0;
     for (auto _ : state) {
         const plix::ImMessage next = record(id, ++seq);
         QElapsedTimer timer;
         timer.start();
         // The client's work: the merge, the row model and the list's new row.
         store.mergeRecord(next);
+        modelUs += double(timer.nsecsElapsed()) / 1e3;
         screen.list->polish();
         QCoreApplication::sendPostedEvents();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
@@ -186,6 +189,7 @@ void BM_RealtimeMessageToItsRow(benchmark::State &state) {
         toFrameMs += double(timer.nsecsElapsed()) / 1e6;
     }
     state.counters["toFrameMs"] = benchmark::Counter(toFrameMs / double(state.iterations()));
+    state.counters["mergeAndRowsUs"] = benchmark::Counter(modelUs / double(state.iterations()));
 }
 BENCHMARK(BM_RealtimeMessageToItsRow)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

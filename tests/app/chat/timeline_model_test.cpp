@@ -188,3 +188,57 @@ TEST(TimelineModel, ChangesArriveAsRowOperationsAtTheRightEnd) {
 
 } // namespace
 } // namespace plix::app
+
+namespace plix::app {
+namespace {
+
+TEST(TimelineModel, AHiddenMessageComesBackWhenItsDeleteIsUndone) {
+    Fixture f;
+    f.store.seed(kId, {recordAt(1, kStart), recordAt(2, kStart + 1000)}, false);
+    TimelineModel model(kId, f.store, texts());
+    const QString id = recordAt(2, 0).messageId;
+    f.store.setMessagesHidden(kId, {id}, true);
+    EXPECT_EQ(model.rowOfMessage(id), -1);
+    f.store.setMessagesHidden(kId, {id}, false);
+    EXPECT_EQ(model.rowOfMessage(id), 0);
+}
+
+} // namespace
+} // namespace plix::app
+
+namespace plix::app {
+namespace {
+
+TEST(TimelineModel, ANewMessageContinuesTheRunOrOpensANewOneAfterAPause) {
+    struct Case {
+        const char *name;
+        qint64 afterMs;
+        QString sender;
+        QStringList newRows; // newest first
+        bool showSender;
+    };
+    const Case cases[] = {
+        {"same sender soon after", 60'000, u"p-them"_s, {u"text"_s}, false},
+        {"another sender", 60'000, u"p-agent"_s, {u"text"_s}, true},
+        {"after a pause", 300'001, u"p-them"_s, {u"text"_s, u"timeLabel"_s}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        auto release = f.store.markOpen(kId);
+        f.store.seed(kId, {recordAt(1, kStart), recordAt(2, kStart + 1000)}, false);
+        TimelineModel model(kId, f.store, texts());
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        f.store.mergeRecord(recordAt(3, kStart + 1000 + c.afterMs, c.sender));
+        ASSERT_EQ(inserted.size(), 1);
+        EXPECT_EQ(inserted[0][1].toInt(), 0);
+        QStringList kinds;
+        for (int i = 0; i <= inserted[0][2].toInt(); ++i)
+            kinds << model.data(model.index(i), TimelineModel::KindRole).toString();
+        EXPECT_EQ(kinds, c.newRows);
+        EXPECT_EQ(model.data(model.index(0), TimelineModel::ShowSenderRole).toBool(), c.showSender);
+    }
+}
+
+} // namespace
+} // namespace plix::app

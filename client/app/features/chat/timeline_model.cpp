@@ -65,6 +65,7 @@ TimelineModel::TimelineModel(QString conversationId, ConversationStore &store, T
         if (id != conversationId_)
             return;
         composed_.clear();
+        built_.clear();
         rebuild();
     });
     if (pending_) {
@@ -98,7 +99,7 @@ QHash<int, QByteArray> TimelineModel::roleNames() const {
 QVariant TimelineModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() < 0 || size_t(index.row()) >= rows_.size())
         return {};
-    const TimelineRow &r = rows_[size_t(index.row())];
+    const TimelineRow &r = *rows_[size_t(index.row())];
     switch (role) {
     case MessageIdRole: return r.messageId;
     case ClientMessageIdRole: return r.clientMessageId;
@@ -126,7 +127,8 @@ QVariant TimelineModel::data(const QModelIndex &index, int role) const {
 
 int TimelineModel::rowOfMessage(const QString &messageId) const {
     for (size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].messageId == messageId && rows_[i].kind != u"timeLabel"_s && rows_[i].kind != u"divider"_s)
+        const TimelineRow &r = *rows_[i];
+        if (r.messageId == messageId && r.kind != u"timeLabel"_s && r.kind != u"divider"_s)
             return int(i);
     }
     return -1;
@@ -134,8 +136,9 @@ int TimelineModel::rowOfMessage(const QString &messageId) const {
 
 int TimelineModel::rowOfSeq(qint64 seq) const {
     for (size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].kind != u"timeLabel"_s && rows_[i].kind != u"divider"_s && rows_[i].source->conversationSeq == seq
-            && !rows_[i].messageId.isEmpty())
+        const TimelineRow &r = *rows_[i];
+        if (r.kind != u"timeLabel"_s && r.kind != u"divider"_s && r.source->conversationSeq == seq
+            && !r.messageId.isEmpty())
             return int(i);
     }
     return -1;
@@ -157,8 +160,23 @@ void TimelineModel::setUnreadDivider(std::optional<qint64> seq) {
 
 void TimelineModel::refreshTexts(Texts texts) {
     texts_ = std::move(texts);
+    formatter_.reset();
     composed_.clear();
+    built_.clear();
     rebuild();
+}
+
+TimelineModel::~TimelineModel() = default;
+
+TimelineModel::RowPtr TimelineModel::timeLabelFor(const TimelineRow &row) const {
+    auto label = std::make_shared<TimelineRow>();
+    label->key = u"time:"_s + row.key;
+    label->kind = u"timeLabel"_s;
+    label->source = row.source;
+    label->messageId = row.messageId;
+    label->sentAt = row.sentAt;
+    label->text = row.timeText;
+    return label;
 }
 
 void TimelineModel::fillSender(TimelineRow &row, const QString &participantId) const {
@@ -194,8 +212,9 @@ TimelineRow TimelineModel::composeRecord(const SharedMessage &shared) const {
     row.messageId = record.messageId;
     row.clientMessageId = record.clientMessageId.value_or(QString());
     row.sentAt = double(timestampMs(record.serverReceivedAt));
-    MessageTimeFormatter formatter(texts_.nowMs(), texts_.locale);
-    row.timeText = row.sentAt > 0 ? formatter.format(qint64(row.sentAt)) : QString();
+    if (!formatter_)
+        formatter_ = std::make_unique<MessageTimeFormatter>(texts_.nowMs(), texts_.locale);
+    row.timeText = row.sentAt > 0 ? formatter_->format(qint64(row.sentAt)) : QString();
     row.edited = record.displayStatus == DisplayStatus::Edited;
     fillSender(row, record.senderParticipantId.value_or(QString()));
 
@@ -320,91 +339,159 @@ TimelineRow TimelineModel::composePending(const PendingMessage &pending) const {
 void TimelineModel::rebuild() {
     const MessageList *list = source_ ? source_() : store_.shownMessages(conversationId_);
     const auto *entry = store_.entry(conversationId_);
-    std::vector<TimelineRow> chronological;
-    chronological.reserve(size_t(list ? list->size() : 0) + 8);
-    QHash<QString, TimelineRow> composed;
-    composed.reserve(list ? list->size() : 0);
+    if (list != builtFrom_) {
+        built_.clear();
+        builtFrom_ = list;
+    }
+    const qsizetype count = list ? list->size() : 0;
+    std::vector<Built> built(static_cast<size_t>(count));
+    std::vector<RowPtr> chronological;
+    chronological.reserve(size_t(count) + 8);
     QSet<QString> acceptedClientIds;
     std::optional<qint64> previousMs;
     QString previousSender;
-    const auto addTimed = [&](TimelineRow row) {
-        const qint64 at = qint64(row.sentAt);
-        if (unreadDividerSeq_ && !row.messageId.isEmpty() && row.source->conversationSeq == *unreadDividerSeq_) {
-            TimelineRow divider;
-            divider.key = u"div:"_s + row.key;
-            divider.kind = u"divider"_s;
-            divider.source = row.source;
-            divider.messageId = row.messageId;
-            divider.text = texts_.translate(u"chat.newMessages");
+    // Places a row after the one before it: the divider and time label above
+    // it, and whether it opens a run of its sender.
+    const auto place = [&](RowPtr row, RowPtr *label) {
+        const qint64 at = qint64(row->sentAt);
+        if (unreadDividerSeq_ && !row->messageId.isEmpty() && row->source->conversationSeq == *unreadDividerSeq_) {
+            auto divider = std::make_shared<TimelineRow>();
+            divider->key = u"div:"_s + row->key;
+            divider->kind = u"divider"_s;
+            divider->source = row->source;
+            divider->messageId = row->messageId;
+            divider->text = texts_.translate(u"chat.newMessages");
             chronological.push_back(std::move(divider));
         }
         if (at > 0 && shouldShowTimeDivider(previousMs, at)) {
-            TimelineRow label;
-            label.key = u"time:"_s + row.key;
-            label.kind = u"timeLabel"_s;
-            label.source = row.source;
-            label.messageId = row.messageId;
-            label.sentAt = row.sentAt;
-            label.text = row.timeText;
-            chronological.push_back(std::move(label));
+            if (!*label || (*label)->key != u"time:"_s + row->key)
+                *label = timeLabelFor(*row);
+            chronological.push_back(*label);
             previousSender.clear();
+        } else {
+            label->reset();
         }
         if (at > 0)
             previousMs = at;
-        const bool message = row.kind != u"system"_s && row.kind != u"recalled"_s;
-        row.showSender = message && !row.mine && row.senderParticipantId != previousSender;
-        previousSender = message ? row.senderParticipantId : QString();
-        row.highlighted = !highlighted_.isEmpty() && row.messageId == highlighted_;
-        chronological.push_back(std::move(row));
+        const bool message = row->kind != u"system"_s && row->kind != u"recalled"_s;
+        const bool showSender = message && !row->mine && row->senderParticipantId != previousSender;
+        const bool highlighted = !highlighted_.isEmpty() && row->messageId == highlighted_;
+        previousSender = message ? row->senderParticipantId : QString();
+        if (row->showSender != showSender || row->highlighted != highlighted) {
+            auto placed = std::make_shared<TimelineRow>(*row);
+            placed->showSender = showSender;
+            placed->highlighted = highlighted;
+            row = std::move(placed);
+        }
+        chronological.push_back(row);
+        return row;
     };
-    if (list) {
-        for (const ImMessage &record : list->records()) {
-            if (record.messageType == u"SYSTEM_EVENT"_s || (entry && entry->hiddenIds.contains(record.messageId))
-                || record.displayStatus == DisplayStatus::Deleted || record.displayStatus == DisplayStatus::Redacted)
-                continue;
-            if (record.clientMessageId)
-                acceptedClientIds.insert(*record.clientMessageId);
+    // New records after unchanged ones (a message arriving): only they are
+    // composed and placed, and they go in at row 0.
+    qsizetype from = 0;
+    const bool appendOnly = list && !built_.empty() && size_t(count) > built_.size() && pendingShown_ == 0
+        && (!pending_ || source_ || pending_->pending(conversationId_).isEmpty()) && [&] {
+               for (size_t i = 0; i < built_.size(); ++i) {
+                   if (&list->at(qsizetype(i)) != built_[i].record)
+                       return false;
+               }
+               return true;
+           }();
+    if (appendOnly) {
+        from = qsizetype(built_.size());
+        std::move(built_.begin(), built_.end(), built.begin());
+        previousMs = lastMs_;
+        previousSender = lastSender_;
+    }
+    for (qsizetype i = from; i < count; ++i) {
+        const ImMessage &record = list->at(i);
+        Built &slot = built[size_t(i)];
+        slot.record = &record;
+        if (record.clientMessageId)
+            acceptedClientIds.insert(*record.clientMessageId);
+        if (record.isType(u"SYSTEM_EVENT") || (entry && !entry->hiddenIds.isEmpty() && entry->hiddenIds.contains(record.messageId))
+            || record.displayStatus == DisplayStatus::Deleted || record.displayStatus == DisplayStatus::Redacted)
+            continue;
+        const Built *before = size_t(i) < built_.size() && built_[size_t(i)].record == &record ? &built_[size_t(i)]
+                                                                                              : nullptr;
+        RowPtr row;
+        if (before && before->row) {
+            row = before->row;
+            slot.label = before->label;
+        } else if (before && before->skipped) {
+            slot.skipped = true;
+            continue;
+        } else {
             const SharedMessage *shared = list->findShared(record.messageId);
             if (!shared)
                 continue;
             const auto known = composed_.constFind(record.messageId);
-            TimelineRow row = known != composed_.constEnd() && known->source.sharesWith(*shared)
+            row = known != composed_.constEnd() && (*known)->source.sharesWith(*shared)
                 ? *known
-                : composeRecord(*shared);
+                : std::make_shared<TimelineRow>(composeRecord(*shared));
+            composed_.insert(record.messageId, row);
             // An agent that chose not to answer leaves nothing to show.
-            if (row.senderRole == u"agent"_s && row.kind == u"text"_s && trim(row.text) == u"[skip]"_s)
+            if (row->senderRole == u"agent"_s && row->kind == u"text"_s && trim(row->text) == u"[skip]"_s) {
+                slot.skipped = true;
                 continue;
-            composed.insert(record.messageId, row);
-            addTimed(std::move(row));
+            }
         }
+        slot.row = place(std::move(row), &slot.label);
     }
+    lastMs_ = previousMs;
+    lastSender_ = previousSender;
+    const size_t recordRows = chronological.size();
     if (pending_ && !source_ && !(entry && entry->cache.detached)) {
         for (const PendingMessage &p : pending_->pending(conversationId_)) {
-            if (!acceptedClientIds.contains(p.clientMessageId))
-                addTimed(composePending(p));
+            if (acceptedClientIds.contains(p.clientMessageId))
+                continue;
+            RowPtr label;
+            place(std::make_shared<TimelineRow>(composePending(p)), &label);
         }
     }
-    composed_ = std::move(composed);
+    pendingShown_ = int(chronological.size() - recordRows);
+    built_ = std::move(built);
+    if (appendOnly) {
+        const int added = int(chronological.size());
+        if (added > 0) {
+            beginInsertRows({}, 0, added - 1);
+            rows_.insert(rows_.begin(), std::make_move_iterator(chronological.rbegin()),
+                         std::make_move_iterator(chronological.rend()));
+            endInsertRows();
+        }
+        return;
+    }
+    if (composed_.size() > 2 * count + 64) {
+        QHash<QString, RowPtr> kept;
+        for (const Built &b : built_) {
+            if (b.row)
+                kept.insert(b.row->messageId, composed_.value(b.row->messageId, b.row));
+        }
+        composed_ = std::move(kept);
+    }
 
     // Newest first; then only the part that differs is replaced.
-    std::vector<TimelineRow> next(std::make_move_iterator(chronological.rbegin()),
-                                  std::make_move_iterator(chronological.rend()));
+    std::vector<RowPtr> next(std::make_move_iterator(chronological.rbegin()),
+                             std::make_move_iterator(chronological.rend()));
+    const auto same = [](const RowPtr &a, const RowPtr &b) { return a == b || a->key == b->key; };
     const size_t oldSize = rows_.size();
     const size_t newSize = next.size();
     size_t prefix = 0;
-    while (prefix < oldSize && prefix < newSize && rows_[prefix].key == next[prefix].key)
+    while (prefix < oldSize && prefix < newSize && same(rows_[prefix], next[prefix]))
         ++prefix;
     size_t suffix = 0;
     while (suffix < oldSize - prefix && suffix < newSize - prefix
-           && rows_[oldSize - 1 - suffix].key == next[newSize - 1 - suffix].key)
+           && same(rows_[oldSize - 1 - suffix], next[newSize - 1 - suffix]))
         ++suffix;
     QList<int> changed;
     for (size_t i = 0; i < prefix; ++i) {
-        if (!sameRow(rows_[i], next[i]))
+        if (rows_[i] != next[i] && !sameRow(*rows_[i], *next[i]))
             changed << int(i);
     }
     for (size_t i = 0; i < suffix; ++i) {
-        if (!sameRow(rows_[oldSize - 1 - i], next[newSize - 1 - i]))
+        const RowPtr &a = rows_[oldSize - 1 - i];
+        const RowPtr &b = next[newSize - 1 - i];
+        if (a != b && !sameRow(*a, *b))
             changed << int(newSize - 1 - i);
     }
     const size_t oldMiddle = oldSize - prefix - suffix;
@@ -416,14 +503,21 @@ void TimelineModel::rebuild() {
     }
     if (newMiddle > 0) {
         beginInsertRows({}, int(prefix), int(prefix + newMiddle - 1));
-        rows_.insert(rows_.begin() + qsizetype(prefix), std::make_move_iterator(next.begin() + qsizetype(prefix)),
-                     std::make_move_iterator(next.begin() + qsizetype(prefix + newMiddle)));
+        rows_.insert(rows_.begin() + qsizetype(prefix), next.begin() + qsizetype(prefix),
+                     next.begin() + qsizetype(prefix + newMiddle));
         endInsertRows();
     }
-    for (int i : std::as_const(changed)) {
-        rows_[size_t(i)] = std::move(next[size_t(i)]);
-        emit dataChanged(index(i), index(i));
+    // Rows kept in place take their new copies, so data() shows them.
+    for (size_t i = 0; i < prefix; ++i) {
+        if (rows_[i] != next[i])
+            rows_[i] = std::move(next[i]);
     }
+    for (size_t i = 0; i < suffix; ++i) {
+        if (rows_[newSize - 1 - i] != next[newSize - 1 - i])
+            rows_[newSize - 1 - i] = std::move(next[newSize - 1 - i]);
+    }
+    for (int i : std::as_const(changed))
+        emit dataChanged(index(i), index(i));
 }
 
 } // namespace plix::app

@@ -16,11 +16,13 @@
 #include <QtCore/QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace plix {
 class ConversationStore;
+class MessageTimeFormatter;
 class PendingMessagesSource;
 struct PendingMessage;
 class MessageList;
@@ -92,6 +94,7 @@ public:
     TimelineModel(QString conversationId, ConversationStore &store, Texts texts,
                   PendingMessagesSource *pending = nullptr, std::function<const MessageList *()> source = {},
                   QObject *parent = nullptr);
+    ~TimelineModel() override;
 
     void refresh() { rebuild(); }
 
@@ -107,7 +110,7 @@ public:
     void setUnreadDivider(std::optional<qint64> seq);
     // The language changed: every row's texts are composed again.
     void refreshTexts(Texts texts);
-    const TimelineRow &row(int i) const { return rows_[size_t(i)]; }
+    const TimelineRow &row(int i) const { return *rows_[size_t(i)]; }
 
 private:
     void rebuild();
@@ -120,8 +123,31 @@ private:
     Texts texts_;
     QPointer<PendingMessagesSource> pending_;
     std::function<const MessageList *()> source_;
-    std::vector<TimelineRow> rows_;
-    QHash<QString, TimelineRow> composed_;
+    using RowPtr = std::shared_ptr<const TimelineRow>;
+    // What the last build made of the shown list's record at each position:
+    // the record (by address: rows hold it, so an unchanged copy keeps it),
+    // its row and the time label before it. A record whose copy is the same
+    // reuses both without composing anything again.
+    struct Built {
+        const ImMessage *record = nullptr;
+        RowPtr row;
+        RowPtr label;
+        // Nothing to show for this copy (an agent's "[skip]").
+        bool skipped = false;
+    };
+    RowPtr timeLabelFor(const TimelineRow &row) const;
+
+    std::vector<RowPtr> rows_;
+    std::vector<Built> built_;
+    // Where the last build's records ended, so new ones can follow them
+    // without a pass over the rest; unsent rows after them rule that out.
+    std::optional<qint64> lastMs_;
+    QString lastSender_;
+    int pendingShown_ = 0;
+    const MessageList *builtFrom_ = nullptr;
+    QHash<QString, RowPtr> composed_;
+    // Made on first use, for the texts of one language and day.
+    mutable std::unique_ptr<MessageTimeFormatter> formatter_;
     QString highlighted_;
     std::optional<qint64> unreadDividerSeq_;
 };
