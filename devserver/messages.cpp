@@ -8,6 +8,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -126,6 +127,39 @@ qint64 Messages::insert(const NewMessage &message) {
               message.atMs > 0 ? message.atMs : clock_.wallMs(), message.displayStatus});
     tx.commit();
     return seq;
+}
+
+QList<qint64> Messages::insertTexts(const QString &conversationId, const QList<SeedText> &texts) {
+    QList<qint64> seqs;
+    if (texts.isEmpty())
+        return seqs;
+    Transaction tx(db_);
+    const qint64 count = texts.size();
+    const qint64 firstSeq =
+        db_.scalar(u"SELECT last_seq FROM conversations WHERE conversation_id = ?"_s, {conversationId}).toLongLong() + 1;
+    // The message ids nextValue would have handed out, taken in one step.
+    db_.exec(u"INSERT INTO counters (name, value) VALUES ('message', ?) ON CONFLICT (name) DO UPDATE SET value = value + ?"_s,
+             {500000 + count, count});
+    const qint64 firstId = db_.scalar(u"SELECT value FROM counters WHERE name = 'message'"_s).toLongLong() - count + 1;
+    constexpr qsizetype kRowsPerStatement = 100;
+    for (qsizetype start = 0; start < count; start += kRowsPerStatement) {
+        const qsizetype end = std::min<qsizetype>(count, start + kRowsPerStatement);
+        QString sql = u"INSERT INTO messages (message_id, conversation_id, conversation_seq, sender_participant_id,"
+                      " message_type, display_payload, display_text_preview, server_received_at) VALUES "_s;
+        QVariantList binds;
+        for (qsizetype i = start; i < end; ++i) {
+            const SeedText &t = texts[i];
+            sql += (i == start ? u"(?, ?, ?, ?, 'TEXT', ?, ?, ?)"_s : u", (?, ?, ?, ?, 'TEXT', ?, ?, ?)"_s);
+            binds << u"m"_s + QString::number(firstId + i) << conversationId << firstSeq + i << t.senderParticipantId
+                  << QString::fromUtf8(QJsonDocument(QJsonObject{{u"text"_s, t.text}}).toJson(QJsonDocument::Compact))
+                  << t.text.left(200) << (t.atMs > 0 ? t.atMs : clock_.wallMs());
+            seqs << firstSeq + i;
+        }
+        db_.exec(sql, binds);
+    }
+    db_.exec(u"UPDATE conversations SET last_seq = ? WHERE conversation_id = ?"_s, {firstSeq + count - 1, conversationId});
+    tx.commit();
+    return seqs;
 }
 
 QJsonObject Messages::editText(const QString &messageId, const QString &text) {

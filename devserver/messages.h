@@ -44,6 +44,15 @@ public:
     // Returns the new sequence.
     qint64 insert(const NewMessage &message);
 
+    // Many texts at once, in order, as the demo data writes them (a few
+    // statements per hundred messages). Returns their sequences.
+    struct SeedText {
+        QString senderParticipantId;
+        QString text;
+        qint64 atMs = 0;
+    };
+    QList<qint64> insertTexts(const QString &conversationId, const QList<SeedText> &texts);
+
     // Changes of a stored message; each returns the record after it, empty
     // when there is no such message.
     QJsonObject editText(const QString &messageId, const QString &text);

@@ -282,15 +282,15 @@ private:
     void writeLines(const QString &conversationId, const QHash<QString, QString> &participants,
                     const std::vector<Line> &lines, qint64 startMs, const QHash<QString, int> &unreadFor) {
         qint64 at = startMs;
-        std::vector<qint64> seqs;
+        QList<Messages::SeedText> texts;
         std::vector<QString> senders;
         for (const auto &line : lines) {
             at += qint64(line.minutesLater) * 60'000;
-            const auto posted = messages_.postText(conversationId, participants.value(line.who), line.text, {},
-                                                   qMin(at, now_ - 60'000));
-            seqs.push_back(posted.record.value(u"conversationSeq"_s).toInteger());
+            texts.append({participants.value(line.who), line.text, qMin(at, now_ - 60'000)});
             senders.push_back(line.who);
         }
+        const QList<qint64> written = messages_.insertTexts(conversationId, texts);
+        const std::vector<qint64> seqs(written.cbegin(), written.cend());
         for (auto it = participants.begin(); it != participants.end(); ++it) {
             if (it.key() == u"agent"_s || seqs.empty())
                 continue;
