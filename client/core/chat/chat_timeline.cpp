@@ -224,6 +224,7 @@ QCoro::Task<> ChatTimeline::coldPull() {
         deps_.store->replaceLatest(conversationId_, page.items, page.hasMore.value_or(false), moved);
         setPhase(ChatPhase::Ready);
         sync_->trigger(u"resync"_s);
+        retryRefetches();
         markReadIfGrown();
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
@@ -443,6 +444,12 @@ void ChatTimeline::handleOutboxEvent(const ImOutboxEvent &event) {
     }
     if (type == T::MessageReactionsUpdated && outboxMessage(event))
         return;
+    if (type == T::MessageEdited && !outboxMessage(event)) {
+        const QString messageId = event.payload.value(u"messageId"_s).toString();
+        const qint64 seq = event.payload.value(u"conversationSeq"_s).toInteger();
+        if (!messageId.isEmpty() && seq > 0)
+            scheduleRefetch(messageId, seq);
+    }
     if (type == T::MessageAccepted && outboxMessage(event))
         markReadIfGrown();
     sync_->trigger(u"ws"_s);
@@ -459,6 +466,7 @@ void ChatTimeline::resync() {
 }
 
 void ChatTimeline::retryNow() {
+    retryRefetches();
     if (deps_.store->needsColdPull(conversationId_))
         sync_->trigger(u"resync"_s);
     else
@@ -468,6 +476,56 @@ void ChatTimeline::retryNow() {
 void ChatTimeline::poll() {
     if (phase_ == ChatPhase::Ready && deps_.realtimeReady && !deps_.realtimeReady())
         sync_->trigger(u"poll"_s);
+}
+
+void ChatTimeline::scheduleRefetch(const QString &messageId, qint64 seq) {
+    // Only a message shown here is worth reading again.
+    if (!deps_.store->entry(conversationId_) || !deps_.store->entry(conversationId_)->cache.find(messageId)) {
+        pendingRefetches_.remove(seq);
+        return;
+    }
+    pendingRefetches_.insert(seq, messageId);
+    if (pendingRefetches_.size() > kMaxPendingRefetches) {
+        // Too much changed to follow one by one: read the latest messages again.
+        pendingRefetches_.clear();
+        deps_.store->markColdPull(conversationId_);
+        sync_->trigger(u"resync"_s);
+        return;
+    }
+    if (!deps_.store->needsColdPull(conversationId_))
+        refetch(seq);
+}
+
+void ChatTimeline::retryRefetches() {
+    for (auto it = pendingRefetches_.cbegin(); it != pendingRefetches_.cend(); ++it)
+        refetch(it.key());
+}
+
+QCoro::Task<> ChatTimeline::refetch(qint64 seq) {
+    const AbortSignal signal = lifetime_.signal();
+    if (refetching_.contains(seq))
+        co_return;
+    refetching_.insert(seq);
+    const quint64 generation = deps_.store->generation(conversationId_);
+    std::optional<ImMessageAroundAnswer> answer;
+    try {
+        auto call = deps_.service->fetchAround(conversationId_, seq, 0, signal);
+        answer = co_await std::move(call);
+    } catch (...) {
+        // Stays pending: read again on the next connection or opening.
+    }
+    if (signal.aborted())
+        co_return;
+    refetching_.remove(seq);
+    if (!answer || deps_.store->generation(conversationId_) != generation)
+        co_return;
+    const QString messageId = pendingRefetches_.value(seq);
+    for (const ImMessage &record : std::as_const(answer->items)) {
+        if (record.messageId == messageId && record.conversationSeq == seq) {
+            pendingRefetches_.remove(seq);
+            deps_.store->mergeRecord(record);
+        }
+    }
 }
 
 QCoro::Task<> ChatTimeline::refetchPendingMedia() {

@@ -13,7 +13,9 @@
 #include "core/im/im_outbox_event.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QHash>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
@@ -67,6 +69,7 @@ public:
     static constexpr int kColdRetryLimit = 10;
     static constexpr qint64 kMediaDebounceMs = 300;
     static constexpr int kMediaBatchSize = 50;
+    static constexpr int kMaxPendingRefetches = 50;
 
     ChatTimeline(QString conversationId, ChatTimelineDeps deps, QObject *parent = nullptr);
     ~ChatTimeline() override;
@@ -105,6 +108,10 @@ private:
     QCoro::Task<> loadParticipants();
     QCoro::Task<> markReadIfGrown();
     QCoro::Task<> refetchPendingMedia();
+    // An edit announced without its record: the cached message is read again.
+    void scheduleRefetch(const QString &messageId, qint64 seq);
+    QCoro::Task<> refetch(qint64 seq);
+    void retryRefetches();
     QCoro::Task<> loadDetached(bool older);
     // A denial reloads the island list; gone from it, the chat ends.
     QCoro::Task<> verifyAccess();
@@ -131,6 +138,9 @@ private:
     bool verifying_ = false;
     qint64 markedSeq_ = 0;
     int nextColdAttempt_ = 1;
+    // Sequence -> message id of edits still to read, and those being read.
+    QHash<qint64, QString> pendingRefetches_;
+    QSet<qint64> refetching_;
     Lifetime lifetime_;
 };
 

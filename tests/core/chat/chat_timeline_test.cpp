@@ -231,3 +231,55 @@ TEST(ChatTimeline, AMediaChangeNoticeRefetchesPendingImagesAfterTheDebounce) {
 
 } // namespace
 } // namespace plix
+
+namespace plix {
+namespace {
+
+ImOutboxEvent editNotice(qint64 seq) {
+    return {.conversationId = kId,
+            .eventType = {ImOutboxEventType::MessageEdited, QStringLiteral("MESSAGE_EDITED"), true},
+            .payload = QJsonObject{{QStringLiteral("messageId"), textRecord(kId, seq).messageId},
+                                   {QStringLiteral("conversationSeq"), seq},
+                                   {QStringLiteral("currentVersion"), 2}}};
+}
+
+TEST(ChatTimeline, AnEditWithoutItsRecordReadsTheCachedMessageAgainAndOnlyThat) {
+    Harness h;
+    h.store.seed(kId, test::textRecords(kId, 1, 10), false);
+    h.open();
+    h.service.answerPage({});
+    h.settle();
+
+    h.timeline->handleOutboxEvent(editNotice(50)); // not cached: no request
+    h.settle();
+    EXPECT_TRUE(h.service.arounds.empty());
+
+    h.timeline->handleOutboxEvent(editNotice(4));
+    h.settle();
+    ASSERT_EQ(h.service.arounds.size(), 1u);
+    EXPECT_EQ(h.service.arounds.front().seq, 4);
+    EXPECT_EQ(h.service.arounds.front().limit, 0);
+    ImMessage edited = textRecord(kId, 4, QStringLiteral("p-them"), QStringLiteral("fixed typo"));
+    edited.currentVersion = 2;
+    edited.displayStatus = DisplayStatus::Edited;
+    h.service.arounds.front().answer.resolve(ImMessageAroundAnswer{{edited}, true, true});
+    h.settle();
+    EXPECT_EQ(h.store.entry(kId)->cache.find(edited.messageId)->displayTextPreview, QStringLiteral("fixed typo"));
+}
+
+TEST(ChatTimeline, TheFiftyFirstPendingRefetchTurnsIntoAColdPull) {
+    Harness h;
+    h.store.seed(kId, test::textRecords(kId, 1, 60), false);
+    h.open();
+    h.service.answerPage({});
+    h.settle();
+    for (qint64 seq = 1; seq <= ChatTimeline::kMaxPendingRefetches; ++seq)
+        h.timeline->handleOutboxEvent(editNotice(seq));
+    h.settle();
+    EXPECT_FALSE(h.store.needsColdPull(kId));
+    h.timeline->handleOutboxEvent(editNotice(51));
+    EXPECT_TRUE(h.store.needsColdPull(kId));
+}
+
+} // namespace
+} // namespace plix
