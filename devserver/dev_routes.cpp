@@ -16,6 +16,7 @@
 #include "devserver/tokens.h"
 #include "devserver/users.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -53,6 +54,84 @@ QJsonValue postMessage(ServiceContext &context, const QJsonObject &body) {
     return posted.record;
 }
 
+// What the service pushes when a message changes: the record itself, or for
+// a media change or the "edit-notice" form only the message's identity.
+QJsonValue changeMessage(ServiceContext &context, const QString &messageId, const QString &action,
+                         const QJsonObject &body) {
+    Messages &messages = context.messages;
+    const QJsonObject before = messages.record(messageId);
+    if (before.isEmpty())
+        throw ApiError::notFound(u"Unknown message."_s);
+    const QString conversationId = before.value(u"conversationId"_s).toString();
+    QJsonObject after;
+    QJsonObject event;
+    if (action == u"edit"_s) {
+        after = messages.editText(messageId, input::requireString(body, u"text"_s));
+        event = messages.outboxEvent(u"MESSAGE_EDITED"_s, after);
+    } else if (action == u"edit-notice"_s) {
+        after = messages.editText(messageId, input::requireString(body, u"text"_s));
+        event = messages.conversationEvent(
+            u"MESSAGE_EDITED"_s, conversationId,
+            QJsonObject{{u"messageId"_s, messageId},
+                        {u"conversationSeq"_s, after.value(u"conversationSeq"_s)},
+                        {u"currentVersion"_s, after.value(u"currentVersion"_s)}});
+    } else if (action == u"recall"_s) {
+        after = messages.recall(messageId);
+        event = messages.outboxEvent(u"MESSAGE_RECALLED"_s, after);
+    } else if (action == u"react"_s) {
+        after = messages.setReactions(messageId, body.value(u"reactions"_s).toArray());
+        event = messages.outboxEvent(u"MESSAGE_REACTIONS_UPDATED"_s, after);
+    } else if (action == u"media-ready"_s) {
+        after = messages.makeImageReady(messageId, input::requireString(body, u"url"_s));
+        if (after.isEmpty())
+            throw ApiError::badRequest(u"The message has no managed image."_s);
+        const QJsonObject image = after.value(u"displayPayload"_s).toObject().value(u"image"_s).toObject();
+        event = messages.conversationEvent(
+            u"MESSAGE_EDITED"_s, conversationId,
+            QJsonObject{{u"messageId"_s, messageId},
+                        {u"mediaChanged"_s, QJsonObject{{u"mediaId"_s, image.value(u"mediaId"_s)},
+                                                        {u"mediaRevision"_s, image.value(u"mediaRevision"_s)}}}});
+    } else if (action == u"delete-for-me"_s) {
+        const QString userNo = requireKnownUser(context, body, u"userNo"_s);
+        context.hub.pushToUser(userNo, u"im.outbox"_s,
+                               messages.conversationEvent(u"MESSAGE_DELETED"_s, conversationId,
+                                                          QJsonObject{{u"kind"_s, u"DELETE_FOR_ME"_s},
+                                                                      {u"messageIds"_s, QJsonArray{messageId}}}));
+        return before;
+    } else {
+        throw ApiError::notFound(u"Unknown message change."_s);
+    }
+    context.hub.pushToUsers(messages.userMembers(conversationId), u"im.outbox"_s, event);
+    return after;
+}
+
+QJsonValue changeConversation(ServiceContext &context, const QString &conversationId, const QString &action,
+                              const QJsonObject &body) {
+    Messages &messages = context.messages;
+    if (!messages.conversationExists(conversationId))
+        throw ApiError::notFound(u"Unknown conversation."_s);
+    const QStringList members = messages.userMembers(conversationId);
+    if (action == u"revoke"_s) {
+        const QString userNo = requireKnownUser(context, body, u"userNo"_s);
+        messages.revoke(conversationId, userNo);
+        return QJsonObject{{u"revoked"_s, userNo}};
+    }
+    QString eventType;
+    if (action == u"participant-added"_s)
+        eventType = u"PARTICIPANT_ADDED"_s;
+    else if (action == u"participant-left"_s)
+        eventType = u"PARTICIPANT_LEFT"_s;
+    else if (action == u"clear-for-me"_s)
+        eventType = u"MESSAGE_DELETED"_s;
+    else
+        throw ApiError::notFound(u"Unknown conversation change."_s);
+    QJsonObject payload = body;
+    if (action == u"clear-for-me"_s)
+        payload = QJsonObject{{u"kind"_s, u"CLEAR_FOR_ME"_s}, {u"messageIds"_s, QJsonArray()}};
+    context.hub.pushToUsers(members, u"im.outbox"_s, messages.conversationEvent(eventType, conversationId, payload));
+    return QJsonObject{{u"pushed"_s, eventType}};
+}
+
 } // namespace
 
 void addDevRoutes(Router &router, ServiceContext &context) {
@@ -65,6 +144,14 @@ void addDevRoutes(Router &router, ServiceContext &context) {
     });
     router.add("POST", u"/__dev/messages"_s, Access::Dev, [&context](const RouteContext &route) {
         return postMessage(context, input::jsonObject(route.request.body));
+    });
+    router.add("POST", u"/__dev/messages/{id}/{action}"_s, Access::Dev, [&context](const RouteContext &route) {
+        return changeMessage(context, route.params.at(0), route.params.at(1),
+                             input::jsonObjectOrEmpty(route.request.body));
+    });
+    router.add("POST", u"/__dev/conversations/{id}/{action}"_s, Access::Dev, [&context](const RouteContext &route) {
+        return changeConversation(context, route.params.at(0), route.params.at(1),
+                                  input::jsonObjectOrEmpty(route.request.body));
     });
     router.add("POST", u"/__dev/faults"_s, Access::Dev, [&context](const RouteContext &route) {
         context.faults.add(FaultTable::fromJson(input::jsonObject(route.request.body)));

@@ -30,8 +30,12 @@ QJsonValue stringOrNull(const QVariant &value) {
 
 QString ImConversations::requireMember(const QString &conversationId, const QString &userNo) {
     const QString participantId = messages_.participantOfUser(conversationId, userNo);
-    if (participantId.isEmpty())
+    if (participantId.isEmpty()) {
+        // Someone who was in it and lost access hears the island refusal.
+        if (messages_.wasRevoked(conversationId, userNo))
+            throw ApiError(403, kAccessRevokedCode, u"This island is no longer available to you."_s);
         throw ApiError::forbidden(u"You are not in this conversation."_s);
+    }
     return participantId;
 }
 
@@ -87,18 +91,35 @@ QJsonObject ImConversations::page(const QString &conversationId, const PageQuery
 }
 
 QJsonObject ImConversations::around(const QString &conversationId, qint64 aroundSeq, int limit) {
-    limit = clampLimit(limit);
-    const int olderCount = limit / 2;
-    const QJsonObject older = page(conversationId, {.beforeSeq = aroundSeq, .limit = std::max(olderCount, 1)});
-    const QJsonObject newer = page(conversationId, {.afterSeq = aroundSeq - 1, .limit = limit - olderCount});
-    QJsonArray items = olderCount > 0 ? older.value(u"items"_s).toArray() : QJsonArray();
+    // `limit` messages on each side of the target, plus the target itself.
+    limit = std::clamp(limit, 0, kMaxPageSize);
+    QJsonArray items;
+    bool hasMoreBefore = anyMessage(conversationId, u"<"_s, aroundSeq);
+    if (limit > 0) {
+        const QJsonObject older = page(conversationId, {.beforeSeq = aroundSeq, .limit = limit});
+        items = older.value(u"items"_s).toArray();
+        hasMoreBefore = older.value(u"hasMore"_s).toBool();
+    }
+    const QJsonObject newer = page(conversationId, {.afterSeq = aroundSeq - 1, .limit = limit + 1});
     for (const auto &item : newer.value(u"items"_s).toArray())
         items.append(item);
-    const bool hasMoreBefore =
-        olderCount > 0 ? older.value(u"hasMore"_s).toBool() : anyMessage(conversationId, u"<"_s, aroundSeq);
     return QJsonObject{{u"items"_s, items},
                        {u"hasMoreBefore"_s, !items.isEmpty() && hasMoreBefore},
                        {u"hasMoreAfter"_s, !items.isEmpty() && newer.value(u"hasMore"_s).toBool()}};
+}
+
+QJsonObject ImConversations::media(const QString &conversationId, const QStringList &messageIds) {
+    QJsonArray items;
+    for (const QString &id : messageIds) {
+        const QJsonObject record = messages_.record(id);
+        if (record.value(u"conversationId"_s).toString() != conversationId)
+            continue;
+        const QJsonObject image = record.value(u"displayPayload"_s).toObject().value(u"image"_s).toObject();
+        if (!image.contains(u"mediaId"_s))
+            continue;
+        items.append(QJsonObject{{u"messageId"_s, id}, {u"image"_s, image}});
+    }
+    return QJsonObject{{u"items"_s, items}};
 }
 
 QJsonObject ImConversations::batchPull(const QString &userNo, const QJsonObject &request) {

@@ -23,6 +23,7 @@ public:
     static constexpr int kDefaultPageSize = 50;
     static constexpr int kMaxPageSize = 100;
     static constexpr int kMaxBatchItems = 100;
+    static constexpr int kAccessRevokedCode = 43101;
 
     ImConversations(Database &db, Messages &messages, Clock &clock) : db_(db), messages_(messages), clock_(clock) {}
 
@@ -40,8 +41,11 @@ public:
     // is the newest (before beforeSeq) and hasMore says older ones remain, with
     // nextCursor the lowest sequence of the page.
     QJsonObject page(const QString &conversationId, const PageQuery &query);
-    // {items, hasMoreBefore, hasMoreAfter} centred on aroundSeq.
+    // {items, hasMoreBefore, hasMoreAfter}: up to `limit` messages each side
+    // of aroundSeq and the message there.
     QJsonObject around(const QString &conversationId, qint64 aroundSeq, int limit);
+    // {items: [{messageId, image}]}: the managed images of these messages.
+    QJsonObject media(const QString &conversationId, const QStringList &messageIds);
     // {results: [...]}, one per item, FORBIDDEN for a conversation the user is
     // not in. Throws ApiError 400 for a malformed request.
     QJsonObject batchPull(const QString &userNo, const QJsonObject &request);

@@ -1,5 +1,7 @@
 #include "devserver/im_routes.h"
 
+#include <QtCore/QJsonArray>
+
 #include "devserver/api_error.h"
 #include "devserver/clock_offset.h"
 #include "devserver/im_conversations.h"
@@ -65,6 +67,20 @@ void addImRoutes(Router &router, ServiceContext &context) {
         if (!aroundSeq)
             throw ApiError::badRequest(u"Query aroundSeq is required."_s);
         return QJsonValue(im->around(id, *aroundSeq, queryLimit(route)));
+    });
+    router.add("POST", u"/api/im/conversations/{id}/messages/media"_s, Access::User, [im](const RouteContext &route) {
+        const QString id = route.params.at(0);
+        im->requireMember(id, route.user().userNo);
+        QStringList ids;
+        for (const auto &value : input::jsonObject(route.request.body).value(u"messageIds"_s).toArray()) {
+            if (!value.isString())
+                throw ApiError::badRequest(u"Field messageIds must list strings."_s);
+            if (!ids.contains(value.toString()))
+                ids << value.toString();
+        }
+        if (ids.size() > ImConversations::kMaxPageSize)
+            throw ApiError::badRequest(u"Too many messageIds."_s);
+        return QJsonValue(im->media(id, ids));
     });
     router.add("GET", u"/api/im/conversations/{id}/messages/search"_s, Access::User, [im](const RouteContext &route) {
         const QString id = route.params.at(0);

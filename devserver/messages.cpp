@@ -9,6 +9,9 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
+#include <algorithm>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace plix::devserver {
@@ -97,7 +100,8 @@ QStringList Messages::userMembers(const QString &conversationId) {
 QJsonObject Messages::record(const QString &messageId) {
     auto query = db_.exec(u"SELECT message_id, client_message_id, conversation_id, conversation_seq,"
                           " sender_participant_id, message_type, current_version, display_status, display_payload,"
-                          " display_text_preview, server_received_at, quoted_message_id, recalled_at"
+                          " display_text_preview, server_received_at, quoted_message_id, recalled_at,"
+                          " reaction_version, reactions"
                           " FROM messages WHERE message_id = ?"_s,
                           {messageId});
     if (!query.next())
@@ -112,9 +116,15 @@ QJsonObject Messages::record(const QString &messageId) {
         {u"displayPayload"_s, QJsonDocument::fromJson(query.value(8).toString().toUtf8()).object()},
         {u"displayTextPreview"_s, query.value(9).toString()},
         {u"serverReceivedAt"_s, isoTime(query.value(10).toLongLong())},
-        {u"reactionVersion"_s, ReactionStore::version(db_, messageId)},
-        {u"reactions"_s, ReactionStore::reactions(db_, messageId)},
     };
+    // Reactions people made are the store's; a test's pushed set stands until
+    // someone reacts.
+    const qint64 reacted = ReactionStore::version(db_, messageId);
+    const qint64 pushed = query.value(13).toLongLong();
+    record.insert(u"reactionVersion"_s, std::max(reacted, pushed));
+    record.insert(u"reactions"_s, reacted >= pushed && reacted > 0
+                                      ? ReactionStore::reactions(db_, messageId)
+                                      : QJsonDocument::fromJson(query.value(14).toString().toUtf8()).array());
     if (!query.value(1).isNull())
         record.insert(u"clientMessageId"_s, query.value(1).toString());
     if (!query.value(4).isNull())
@@ -124,6 +134,121 @@ QJsonObject Messages::record(const QString &messageId) {
     if (!query.value(12).isNull())
         record.insert(u"recalledAt"_s, isoTime(query.value(12).toLongLong()));
     return record;
+}
+
+qint64 Messages::insert(const NewMessage &message) {
+    Transaction tx(db_);
+    const qint64 seq = db_.scalar(u"UPDATE conversations SET last_seq = last_seq + 1 WHERE conversation_id = ?"
+                                  " RETURNING last_seq"_s,
+                                  {message.conversationId})
+                           .toLongLong();
+    if (seq <= 0)
+        throw ApiError::badRequest(u"Unknown conversation."_s);
+    const QString messageId = u"m"_s + QString::number(db_.nextValue(u"message"_s, 500001));
+    db_.exec(u"INSERT INTO messages (message_id, conversation_id, conversation_seq, sender_participant_id,"
+             " message_type, display_payload, display_text_preview, server_received_at, display_status)"
+             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+             {messageId, message.conversationId, seq,
+              message.senderParticipantId.isEmpty() ? QVariant() : QVariant(message.senderParticipantId),
+              message.messageType,
+              QString::fromUtf8(QJsonDocument(message.payload).toJson(QJsonDocument::Compact)), message.preview,
+              message.atMs > 0 ? message.atMs : clock_.wallMs(), message.displayStatus});
+    tx.commit();
+    return seq;
+}
+
+QList<qint64> Messages::insertTexts(const QString &conversationId, const QList<SeedText> &texts) {
+    QList<qint64> seqs;
+    if (texts.isEmpty())
+        return seqs;
+    Transaction tx(db_);
+    const qint64 count = texts.size();
+    const qint64 firstSeq =
+        db_.scalar(u"SELECT last_seq FROM conversations WHERE conversation_id = ?"_s, {conversationId}).toLongLong() + 1;
+    // The message ids nextValue would have handed out, taken in one step.
+    db_.exec(u"INSERT INTO counters (name, value) VALUES ('message', ?) ON CONFLICT (name) DO UPDATE SET value = value + ?"_s,
+             {500000 + count, count});
+    const qint64 firstId = db_.scalar(u"SELECT value FROM counters WHERE name = 'message'"_s).toLongLong() - count + 1;
+    constexpr qsizetype kRowsPerStatement = 100;
+    for (qsizetype start = 0; start < count; start += kRowsPerStatement) {
+        const qsizetype end = std::min<qsizetype>(count, start + kRowsPerStatement);
+        QString sql = u"INSERT INTO messages (message_id, conversation_id, conversation_seq, sender_participant_id,"
+                      " message_type, display_payload, display_text_preview, server_received_at) VALUES "_s;
+        QVariantList binds;
+        for (qsizetype i = start; i < end; ++i) {
+            const SeedText &t = texts[i];
+            sql += (i == start ? u"(?, ?, ?, ?, 'TEXT', ?, ?, ?)"_s : u", (?, ?, ?, ?, 'TEXT', ?, ?, ?)"_s);
+            binds << u"m"_s + QString::number(firstId + i) << conversationId << firstSeq + i << t.senderParticipantId
+                  << QString::fromUtf8(QJsonDocument(QJsonObject{{u"text"_s, t.text}}).toJson(QJsonDocument::Compact))
+                  << t.text.left(200) << (t.atMs > 0 ? t.atMs : clock_.wallMs());
+            seqs << firstSeq + i;
+        }
+        db_.exec(sql, binds);
+    }
+    db_.exec(u"UPDATE conversations SET last_seq = ? WHERE conversation_id = ?"_s, {firstSeq + count - 1, conversationId});
+    tx.commit();
+    return seqs;
+}
+
+QJsonObject Messages::editText(const QString &messageId, const QString &text) {
+    const QJsonObject payload{{u"text"_s, text}};
+    db_.exec(u"UPDATE messages SET display_payload = ?, display_text_preview = ?, current_version = current_version + 1,"
+             " display_status = 'EDITED' WHERE message_id = ? AND display_status IN ('NORMAL', 'EDITED')"_s,
+             {QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)), text.left(200), messageId});
+    return record(messageId);
+}
+
+QJsonObject Messages::recall(const QString &messageId) {
+    db_.exec(u"UPDATE messages SET display_payload = '{}', display_text_preview = '',"
+             " current_version = current_version + 1, display_status = 'RECALLED'"
+             " WHERE message_id = ? AND display_status IN ('NORMAL', 'EDITED')"_s,
+             {messageId});
+    return record(messageId);
+}
+
+QJsonObject Messages::setReactions(const QString &messageId, const QJsonArray &reactions) {
+    // Newer than anything the reaction store holds, so the pushed set shows.
+    db_.exec(u"UPDATE messages SET reactions = ?, reaction_version = MAX(reaction_version, ?) + 1 WHERE message_id = ?"_s,
+             {QString::fromUtf8(QJsonDocument(reactions).toJson(QJsonDocument::Compact)),
+              ReactionStore::version(db_, messageId), messageId});
+    return record(messageId);
+}
+
+QJsonObject Messages::makeImageReady(const QString &messageId, const QString &url) {
+    QJsonObject current = record(messageId);
+    QJsonObject payload = current.value(u"displayPayload"_s).toObject();
+    QJsonObject image = payload.value(u"image"_s).toObject();
+    if (current.isEmpty() || !image.contains(u"mediaId"_s))
+        return {};
+    image.insert(u"state"_s, u"ready"_s);
+    image.insert(u"mediaRevision"_s, image.value(u"mediaRevision"_s).toInteger() + 1);
+    image.insert(u"url"_s, url);
+    payload.insert(u"image"_s, image);
+    db_.exec(u"UPDATE messages SET display_payload = ? WHERE message_id = ?"_s,
+             {QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)), messageId});
+    return record(messageId);
+}
+
+void Messages::revoke(const QString &conversationId, const QString &userNo) {
+    Transaction tx(db_);
+    const QVariant spaceNo =
+        db_.scalar(u"SELECT space_no FROM conversations WHERE conversation_id = ?"_s, {conversationId});
+    auto conversations = db_.exec(u"SELECT conversation_id FROM conversations WHERE space_no = ?"_s, {spaceNo});
+    QStringList ids;
+    while (conversations.next())
+        ids << conversations.value(0).toString();
+    for (const QString &id : std::as_const(ids)) {
+        db_.exec(u"INSERT OR IGNORE INTO revoked_access (conversation_id, user_no) VALUES (?, ?)"_s, {id, userNo});
+        db_.exec(u"UPDATE participants SET user_no = NULL WHERE conversation_id = ? AND user_no = ?"_s, {id, userNo});
+    }
+    db_.exec(u"UPDATE space_seats SET user_no = NULL WHERE space_no = ? AND user_no = ?"_s, {spaceNo, userNo});
+    tx.commit();
+}
+
+bool Messages::wasRevoked(const QString &conversationId, const QString &userNo) {
+    return db_.scalar(u"SELECT 1 FROM revoked_access WHERE conversation_id = ? AND user_no = ?"_s,
+                      {conversationId, userNo})
+        .isValid();
 }
 
 QJsonObject Messages::outboxEvent(const QString &eventType, const QJsonObject &record) {

@@ -36,17 +36,44 @@ public:
 
     struct NewMessage {
         QString conversationId;
-        QString senderParticipantId;
+        QString senderParticipantId; // empty: the service itself
         QString messageType;
         QJsonObject payload;
         QString preview;
         QString clientMessageId; // empty: none
         QString quotedMessageId; // empty: none
         qint64 atMs = 0;         // 0: now
+        QString displayStatus = QStringLiteral("NORMAL");
     };
     // Stores any message, once per client message id in its conversation: a
     // repeated id answers the stored record with `deduplicated` true.
     Posted post(const NewMessage &message);
+
+    // A message of any type, stored as given (the demo data and the tests;
+    // its client message id and quote are not used). Returns the new sequence.
+    qint64 insert(const NewMessage &message);
+
+    // Many texts at once, in order, as the demo data writes them (a few
+    // statements per hundred messages). Returns their sequences.
+    struct SeedText {
+        QString senderParticipantId;
+        QString text;
+        qint64 atMs = 0;
+    };
+    QList<qint64> insertTexts(const QString &conversationId, const QList<SeedText> &texts);
+
+    // Changes of a stored message; each returns the record after it, empty
+    // when there is no such message.
+    QJsonObject editText(const QString &messageId, const QString &text);
+    QJsonObject recall(const QString &messageId);
+    QJsonObject setReactions(const QString &messageId, const QJsonArray &reactions);
+    // A pending managed image becomes ready at the next revision.
+    QJsonObject makeImageReady(const QString &messageId, const QString &url);
+
+    // The user leaves the conversation's island: no longer a member, and
+    // further reads are refused as a lost access.
+    void revoke(const QString &conversationId, const QString &userNo);
+    bool wasRevoked(const QString &conversationId, const QString &userNo);
 
     bool conversationExists(const QString &conversationId);
     // The user's participant id in the conversation, or empty.

@@ -223,6 +223,15 @@ const std::vector<QStringList> &migrations() {
             " position INTEGER NOT NULL)"_s,
             u"CREATE INDEX custom_memes_user ON custom_memes(user_no, position)"_s,
         },
+        // 10: reactions as the service last pushed them, and the members who lost access to a conversation who lost access to a conversation.
+        {
+            u"ALTER TABLE messages ADD COLUMN reaction_version INTEGER NOT NULL DEFAULT 0"_s,
+            u"ALTER TABLE messages ADD COLUMN reactions TEXT"_s,
+            u"CREATE TABLE revoked_access ("
+            " conversation_id TEXT NOT NULL REFERENCES conversations(conversation_id),"
+            " user_no TEXT NOT NULL REFERENCES users(user_no),"
+            " PRIMARY KEY (conversation_id, user_no))"_s,
+        },
     };
     return list;
 }

@@ -54,7 +54,7 @@ std::variant<ServerOptions, OptionsExit> parseOptions(const QStringList &argumen
         u"DIR"_s);
     const QCommandLineOption seed(u"seed"_s,
         u"Add demo data: \"demo\", or \"scale:N\" for the demo and N more islands of its first user,\n"
-          "each with 20 messages (idempotent on an existing database)."_s, u"NAME"_s);
+          "each with 200 messages (idempotent on an existing database)."_s, u"NAME"_s);
     const QCommandLineOption fixedOtp(u"fixed-otp"_s,
         u"Use this six-digit one-time code for every sign-in (tests only)."_s, u"CODE"_s);
     const QCommandLineOption adminKey(u"admin-key"_s,

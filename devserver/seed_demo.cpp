@@ -17,6 +17,9 @@ using namespace Qt::StringLiterals;
 namespace plix::devserver {
 namespace {
 
+constexpr int kHistoryMessages = 5000;
+constexpr int kScaleIslandMessages = 200;
+
 struct DemoUser {
     QString key;
     QString email;
@@ -51,6 +54,94 @@ struct DemoIsland {
     QHash<QString, std::vector<Line>> directAi; // per user key
     QHash<QString, int> unreadFor;              // user key -> lines left unread
 };
+
+// A 2x2 PNG, so demo media draw without any network.
+const QString kDemoPng = u"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGOIWnUCiBggFAAwpgcxqCW+GwAAAABJRU5ErkJggg=="_s;
+
+QJsonObject demoImage(int i) {
+    return QJsonObject{{u"url"_s, kDemoPng}, {u"width"_s, 640 + i % 3 * 160}, {u"height"_s, 480}};
+}
+
+// Message `i` of the history island, cycling through the kinds.
+Messages::NewMessage historyMessage(int i) {
+    Messages::NewMessage m;
+    const QString n = QString::number(i + 1);
+    switch (i % 12) {
+    case 1:
+        m.messageType = u"TEXT"_s;
+        m.preview = u"Notes "_s + n + u": **plan** and `code`"_s;
+        m.payload = {{u"text"_s, u"Notes "_s + n + u": **plan** and `code`\n\n- pack\n- sail"_s},
+                     {u"format"_s, u"MARKDOWN"_s}};
+        break;
+    case 3:
+        m.messageType = u"IMAGE"_s;
+        m.preview = u"[image]"_s;
+        m.payload = {{u"image"_s, i % 120 == 3 ? QJsonObject{{u"mediaId"_s, u"media-"_s + n},
+                                                              {u"state"_s, u"pending"_s},
+                                                              {u"mediaRevision"_s, 0}}
+                                                 : demoImage(i)}};
+        break;
+    case 5:
+        m.messageType = u"VIDEO"_s;
+        m.preview = u"[video]"_s;
+        m.payload = {{u"video"_s, QJsonObject{{u"url"_s, u"data:video/mp4;base64,"_s + n},
+                                              {u"thumbnailUrl"_s, kDemoPng},
+                                              {u"width"_s, 1280},
+                                              {u"height"_s, 720},
+                                              {u"durationMs"_s, 12'000}}}};
+        break;
+    case 6:
+        m.messageType = u"VOICE"_s;
+        m.preview = u"[voice]"_s;
+        m.payload = {{u"audio"_s, QJsonObject{{u"url"_s, u"data:audio/ogg;base64,"_s + n},
+                                              {u"durationMs"_s, 4'000 + i % 7 * 1'000},
+                                              {u"transcript"_s, u"See you at the pier"_s}}}};
+        break;
+    case 7:
+        m.messageType = u"STICKER"_s;
+        m.preview = u"[sticker]"_s;
+        m.payload = {{u"sticker"_s, QJsonObject{{u"source"_s, u"PRESET"_s},
+                                                {u"memeId"_s, 1 + i % 8},
+                                                {u"filename"_s, u"wave.webp"_s},
+                                                {u"url"_s, kDemoPng},
+                                                {u"mediaKind"_s, u"STATIC_IMAGE"_s},
+                                                {u"mediaType"_s, u"image/webp"_s}}}};
+        break;
+    case 8:
+        m.messageType = u"CARD"_s;
+        m.preview = u"[card]"_s;
+        m.payload = {{u"schema"_s, u"plix.card.message.v1"_s},
+                     {u"fallbackText"_s, u"Join the reef cleanup"_s},
+                     {u"card"_s, QJsonObject{{u"type"_s, u"collaboration.group_invite"_s},
+                                             {u"version"_s, 1},
+                                             {u"locale"_s, u"en-US"_s},
+                                             {u"data"_s, QJsonObject{{u"version"_s, 1},
+                                                                     {u"groupNo"_s, u"g"_s + n},
+                                                                     {u"title"_s, u"Reef cleanup"_s},
+                                                                     {u"description"_s, u"Saturday morning"_s}}}}}};
+        break;
+    case 9:
+        m.messageType = u"TEXT"_s;
+        m.senderParticipantId = u"system"_s;
+        m.preview = u"Dana planted a new oyster"_s;
+        m.payload = {{u"text"_s, m.preview}};
+        break;
+    case 10:
+        m.messageType = u"TEXT"_s;
+        m.displayStatus = u"RECALLED"_s;
+        break;
+    case 11:
+        m.messageType = u"SYSTEM_EVENT"_s;
+        m.payload = {{u"event"_s, u"island_tidied"_s}, {u"message"_s, u"tidied"_s}};
+        break;
+    default:
+        m.messageType = u"TEXT"_s;
+        m.preview = u"Message "_s + n + u" about the tide, the boats and the weather"_s;
+        m.payload = {{u"text"_s, m.preview}};
+        break;
+    }
+    return m;
+}
 
 class Seeder {
 public:
@@ -111,6 +202,57 @@ public:
         }
     }
 
+    // An island of Ava and Dana whose group holds `count` messages of every
+    // kind the timeline shows, all read: long history to scroll, search and
+    // jump through.
+    void addHistoryIsland(int count) {
+        DemoIsland island;
+        island.title = u"Ava & Dana"_s;
+        island.status = u"MATCHED"_s;
+        island.members = {u"ava"_s, u"dana"_s};
+        island.agentName = u"Kelp"_s;
+        island.agentAvatar = u"agent-octopus-sand"_s;
+        island.replyMode = u"MODERATE"_s;
+        island.daysAgo = 60;
+        addIsland(island);
+        const QString group = db_.scalar(u"SELECT conversation_id FROM conversations WHERE title = ? AND"
+                                         " conversation_type = 'GROUP'"_s,
+                                         {island.title})
+                                  .toString();
+        const auto participant = [&](const QString &type, const QVariant &userNo) {
+            return db_.scalar(u"SELECT participant_id FROM participants WHERE conversation_id = ? AND"
+                              " participant_type = ? AND (user_no IS ? OR ? IS NULL)"_s,
+                              {group, type, userNo, userNo})
+                .toString();
+        };
+        const QString ava = participant(u"USER"_s, userNos_.value(u"ava"_s));
+        const QString dana = participant(u"USER"_s, userNos_.value(u"dana"_s));
+        const QString agent = participant(u"AI_AGENT"_s, QVariant());
+        const QString system = u"p"_s + QString::number(db_.nextValue(u"participant"_s, 4001));
+        db_.exec(u"INSERT INTO participants (participant_id, conversation_id, participant_type, display_name)"
+                 " VALUES (?, ?, 'SYSTEM', 'System')"_s,
+                 {system, group});
+        // Runs of messages two minutes apart, a pause of some hours between runs.
+        constexpr qint64 kRunGapMs = 120'000;
+        constexpr int kRunLength = 25;
+        qint64 at = now_ - 60LL * 24 * 3600 * 1000;
+        const qint64 pauseMs = (now_ - 2LL * 24 * 3600 * 1000 - at - count * kRunGapMs) / (count / kRunLength + 1);
+        for (int i = 0; i < count; ++i) {
+            at += i % kRunLength == 0 ? pauseMs : kRunGapMs;
+            Messages::NewMessage message = historyMessage(i);
+            message.conversationId = group;
+            message.atMs = qMin(at, now_ - 60'000);
+            message.senderParticipantId = message.senderParticipantId == u"system"_s ? system
+                : i % 5 == 4                                                      ? agent
+                : i % 2                                                           ? dana
+                                                                                  : ava;
+            messages_.insert(message);
+        }
+        db_.exec(u"UPDATE participants SET read_seq = (SELECT last_seq FROM conversations WHERE conversation_id = ?)"
+                 " WHERE conversation_id = ?"_s,
+                 {group, group});
+    }
+
 private:
     QString addConversation(const QString &spaceNo, const QString &type, const QString &title, qint64 createdAt) {
         const QString id = u"c"_s + QString::number(db_.nextValue(u"conversation"_s, 3001));
@@ -141,15 +283,15 @@ private:
     void writeLines(const QString &conversationId, const QHash<QString, QString> &participants,
                     const std::vector<Line> &lines, qint64 startMs, const QHash<QString, int> &unreadFor) {
         qint64 at = startMs;
-        std::vector<qint64> seqs;
+        QList<Messages::SeedText> texts;
         std::vector<QString> senders;
         for (const auto &line : lines) {
             at += qint64(line.minutesLater) * 60'000;
-            const auto posted = messages_.postText(conversationId, participants.value(line.who), line.text, {},
-                                                   qMin(at, now_ - 60'000));
-            seqs.push_back(posted.record.value(u"conversationSeq"_s).toInteger());
+            texts.append({participants.value(line.who), line.text, qMin(at, now_ - 60'000)});
             senders.push_back(line.who);
         }
+        const QList<qint64> written = messages_.insertTexts(conversationId, texts);
+        const std::vector<qint64> seqs(written.cbegin(), written.cend());
         for (auto it = participants.begin(); it != participants.end(); ++it) {
             if (it.key() == u"agent"_s || seqs.empty())
                 continue;
@@ -305,7 +447,7 @@ DemoIsland scaleIsland(int i, const QString &partnerKey) {
     island.agentAvatar = u"agent-octopus-sand"_s;
     island.replyMode = u"MODERATE"_s;
     island.daysAgo = 20 + i % 300;
-    for (int line = 0; line < 20; ++line) {
+    for (int line = 0; line < kScaleIslandMessages; ++line) {
         const QString who = line % 5 == 4 ? u"agent"_s : (line % 2 ? partnerKey : u"ava"_s);
         island.group.push_back({who, 3 + (i + line) % 40, kChatter.at((i + line) % kChatter.size())});
     }
@@ -347,6 +489,7 @@ bool seedDemo(Database &db, Users &users, Messages &messages, Clock &clock) {
         seeder.addUser(user);
     for (const auto &island : demoIslands())
         seeder.addIsland(island);
+    seeder.addHistoryIsland(kHistoryMessages);
     seedDemoCards(db, clock);
     db.exec(u"INSERT INTO meta (key, value) VALUES ('seed.demo', ?)"_s, {clock.wallMs()});
     tx.commit();

@@ -15,7 +15,7 @@ class Users;
 // Returns false when the database was already seeded.
 bool seedDemo(Database &db, Users &users, Messages &messages, Clock &clock);
 
-// `count` more two-person islands of the demo user (with 20 messages each)
+// `count` more two-person islands of the demo user (with 200 messages each)
 // for `--seed scale:N`, after the demo data. Once per database, like the demo.
 bool seedScale(Database &db, Users &users, Messages &messages, Clock &clock, int count);
 

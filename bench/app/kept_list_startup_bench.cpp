@@ -1,7 +1,8 @@
 // Start of plix to the first frame that draws the Messages list's rows, on a
 // signed-in profile of 2,000 islands: with the island list the last run kept
 // (drawn before /api/spaces answers) and without it (drawn from the
-// answer), against the floor program's first frame, in the same run.
+// answer), against the floor program's first frame, in the same run; and
+// the same with 1,000 islands.
 #include "app/signed_in_profile.h"
 #include "support/devserver_fixture.h"
 #include "support/process_start.h"
@@ -15,9 +16,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void BM_ListRowsDrawnAgainstFloor(benchmark::State &state) {
+void rowsDrawnAgainstFloor(benchmark::State &state, int islands) {
     const bool kept = state.range(0) != 0;
-    plix::test::DevServerFixture server{{.extraArguments = {u"--seed"_s, u"scale:2000"_s}}};
+    plix::test::DevServerFixture server{{.extraArguments = {u"--seed"_s, u"scale:%1"_s.arg(islands)}}};
     if (!server.start()) {
         state.SkipWithError("the local service did not start");
         return;
@@ -46,7 +47,18 @@ void BM_ListRowsDrawnAgainstFloor(benchmark::State &state) {
     state.counters["rows_ms"] = plix::bench::median(rowsMs);
     state.counters["rows_ratio"] = plix::bench::median(rowsMs) / plix::bench::median(floorMs);
 }
+void BM_ListRowsDrawnAgainstFloor(benchmark::State &state) { rowsDrawnAgainstFloor(state, 2000); }
 BENCHMARK(BM_ListRowsDrawnAgainstFloor)
+    ->ArgName("kept")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same with 1,000 islands of a few hundred messages each.
+void BM_ListRowsAtScale1000AgainstFloor(benchmark::State &state) { rowsDrawnAgainstFloor(state, 1000); }
+BENCHMARK(BM_ListRowsAtScale1000AgainstFloor)
     ->ArgName("kept")
     ->Arg(1)
     ->Arg(0)

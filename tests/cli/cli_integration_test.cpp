@@ -81,7 +81,7 @@ TEST_F(CliServiceTest, SignInListIslandsAndSignOutAsANewUserWould) {
     const CliResult listed = run({u"islands"_s, u"--json"_s, u"--verbose"_s});
     ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
     const QStringList lines = linesOf(listed.out);
-    ASSERT_EQ(lines.size(), 3) << listed.out.toStdString();
+    ASSERT_EQ(lines.size(), 4) << listed.out.toStdString();
     qint64 previousActivity = std::numeric_limits<qint64>::max();
     QJsonObject ben;
     for (const QString &line : lines) {
@@ -104,7 +104,7 @@ TEST_F(CliServiceTest, SignInListIslandsAndSignOutAsANewUserWould) {
     EXPECT_EQ(ben[u"directAi"_s][u"unreadCount"_s].toInt(), 1);
 
     const CliResult text = run({u"islands"_s});
-    EXPECT_EQ(linesOf(text.out).size(), 3);
+    EXPECT_EQ(linesOf(text.out).size(), 4);
     EXPECT_TRUE(text.out.contains(ben[u"spaceNo"_s].toString() + u"  Ava & Ben  [3 unread]  — "_s))
         << text.out.toStdString();
 
@@ -162,7 +162,7 @@ TEST_F(CliServiceTest, APinnedIslandComesFirstAndAServiceFailureShowsItsMessage)
     login();
     const CliResult before = run({u"islands"_s, u"--json"_s});
     const QStringList lines = linesOf(before.out);
-    ASSERT_EQ(lines.size(), 3);
+    ASSERT_EQ(lines.size(), 4);
     const QJsonObject last = QJsonDocument::fromJson(lines.constLast().toUtf8()).object();
 
     // Pinned on another device: the service keeps the account's pins.

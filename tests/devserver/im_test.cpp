@@ -97,7 +97,7 @@ TEST_F(ImTest, PagesAreContiguousAndHasMoreLooksInTheDirectionOfThePage) {
         EXPECT_EQ(page.data().toObject().value(u"nextCursor"_s).toString(), c.nextCursor);
     }
     const auto around = get(conversation(group, u"/messages/around?aroundSeq=9&limit=6"_s)).data().toObject();
-    EXPECT_EQ(seqsOf(around), range(6, 11));
+    EXPECT_EQ(seqsOf(around), range(3, 15)); // six each side and the message itself
     EXPECT_TRUE(around.value(u"hasMoreBefore"_s).toBool());
     EXPECT_TRUE(around.value(u"hasMoreAfter"_s).toBool());
 

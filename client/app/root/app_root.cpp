@@ -3,6 +3,7 @@
 #include "app/features/attachments/attachments_feature.h"
 #include "app/features/compose/compose_feature.h"
 #include "app/features/companion/companion_feature.h"
+#include "app/features/chat/chat_feature.h"
 #include "app/features/frame/frame_feature.h"
 #include "app/features/inbox/inbox_feature.h"
 #include "app/features/launch/launch_feature.h"
@@ -171,6 +172,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     f.add<CardsFeature>(services, session.auth(), inbox);
     f.add<CompanionFeature>(services, session.auth(), inbox);
     auto &frame = f.add<FrameFeature>(services, session.auth(), *c.launch, inbox);
+    f.add<ChatFeature>(services, inbox);
     f.add<OnboardingFeature>(services, session.auth(), frame);
     f.add<SettingsFeature>(services, session.auth());
     f.add<SearchFeature>(services, inbox);

@@ -2,8 +2,9 @@
 
 // What the inbox needs of the per-conversation message cache: which
 // conversations are cached or open, how far each is synced, and the cache
-// operations realtime events and warming perform. The timeline's cache
-// implements it; MemoryConversationCache keeps records until then.
+// operations realtime events and warming perform. The timeline's
+// ConversationStore (core/chat) implements it for the application;
+// MemoryConversationCache is the small stand-in the inbox's own tests use.
 
 #include "core/im/im_records.h"
 #include "core/messages/message_cache.h"

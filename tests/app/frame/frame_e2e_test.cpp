@@ -102,7 +102,7 @@ TEST_F(FrameEndToEnd, TabsSplitLayoutAndEscape) {
     root.router().push(u"/chat/group/c1"_s);
     QQuickItem *pane = app->waitFor(u"chatPane"_s);
     ASSERT_TRUE(pane);
-    ASSERT_TRUE(app->waitFor(u"routeScreen"_s));
+    ASSERT_TRUE(app->waitFor(u"chatScreen"_s));
     EXPECT_TRUE(app->find(u"tabRail"_s));
     QTest::keyClick(app->window().view(), Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return root.router().stack() == QStringList{u"/"_s}; }));
@@ -236,7 +236,7 @@ TEST_F(FrameEndToEnd, RestoredSessionShowsTheFrameBeforeTheServiceAnswers) {
     const QString storedToken = root.feature<plix::app::SessionFeature>().auth().session()->accessToken;
     EXPECT_TRUE(waitUntil([&] { return root.feature<plix::app::SessionFeature>().auth().session() && root.feature<plix::app::SessionFeature>().auth().session()->accessToken != storedToken; },
                           10'000));
-    EXPECT_TRUE(waitUntil([&] { return root.feature<plix::app::FrameFeature>().groupCount().count() == 3; }, 10'000));
+    EXPECT_TRUE(waitUntil([&] { return root.feature<plix::app::FrameFeature>().groupCount().count() == 4; }, 10'000));
     EXPECT_EQ(root.feature<plix::app::SessionFeature>().auth().status(), plix::app::AuthStore::Status::Authed);
     ASSERT_TRUE(server.clearFaults());
     EXPECT_TRUE(settled(*app));

@@ -74,7 +74,8 @@ TEST(RouteTable, RouterServesPagesByKind) {
     Router router(u"/login"_s);
     EXPECT_EQ(router.pageFor(u"/login"_s), u"features/session/LoginScreen.qml"_s);
     EXPECT_EQ(router.pageFor(u"/me"_s), u"features/frame/MainFrame.qml"_s);
-    EXPECT_EQ(router.routeOf(u"/chat/group/g1"_s).value(u"kind"_s), u"placeholder"_s);
+    EXPECT_EQ(router.routeOf(u"/chat/group/g1"_s).value(u"kind"_s), u"screen"_s);
+    EXPECT_EQ(router.routeOf(u"/wallet"_s).value(u"kind"_s), u"placeholder"_s);
     EXPECT_EQ(router.routeOf(u"/divination/tarot"_s).value(u"kind"_s), u"phoneApp"_s);
     EXPECT_EQ(router.pageFor(u"/divination/tarot"_s), u"nav/PhoneAppScreen.qml"_s);
     // Debug screens are closed until debug tools are enabled.

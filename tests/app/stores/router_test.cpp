@@ -28,6 +28,7 @@ TEST(Router, PagesForPaths) {
     const Router router(u"/login"_s);
     EXPECT_EQ(router.pageFor(u"/login"_s), u"features/session/LoginScreen.qml"_s);
     EXPECT_EQ(router.pageFor(u"/"_s), u"features/frame/MainFrame.qml"_s);
-    EXPECT_EQ(router.pageFor(u"/chat/dm/1"_s), u"nav/PlaceholderScreen.qml"_s);
+    EXPECT_EQ(router.pageFor(u"/chat/dm/1"_s), u"features/chat/ChatScreen.qml"_s);
+    EXPECT_EQ(router.pageFor(u"/wallet"_s), u"nav/PlaceholderScreen.qml"_s);
     EXPECT_EQ(router.pageFor(u"/chat/dm"_s), u"nav/NotFoundScreen.qml"_s);
 }

@@ -10,7 +10,7 @@
 #include "core/env/environment_state.h"
 #include "core/http/network_watch.h"
 #include "core/im/im_api.h"
-#include "core/inbox/conversation_cache.h"
+#include "core/chat/conversation_store.h"
 #include "core/inbox/conversation_list_store.h"
 #include "core/inbox/conversation_warmer.h"
 #include "core/inbox/group_list_store.h"
@@ -70,7 +70,7 @@ struct InboxFeature::Parts {
     IslandListCache keptList;
     GroupListStore groups;
     ConversationListStore list;
-    MemoryConversationCache cache;
+    ConversationStore cache;
     ConversationWarmer warmer;
     MessagingLifecycle lifecycle;
     InboxListModel model;
@@ -124,7 +124,15 @@ struct InboxFeature::Parts {
                 .api = im.get(),
                 .pins = &pins,
                 .pinsSync = &pinsSync,
-                .navigate = [router = &s.router](const QString &path) { router->push(path); },
+                // Another chat replaces the one shown (in the split pane too).
+                .navigate =
+                    [router = &s.router](const QString &path) {
+                        const QString top = router->current();
+                        if (top.startsWith(u"/chat/group/"_s) || top.startsWith(u"/chat/dm/"_s))
+                            router->replace(path);
+                        else
+                            router->push(path);
+                    },
                 .toasts = &s.toasts,
                 .alerts = &s.alerts,
                 .locale = &s.locale,
@@ -183,6 +191,7 @@ PinnedIslandsStore &InboxFeature::pins() const { return parts_->pins; }
 ConversationListStore &InboxFeature::list() const { return parts_->list; }
 GroupListStore &InboxFeature::groups() const { return parts_->groups; }
 ImApi &InboxFeature::im() const { return *parts_->im; }
+ConversationStore &InboxFeature::cache() const { return parts_->cache; }
 InboxView &InboxFeature::view() const { return parts_->view; }
 InboxListModel &InboxFeature::listModel() const { return parts_->model; }
 

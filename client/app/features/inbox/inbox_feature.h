@@ -6,6 +6,7 @@
 
 namespace plix {
 class ConversationListStore;
+class ConversationStore;
 class GroupListStore;
 class InboxListModel;
 struct ImApi;
@@ -33,6 +34,8 @@ public:
     ConversationListStore &list() const;
     GroupListStore &groups() const;
     ImApi &im() const;
+    // The messages kept of every conversation, shared with the chat.
+    ConversationStore &cache() const;
     InboxView &view() const;
     InboxListModel &listModel() const;
 

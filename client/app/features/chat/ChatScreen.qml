@@ -1,0 +1,168 @@
+// "/chat/group/[conversationId]" and "/chat/dm/[conversationId]": one
+// conversation's timeline, newest at the bottom. Scrolling to the top loads
+// older messages; a jump lands on its message and highlights it; in a jump
+// window "Back to latest" returns. Everything the screen shows comes from its
+// ChatView.
+import QtQuick
+import Plix.App
+import "../../components"
+
+Rectangle {
+    id: screen
+    objectName: "chatScreen"
+    // The path shown; the split pane sets it, elsewhere the top of the stack.
+    property string path: Nav.current
+    property bool inPane: false
+    readonly property var route: Nav.routeOf(path)
+    readonly property string conversationId: route.params.conversationId !== undefined ? route.params.conversationId : ""
+    // This screen's view-model; another conversation in the same pane makes a new one.
+    readonly property var view: conversationId.length > 0 ? Chat.openScreen(screen, conversationId) : null
+
+    color: Theme.background
+
+    Binding {
+        target: screen.view
+        property: "shown"
+        value: screen.visible
+        when: screen.view !== null
+    }
+
+    ScreenHeader {
+        id: header
+        width: parent.width
+        title: screen.view !== null && screen.view.title.length > 0 ? screen.view.title
+                                                                    : I18n.text(screen.route.titleKey, I18n.revision)
+        showBack: !screen.inPane || Nav.canGoBack
+        onBack: Nav.canGoBack ? Nav.back() : Nav.reset("/")
+
+        PlixButton {
+            objectName: "openSearch"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            variant: "ghost"
+            compact: true
+            text: I18n.text("chat.search", I18n.revision)
+            onClicked: Nav.push("/chat-search/" + encodeURIComponent(screen.conversationId))
+        }
+    }
+
+    ListView {
+        id: timeline
+        objectName: "timeline"
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        visible: screen.view !== null && screen.view.phase === "ready"
+        clip: true
+        model: screen.view ? screen.view.model : null
+        // Row 0 is the newest message: new ones go in at the bottom and older
+        // pages at the top without moving what is on screen.
+        verticalLayoutDirection: ListView.BottomToTop
+        reuseItems: true
+        cacheBuffer: 600
+        boundsBehavior: Flickable.StopAtBounds
+        keyNavigationEnabled: false
+        focus: true
+        delegate: TimelineFallbackRow {
+            width: timeline.width
+        }
+
+        function nearOldest() {
+            return count === 0 || indexAt(width / 2, contentY + 2) >= count - 8 || atYBeginning
+        }
+        function nearNewest() {
+            return count === 0 || indexAt(width / 2, contentY + height - 2) <= 8 || atYEnd
+        }
+        function pageIfNeeded() {
+            if (!screen.view || screen.view.phase !== "ready")
+                return
+            if (screen.view.hasMoreOlder && !screen.view.loadingOlder && nearOldest())
+                screen.view.loadOlder()
+            if (screen.view.detached && screen.view.hasMoreNewer && nearNewest())
+                screen.view.loadNewer()
+        }
+        onContentYChanged: pageIfNeeded()
+        onCountChanged: pageIfNeeded()
+
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_PageUp) {
+                timeline.flick(0, 2000)
+                event.accepted = true
+            } else if (event.key === Qt.Key_PageDown) {
+                timeline.flick(0, -2000)
+                event.accepted = true
+            } else if (event.key === Qt.Key_Home) {
+                timeline.positionViewAtEnd()
+                event.accepted = true
+            } else if (event.key === Qt.Key_End) {
+                timeline.positionViewAtBeginning()
+                event.accepted = true
+            }
+        }
+    }
+
+    Connections {
+        target: screen.view
+        function onJumped(row) {
+            if (row >= 0)
+                timeline.positionViewAtIndex(row, ListView.Center)
+        }
+    }
+
+    Loader {
+        anchors.top: header.bottom
+        anchors.topMargin: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        active: screen.view !== null && screen.view.phase === "ready" && screen.view.unreadJumpCount > 0
+                && !screen.view.detached
+        sourceComponent: PlixButton {
+            objectName: "unreadJump"
+            compact: true
+            variant: "ghost"
+            text: I18n.text("chat.unreadJump", I18n.revision).replace("{count}", screen.view.unreadJumpCount)
+            onClicked: screen.view.jumpToFirstUnread()
+        }
+    }
+
+    Loader {
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        anchors.horizontalCenter: parent.horizontalCenter
+        active: screen.view !== null && screen.view.detached
+        sourceComponent: PlixButton {
+            objectName: "backToLatest"
+            compact: true
+            text: I18n.text("chat.backToLatest", I18n.revision)
+            onClicked: screen.view.returnToLatest()
+        }
+    }
+
+    Loader {
+        anchors.centerIn: parent
+        active: screen.view !== null && screen.view.phase === "loading"
+        sourceComponent: LoadingDotsSmall {}
+    }
+
+    Loader {
+        anchors.centerIn: parent
+        active: screen.view !== null && screen.view.phase === "error"
+        sourceComponent: RetryNotice {
+            messageObjectName: "chatError"
+            retryObjectName: "chatRetry"
+            onRetry: screen.view.retry()
+        }
+    }
+
+    Loader {
+        anchors.centerIn: parent
+        active: screen.view !== null && screen.view.phase === "terminal"
+        sourceComponent: Notice {
+            objectName: "chatGone"
+            glyph: "message-circle"
+            title: I18n.text("chat.gone", I18n.revision)
+            body: I18n.text("chat.goneBody", I18n.revision)
+        }
+    }
+}

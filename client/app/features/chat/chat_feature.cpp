@@ -1,0 +1,194 @@
+#include "app/features/chat/chat_feature.h"
+
+#include "app/features/chat/chat_history_view.h"
+#include "app/features/chat/chat_search_view.h"
+#include "app/features/chat/chat_view.h"
+#include "app/features/chat/timeline_model.h"
+#include "app/features/inbox/inbox_feature.h"
+#include "app/i18n/locale_store.h"
+#include "app/nav/router.h"
+#include "app/root/app_services.h"
+#include "app/root/window_activity.h"
+#include "core/chat/chat_history.h"
+#include "core/chat/chat_search.h"
+#include "core/chat/chat_timeline.h"
+#include "core/chat/conversation_store.h"
+#include "core/chat/pending_messages.h"
+#include "core/chat/timeline_service.h"
+#include "core/im/im_outbox_event.h"
+#include "core/inbox/conversation_list_store.h"
+#include "core/inbox/group_list_store.h"
+#include "core/text/bidi_isolate.h"
+#include "core/messages/time_labels.h"
+#include "core/realtime/realtime_manager.h"
+#include "core/time/clock.h"
+
+#include <QtCore/QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace plix::app {
+
+struct ChatFeature::Subscriptions {
+    Subscription outbox;
+    Subscription resync;
+    Subscription retry;
+};
+
+namespace {
+
+TimelineModel::Texts modelTexts(LocaleStore &locale, Clock &clock) {
+    return {.translate = [&locale](QStringView key) { return locale.text(key.toString()); },
+            .locale = locale.language(),
+            .nowMs = [&clock] { return clock.wallMs(); }};
+}
+
+// Whether an island of the reloaded list still has the conversation.
+QCoro::Task<bool> stillListed(QPointer<GroupListStore> groups, QString conversationId) {
+    if (!groups)
+        co_return true;
+    auto refresh = groups->refreshGroups();
+    const QList<GroupSummary> islands = co_await std::move(refresh);
+    for (const GroupSummary &island : islands) {
+        if (island.conversationId == conversationId
+            || (island.directAi && island.directAi->conversationId == conversationId))
+            co_return true;
+    }
+    co_return false;
+}
+
+// The island's name for its group, its agent's for the private chat.
+QString titleOf(const ConversationListStore &list, const QString &conversationId) {
+    for (const InboxEntry &entry : list.entries()) {
+        if (entry.group.conversationId == conversationId)
+            return isolateBidi(entry.group.displayName);
+        if (entry.group.directAi && entry.group.directAi->conversationId == conversationId)
+            return isolateBidi(entry.group.agentName.value_or(entry.group.displayName));
+    }
+    return {};
+}
+
+} // namespace
+
+ChatFeature::ChatFeature(AppServices &services, InboxFeature &inbox)
+    : services_(services), inbox_(inbox), service_(std::make_unique<ImTimelineService>(inbox.im())),
+      subscriptions_(std::make_unique<Subscriptions>()) {
+    RealtimeManager &realtime = services_.realtime;
+    subscriptions_->outbox = realtime.onEvent(u"im.outbox"_s, [this](const QJsonValue &data, const WsEnvelope &) {
+        std::optional<ImOutboxEvent> event;
+        try {
+            event = readImOutboxEvent(data);
+        } catch (...) {
+            return;
+        }
+        forEachOpen([&](ChatView &view) { view.timeline().handleOutboxEvent(*event); });
+    });
+    subscriptions_->resync = realtime.subscribeResyncPass([this] {
+        forEachOpen([](ChatView &view) { view.timeline().resync(); });
+    });
+    subscriptions_->retry = realtime.subscribeRetryNow([this] {
+        forEachOpen([](ChatView &view) { view.timeline().retryNow(); });
+    });
+    connect(&services_.activity, &AppActivity::activeChanged, this, [this] {
+        forEachOpen([](ChatView &view) { view.windowActivityChanged(); });
+    });
+    connect(&services_.locale, &LocaleStore::textsChanged, this, [this] {
+        forEachOpen([this](ChatView &view) {
+            view.timelineModel().refreshTexts(modelTexts(services_.locale, services_.clock));
+        });
+    });
+}
+
+ChatFeature::~ChatFeature() = default;
+
+ConversationStore &ChatFeature::store() const { return inbox_.cache(); }
+
+void ChatFeature::setPendingSource(PendingMessagesSource *pending) { pending_ = pending; }
+
+void ChatFeature::forEachOpen(const std::function<void(ChatView &)> &f) const {
+    std::erase_if(views_, [](const QPointer<ChatView> &view) { return view.isNull(); });
+    const auto views = views_;
+    for (const QPointer<ChatView> &view : views) {
+        if (view)
+            f(*view);
+    }
+}
+
+ChatView *ChatFeature::openView(const QString &conversationId) const {
+    ChatView *found = nullptr;
+    forEachOpen([&](ChatView &view) {
+        if (view.conversationId() == conversationId)
+            found = &view;
+    });
+    return found;
+}
+
+ChatView *ChatFeature::openScreen(QObject *screen, const QString &conversationId) {
+    // Asked again for the conversation it shows (its route re-read), the
+    // screen keeps its view; for another one, the old view goes.
+    for (ChatView *previous : screen->findChildren<ChatView *>(Qt::FindDirectChildrenOnly)) {
+        if (previous->conversationId() == conversationId)
+            return previous;
+        delete previous;
+    }
+    RealtimeManager &realtime = services_.realtime;
+    auto timeline = std::make_unique<ChatTimeline>(
+        conversationId,
+        ChatTimelineDeps{.store = &store(),
+                         .service = service_.get(),
+                         .clock = &services_.clock,
+                         .canAttemptSync = [&realtime] { return realtime.canAttemptSync(); },
+                         .realtimeReady = [&realtime] { return realtime.getStatus() == RealtimeStatus::Ready; },
+                         .maxSyncAttempts = realtime.getSyncMaxAttempts(),
+                         .stillListed =
+                             [groups = QPointer(&inbox_.groups())](QString id) { return stillListed(groups, id); }});
+    auto model = std::make_unique<TimelineModel>(conversationId, store(),
+                                                 modelTexts(services_.locale, services_.clock), pending_.data());
+    std::optional<ChatView::Unread> unread;
+    if (const auto snapshot = inbox_.list().unreadSnapshot(conversationId); snapshot && snapshot->count > 0)
+        unread = ChatView::Unread{snapshot->count, snapshot->newestSeq};
+    auto *view = new ChatView(conversationId, titleOf(inbox_.list(), conversationId), std::move(timeline),
+                              std::move(model), [activity = &services_.activity] { return activity->isActive(); },
+                              unread);
+    views_.push_back(view);
+    if (jumpOnOpen_ && jumpOnOpen_->first == conversationId)
+        view->jumpToSeq(std::exchange(jumpOnOpen_, std::nullopt)->second);
+    return ownedByScreen(view, screen);
+}
+
+ChatHistoryView *ChatFeature::openHistory(QObject *screen, const QString &conversationId, double seq) {
+    auto history = std::make_unique<ChatHistory>(conversationId, qint64(seq), *service_, store());
+    ChatHistory *window = history.get();
+    auto model = std::make_unique<TimelineModel>(conversationId, store(),
+                                                 modelTexts(services_.locale, services_.clock), nullptr,
+                                                 [window] { return &window->messages(); });
+    auto *view = new ChatHistoryView(std::move(history), std::move(model));
+    return ownedByScreen(view, screen);
+}
+
+ChatSearchView *ChatFeature::openSearch(QObject *screen, const QString &conversationId) {
+    auto search = std::make_unique<ChatSearch>(conversationId, *service_, services_.clock);
+    ChatSearchView::Deps deps{
+        .store = &store(),
+        .formatTime =
+            [this](qint64 ms) {
+                MessageTimeFormatter formatter(services_.clock.wallMs(), services_.locale.language());
+                return formatter.format(ms);
+            },
+        .openResult =
+            [this](const QString &id, qint64 seq) {
+                // Back to the chat below, which lands on the message: the one
+                // still shown, or the one its screen makes again.
+                jumpOnOpen_ = {id, seq};
+                services_.router.back();
+                if (ChatView *chat = openView(id)) {
+                    jumpOnOpen_.reset();
+                    chat->jumpToSeq(seq);
+                }
+            },
+    };
+    auto *view = new ChatSearchView(conversationId, std::move(search), std::move(deps));
+    return ownedByScreen(view, screen);
+}
+
+} // namespace plix::app

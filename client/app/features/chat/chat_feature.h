@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/root/feature.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace plix {
+class ConversationStore;
+class PendingMessagesSource;
+class TimelineService;
+}
+
+namespace plix::app {
+
+class ChatHistoryView;
+class ChatSearchView;
+class ChatView;
+class InboxFeature;
+struct AppServices;
+
+// The chat screens: each open conversation's timeline over the inbox's
+// conversation store, fed by the realtime line (its "im.outbox" events,
+// resyncs and retries), and the history and search screens.
+class ChatFeature final : public QObject, public Feature {
+    Q_OBJECT
+public:
+    ChatFeature(AppServices &services, InboxFeature &inbox);
+    ~ChatFeature() override;
+
+    // Unsent messages shown after the records; given by the sending side.
+    void setPendingSource(PendingMessagesSource *pending);
+    ConversationStore &store() const;
+
+    // A chat screen's view-model, owned by `screen`; one per screen: asked
+    // again for the same conversation it is the same view, and a view of
+    // another conversation (the same pane showing another chat) goes.
+    Q_INVOKABLE plix::app::ChatView *openScreen(QObject *screen, const QString &conversationId);
+    Q_INVOKABLE plix::app::ChatHistoryView *openHistory(QObject *screen, const QString &conversationId, double seq);
+    Q_INVOKABLE plix::app::ChatSearchView *openSearch(QObject *screen, const QString &conversationId);
+    // The open chat of `conversationId`, if any.
+    ChatView *openView(const QString &conversationId) const;
+
+private:
+    void forEachOpen(const std::function<void(ChatView &)> &f) const;
+
+    AppServices &services_;
+    InboxFeature &inbox_;
+    std::unique_ptr<TimelineService> service_;
+    QPointer<PendingMessagesSource> pending_;
+    mutable std::vector<QPointer<ChatView>> views_;
+    // A search result asked for, to land on once its chat is shown again.
+    std::optional<std::pair<QString, qint64>> jumpOnOpen_;
+    struct Subscriptions;
+    std::unique_ptr<Subscriptions> subscriptions_;
+};
+
+} // namespace plix::app

@@ -1,0 +1,95 @@
+#pragma once
+
+// The view-model of one chat screen, made from the route's conversation id:
+// the timeline of that conversation, its rows, and what the screen asks of
+// it (older pages, jumps, back to the latest messages, retry). Reads are
+// marked only while the screen is shown in an active window.
+
+#include "app/nav/screen_view_model.h"
+
+#include <QtCore/QPointer>
+
+#include <memory>
+#include <optional>
+
+namespace plix {
+class ChatTimeline;
+}
+
+namespace plix::app {
+
+class TimelineModel;
+
+class ChatView final : public ScreenViewModel {
+    Q_OBJECT
+    Q_PROPERTY(QString conversationId READ conversationId CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QObject *model READ model CONSTANT)
+    Q_PROPERTY(QString phase READ phase NOTIFY changed)
+    Q_PROPERTY(bool hasMoreOlder READ hasMoreOlder NOTIFY changed)
+    Q_PROPERTY(bool loadingOlder READ loadingOlder NOTIFY changed)
+    Q_PROPERTY(bool detached READ detached NOTIFY changed)
+    Q_PROPERTY(bool hasMoreNewer READ hasMoreNewer NOTIFY changed)
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY changed)
+    Q_PROPERTY(QString highlightedMessageId READ highlightedMessageId NOTIFY jumped)
+    // "{count} new messages": shown from 10 unread on, until used.
+    Q_PROPERTY(int unreadJumpCount READ unreadJumpCount NOTIFY changed)
+public:
+    struct Unread {
+        qint64 count = 0;
+        std::optional<qint64> newestSeq;
+    };
+    ChatView(QString conversationId, QString title, std::unique_ptr<ChatTimeline> timeline,
+             std::unique_ptr<TimelineModel> model, std::function<bool()> windowActive,
+             std::optional<Unread> unread = std::nullopt, QObject *screen = nullptr);
+    ~ChatView() override;
+
+    const QString &conversationId() const { return conversationId_; }
+    const QString &title() const { return title_; }
+    QObject *model() const;
+    TimelineModel &timelineModel() const { return *model_; }
+    ChatTimeline &timeline() const { return *timeline_; }
+    QString phase() const;
+    bool hasMoreOlder() const;
+    bool loadingOlder() const;
+    bool detached() const;
+    bool hasMoreNewer() const;
+    bool shown() const { return shown_; }
+    void setShown(bool shown);
+    const QString &highlightedMessageId() const { return highlighted_; }
+
+    Q_INVOKABLE void loadOlder();
+    Q_INVOKABLE void loadNewer();
+    Q_INVOKABLE void returnToLatest();
+    Q_INVOKABLE void retry();
+    // Lands on the message with this sequence (or the nearest one) and
+    // highlights it; `jumped` names the row.
+    Q_INVOKABLE void jumpToSeq(qint64 seq);
+    int unreadJumpCount() const;
+    // Lands on the first unread message.
+    Q_INVOKABLE void jumpToFirstUnread();
+    // The window's activity changed.
+    void windowActivityChanged();
+
+signals:
+    void changed();
+    void jumped(int row);
+
+private:
+    QCoro::Task<> runJump(qint64 seq);
+    void updateReading();
+    void placeUnreadDivider();
+
+    QString conversationId_;
+    QString title_;
+    std::unique_ptr<ChatTimeline> timeline_;
+    std::unique_ptr<TimelineModel> model_;
+    std::function<bool()> windowActive_;
+    bool shown_ = false;
+    QString highlighted_;
+    std::optional<Unread> unread_;
+    std::optional<qint64> firstUnreadSeq_;
+    bool unreadJumpUsed_ = false;
+};
+
+} // namespace plix::app

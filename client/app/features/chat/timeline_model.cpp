@@ -1,0 +1,523 @@
+#include "app/features/chat/timeline_model.h"
+
+#include "core/chat/conversation_store.h"
+#include "core/chat/pending_messages.h"
+#include "core/inbox/inbox_rules.h"
+#include "core/messages/markdown_text.h"
+#include "core/messages/message_readers.h"
+#include "core/messages/payload_readers.h"
+#include "core/messages/time_labels.h"
+#include "core/text/bidi_isolate.h"
+#include "core/text/trim.h"
+
+using namespace Qt::StringLiterals;
+
+namespace plix::app {
+
+namespace {
+
+QString imageState(const ImImage &image) {
+    if (!image.state)
+        return u"ready"_s;
+    switch (*image.state) {
+    case ImageState::Ready:
+        return image.hasUrl() ? u"ready"_s : u"pending"_s;
+    case ImageState::Pending:
+    case ImageState::UnavailableRetrying:
+        return u"pending"_s;
+    case ImageState::Unavailable:
+        return u"unavailable"_s;
+    }
+    return u"unavailable"_s;
+}
+
+QString quoteState(QuoteState state) {
+    switch (state) {
+    case QuoteState::Available:
+        return u"available"_s;
+    case QuoteState::Recalled:
+        return u"recalled"_s;
+    case QuoteState::Unavailable:
+        break;
+    }
+    return u"unavailable"_s;
+}
+
+// Same rows as before, by key: only their contents may have changed.
+bool sameRow(const TimelineRow &a, const TimelineRow &b) {
+    return a.key == b.key && a.source.sharesWith(b.source) && a.showSender == b.showSender
+        && a.highlighted == b.highlighted && a.sendState == b.sendState && a.uploadProgress == b.uploadProgress
+        && a.text == b.text && a.timeText == b.timeText;
+}
+
+} // namespace
+
+TimelineModel::TimelineModel(QString conversationId, ConversationStore &store, Texts texts,
+                             PendingMessagesSource *pending, std::function<const MessageList *()> source,
+                             QObject *parent)
+    : QAbstractListModel(parent), conversationId_(std::move(conversationId)), store_(store),
+      texts_(std::move(texts)), pending_(pending), source_(std::move(source)) {
+    connect(&store_, &ConversationStore::changed, this, [this](const QString &id) {
+        if (id == conversationId_ && !source_)
+            rebuild();
+    });
+    connect(&store_, &ConversationStore::participantsChanged, this, [this](const QString &id) {
+        if (id != conversationId_)
+            return;
+        composed_.clear();
+        built_.clear();
+        rebuild();
+    });
+    if (pending_) {
+        connect(pending_, &PendingMessagesSource::pendingChanged, this, [this](const QString &id) {
+            if (id == conversationId_)
+                rebuild();
+        });
+    }
+    rebuild();
+}
+
+int TimelineModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QHash<int, QByteArray> TimelineModel::roleNames() const {
+    return {
+        {MessageIdRole, "messageId"},     {ClientMessageIdRole, "clientMessageId"},
+        {KindRole, "kind"},               {TextRole, "text"},
+        {SenderNameRole, "senderName"},   {SenderAvatarRole, "senderAvatar"},
+        {SenderRoleRole, "senderRole"},   {MineRole, "mine"},
+        {ShowSenderRole, "showSender"},   {TimeTextRole, "timeText"},
+        {SentAtRole, "sentAt"},           {MediaRole, "media"},
+        {CardRole, "card"},               {ReactionsRole, "reactions"},
+        {QuoteRole, "quote"},             {SendStateRole, "sendState"},
+        {UploadProgressRole, "uploadProgress"}, {RetryableRole, "retryable"},
+        {HighlightedRole, "highlighted"}, {EditedRole, "edited"},
+    };
+}
+
+QVariant TimelineModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() < 0 || size_t(index.row()) >= rows_.size())
+        return {};
+    const TimelineRow &r = *rows_[size_t(index.row())];
+    switch (role) {
+    case MessageIdRole: return r.messageId;
+    case ClientMessageIdRole: return r.clientMessageId;
+    case KindRole: return r.kind;
+    case TextRole: return r.text;
+    case SenderNameRole: return r.senderName;
+    case SenderAvatarRole: return r.senderAvatar;
+    case SenderRoleRole: return r.senderRole;
+    case MineRole: return r.mine;
+    case ShowSenderRole: return r.showSender;
+    case TimeTextRole: return r.timeText;
+    case SentAtRole: return r.sentAt;
+    case MediaRole: return r.media;
+    case CardRole: return r.card;
+    case ReactionsRole: return r.reactions;
+    case QuoteRole: return r.quote;
+    case SendStateRole: return r.sendState;
+    case UploadProgressRole: return r.uploadProgress;
+    case RetryableRole: return r.retryable;
+    case HighlightedRole: return r.highlighted;
+    case EditedRole: return r.edited;
+    default: return {};
+    }
+}
+
+int TimelineModel::rowOfMessage(const QString &messageId) const {
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const TimelineRow &r = *rows_[i];
+        if (r.messageId == messageId && r.kind != u"timeLabel"_s && r.kind != u"divider"_s)
+            return int(i);
+    }
+    return -1;
+}
+
+int TimelineModel::rowOfSeq(qint64 seq) const {
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const TimelineRow &r = *rows_[i];
+        if (r.kind != u"timeLabel"_s && r.kind != u"divider"_s && r.source->conversationSeq == seq
+            && !r.messageId.isEmpty())
+            return int(i);
+    }
+    return -1;
+}
+
+void TimelineModel::setHighlighted(const QString &messageId) {
+    if (highlighted_ == messageId)
+        return;
+    highlighted_ = messageId;
+    rebuild();
+}
+
+void TimelineModel::setUnreadDivider(std::optional<qint64> seq) {
+    if (unreadDividerSeq_ == seq)
+        return;
+    unreadDividerSeq_ = seq;
+    rebuild();
+}
+
+void TimelineModel::refreshTexts(Texts texts) {
+    texts_ = std::move(texts);
+    formatter_.reset();
+    composed_.clear();
+    built_.clear();
+    rebuild();
+}
+
+TimelineModel::~TimelineModel() = default;
+
+TimelineModel::RowPtr TimelineModel::timeLabelFor(const TimelineRow &row) const {
+    auto label = std::make_shared<TimelineRow>();
+    label->key = u"time:"_s + row.key;
+    label->kind = u"timeLabel"_s;
+    label->source = row.source;
+    label->messageId = row.messageId;
+    label->sentAt = row.sentAt;
+    label->text = row.timeText;
+    return label;
+}
+
+void TimelineModel::fillSender(TimelineRow &row, const QString &participantId) const {
+    row.senderParticipantId = participantId;
+    const auto *people = store_.participants(conversationId_);
+    row.mine = people && !participantId.isEmpty() && participantId == people->myParticipantId;
+    row.senderRole = row.mine ? u"me"_s : u"member"_s;
+    if (!people)
+        return;
+    for (const ImParticipantItem &p : people->items) {
+        if (p.participantId != participantId)
+            continue;
+        if (p.participantType == u"AI_AGENT"_s)
+            row.senderRole = u"agent"_s;
+        else if (p.participantType == u"SYSTEM"_s)
+            row.senderRole = u"system"_s;
+        if (row.senderRole == u"system"_s)
+            row.senderName = texts_.translate(u"chat.systemName");
+        else
+            row.senderName = isolateBidi(p.displayName.value_or(p.personNo.value_or(texts_.translate(u"chat.memberName"))));
+        row.senderAvatar = p.avatar.value_or(QString());
+        return;
+    }
+    if (!row.mine)
+        row.senderName = texts_.translate(u"chat.memberName");
+}
+
+TimelineRow TimelineModel::composeRecord(const SharedMessage &shared) const {
+    const ImMessage &record = *shared;
+    TimelineRow row;
+    row.key = record.messageId;
+    row.source = shared;
+    row.messageId = record.messageId;
+    row.clientMessageId = record.clientMessageId.value_or(QString());
+    row.sentAt = double(timestampMs(record.serverReceivedAt));
+    if (!formatter_)
+        formatter_ = std::make_unique<MessageTimeFormatter>(texts_.nowMs(), texts_.locale);
+    row.timeText = row.sentAt > 0 ? formatter_->format(qint64(row.sentAt)) : QString();
+    row.edited = record.displayStatus == DisplayStatus::Edited;
+    fillSender(row, record.senderParticipantId.value_or(QString()));
+
+    if (record.displayStatus == DisplayStatus::Recalled) {
+        row.kind = u"recalled"_s;
+        row.text = row.mine ? texts_.translate(u"chat.youUnsent")
+                            : texts_.translate(u"chat.theyUnsent").replace(u"{name}"_s, row.senderName);
+        return row;
+    }
+    if (row.senderRole == u"system"_s) {
+        row.kind = u"system"_s;
+        row.text = messageText(record);
+        return row;
+    }
+    const QString &type = record.messageType;
+    if (type == u"TEXT"_s || type == u"VOICE2TEXT"_s) {
+        const QString text = messageText(record);
+        if (isMarkdownMessage(record)) {
+            row.kind = u"markdown"_s;
+            row.text = renderMarkdownHtml(text);
+        } else {
+            row.kind = u"text"_s;
+            row.text = text;
+        }
+    } else if (type == u"IMAGE"_s) {
+        row.kind = u"image"_s;
+        if (const auto image = messageImage(record)) {
+            row.media = {{u"url"_s, image->url.value_or(QString())},
+                         {u"thumbnailUrl"_s, QString()},
+                         {u"width"_s, image->width.value_or(0)},
+                         {u"height"_s, image->height.value_or(0)},
+                         {u"durationMs"_s, 0},
+                         {u"state"_s, imageState(*image)},
+                         {u"transcript"_s, QString()}};
+        }
+    } else if (type == u"VIDEO"_s) {
+        row.kind = u"video"_s;
+        if (const auto video = messageVideo(record)) {
+            row.media = {{u"url"_s, video->url},
+                         {u"thumbnailUrl"_s, video->thumbnailUrl.value_or(QString())},
+                         {u"width"_s, video->width.value_or(0)},
+                         {u"height"_s, video->height.value_or(0)},
+                         {u"durationMs"_s, video->durationMs.value_or(0)},
+                         {u"state"_s, u"ready"_s},
+                         {u"transcript"_s, QString()}};
+        }
+    } else if (type == u"VOICE"_s) {
+        row.kind = u"voice"_s;
+        if (const auto voice = messageVoice(record)) {
+            row.media = {{u"url"_s, voice->url},
+                         {u"thumbnailUrl"_s, QString()},
+                         {u"width"_s, 0},
+                         {u"height"_s, 0},
+                         {u"durationMs"_s, voice->durationMs.value_or(0)},
+                         {u"state"_s, u"ready"_s},
+                         {u"transcript"_s, voice->transcript.value_or(QString())}};
+        }
+    } else if (type == u"STICKER"_s) {
+        row.kind = u"sticker"_s;
+        if (const auto sticker = messageSticker(record)) {
+            row.media = {{u"url"_s, sticker->url},
+                         {u"thumbnailUrl"_s, sticker->stillUrl.value_or(QString())},
+                         {u"width"_s, 0},
+                         {u"height"_s, 0},
+                         {u"durationMs"_s, double(sticker->durationMs.value_or(0))},
+                         {u"state"_s, u"ready"_s},
+                         {u"transcript"_s, QString()}};
+        }
+    } else if (type == u"CARD"_s) {
+        row.kind = u"card"_s;
+        const QString text = messageText(record);
+        row.text = text.isEmpty() ? texts_.translate(u"conversations.previewCard") : text;
+    } else {
+        row.kind = u"unsupported"_s;
+        row.text = texts_.translate(u"chat.unsupported");
+    }
+    if (record.reactions) {
+        const auto *people = store_.participants(conversationId_);
+        const QString me = people ? people->myParticipantId : QString();
+        for (const ImReaction &reaction : *record.reactions) {
+            bool mine = false;
+            for (const ImReactionParticipant &p : reaction.participants)
+                mine = mine || (!me.isEmpty() && p.participantId == me);
+            row.reactions.append(QVariantMap{{u"type"_s, reaction.reactionTypeId},
+                                             {u"emoji"_s, reaction.emoji.value_or(QString())},
+                                             {u"count"_s, reaction.count},
+                                             {u"mine"_s, mine}});
+        }
+    }
+    if (record.quotedMessage) {
+        const ImQuotedMessage &quote = *record.quotedMessage;
+        row.quote = QVariantMap{{u"senderName"_s, isolateBidi(quote.senderDisplayName.value_or(QString()))},
+                                {u"text"_s, resolveQuotePreview(quote, texts_.translate)},
+                                {u"state"_s, quoteState(quote.quoteState)}};
+    }
+    return row;
+}
+
+TimelineRow TimelineModel::composePending(const PendingMessage &pending) const {
+    TimelineRow row = composeRecord(SharedMessage(pending.echo));
+    row.key = u"pending:"_s + pending.clientMessageId;
+    row.messageId.clear();
+    row.clientMessageId = pending.clientMessageId;
+    row.mine = true;
+    row.senderRole = u"me"_s;
+    row.uploadProgress = pending.uploadProgress;
+    row.retryable = pending.retryable;
+    switch (pending.state) {
+    case PendingSendState::Sending:
+        row.sendState = u"sending"_s;
+        break;
+    case PendingSendState::Uploading:
+        row.sendState = u"uploading"_s;
+        break;
+    case PendingSendState::Failed:
+        row.sendState = u"failed"_s;
+        break;
+    }
+    return row;
+}
+
+void TimelineModel::rebuild() {
+    const MessageList *list = source_ ? source_() : store_.shownMessages(conversationId_);
+    const auto *entry = store_.entry(conversationId_);
+    if (list != builtFrom_) {
+        built_.clear();
+        builtFrom_ = list;
+    }
+    const qsizetype count = list ? list->size() : 0;
+    std::vector<Built> built(static_cast<size_t>(count));
+    std::vector<RowPtr> chronological;
+    chronological.reserve(size_t(count) + 8);
+    QSet<QString> acceptedClientIds;
+    std::optional<qint64> previousMs;
+    QString previousSender;
+    // Places a row after the one before it: the divider and time label above
+    // it, and whether it opens a run of its sender.
+    const auto place = [&](RowPtr row, RowPtr *label) {
+        const qint64 at = qint64(row->sentAt);
+        if (unreadDividerSeq_ && !row->messageId.isEmpty() && row->source->conversationSeq == *unreadDividerSeq_) {
+            auto divider = std::make_shared<TimelineRow>();
+            divider->key = u"div:"_s + row->key;
+            divider->kind = u"divider"_s;
+            divider->source = row->source;
+            divider->messageId = row->messageId;
+            divider->text = texts_.translate(u"chat.newMessages");
+            chronological.push_back(std::move(divider));
+        }
+        if (at > 0 && shouldShowTimeDivider(previousMs, at)) {
+            if (!*label || (*label)->key != u"time:"_s + row->key)
+                *label = timeLabelFor(*row);
+            chronological.push_back(*label);
+            previousSender.clear();
+        } else {
+            label->reset();
+        }
+        if (at > 0)
+            previousMs = at;
+        const bool message = row->kind != u"system"_s && row->kind != u"recalled"_s;
+        const bool showSender = message && !row->mine && row->senderParticipantId != previousSender;
+        const bool highlighted = !highlighted_.isEmpty() && row->messageId == highlighted_;
+        previousSender = message ? row->senderParticipantId : QString();
+        if (row->showSender != showSender || row->highlighted != highlighted) {
+            auto placed = std::make_shared<TimelineRow>(*row);
+            placed->showSender = showSender;
+            placed->highlighted = highlighted;
+            row = std::move(placed);
+        }
+        chronological.push_back(row);
+        return row;
+    };
+    // New records after unchanged ones (a message arriving): only they are
+    // composed and placed, and they go in at row 0.
+    qsizetype from = 0;
+    const bool appendOnly = list && !built_.empty() && size_t(count) > built_.size() && pendingShown_ == 0
+        && (!pending_ || source_ || pending_->pending(conversationId_).isEmpty()) && [&] {
+               for (size_t i = 0; i < built_.size(); ++i) {
+                   if (&list->at(qsizetype(i)) != built_[i].record)
+                       return false;
+               }
+               return true;
+           }();
+    if (appendOnly) {
+        from = qsizetype(built_.size());
+        std::move(built_.begin(), built_.end(), built.begin());
+        previousMs = lastMs_;
+        previousSender = lastSender_;
+    }
+    for (qsizetype i = from; i < count; ++i) {
+        const ImMessage &record = list->at(i);
+        Built &slot = built[size_t(i)];
+        slot.record = &record;
+        if (record.clientMessageId)
+            acceptedClientIds.insert(*record.clientMessageId);
+        if (record.isType(u"SYSTEM_EVENT") || (entry && !entry->hiddenIds.isEmpty() && entry->hiddenIds.contains(record.messageId))
+            || record.displayStatus == DisplayStatus::Deleted || record.displayStatus == DisplayStatus::Redacted)
+            continue;
+        const Built *before = size_t(i) < built_.size() && built_[size_t(i)].record == &record ? &built_[size_t(i)]
+                                                                                              : nullptr;
+        RowPtr row;
+        if (before && before->row) {
+            row = before->row;
+            slot.label = before->label;
+        } else if (before && before->skipped) {
+            slot.skipped = true;
+            continue;
+        } else {
+            const SharedMessage *shared = list->findShared(record.messageId);
+            if (!shared)
+                continue;
+            const auto known = composed_.constFind(record.messageId);
+            row = known != composed_.constEnd() && (*known)->source.sharesWith(*shared)
+                ? *known
+                : std::make_shared<TimelineRow>(composeRecord(*shared));
+            composed_.insert(record.messageId, row);
+            // An agent that chose not to answer leaves nothing to show.
+            if (row->senderRole == u"agent"_s && row->kind == u"text"_s && trim(row->text) == u"[skip]"_s) {
+                slot.skipped = true;
+                continue;
+            }
+        }
+        slot.row = place(std::move(row), &slot.label);
+    }
+    lastMs_ = previousMs;
+    lastSender_ = previousSender;
+    const size_t recordRows = chronological.size();
+    if (pending_ && !source_ && !(entry && entry->cache.detached)) {
+        for (const PendingMessage &p : pending_->pending(conversationId_)) {
+            if (acceptedClientIds.contains(p.clientMessageId))
+                continue;
+            RowPtr label;
+            place(std::make_shared<TimelineRow>(composePending(p)), &label);
+        }
+    }
+    pendingShown_ = int(chronological.size() - recordRows);
+    built_ = std::move(built);
+    if (appendOnly) {
+        const int added = int(chronological.size());
+        if (added > 0) {
+            beginInsertRows({}, 0, added - 1);
+            rows_.insert(rows_.begin(), std::make_move_iterator(chronological.rbegin()),
+                         std::make_move_iterator(chronological.rend()));
+            endInsertRows();
+        }
+        return;
+    }
+    if (composed_.size() > 2 * count + 64) {
+        QHash<QString, RowPtr> kept;
+        for (const Built &b : built_) {
+            if (b.row)
+                kept.insert(b.row->messageId, composed_.value(b.row->messageId, b.row));
+        }
+        composed_ = std::move(kept);
+    }
+
+    // Newest first; then only the part that differs is replaced.
+    std::vector<RowPtr> next(std::make_move_iterator(chronological.rbegin()),
+                             std::make_move_iterator(chronological.rend()));
+    const auto same = [](const RowPtr &a, const RowPtr &b) { return a == b || a->key == b->key; };
+    const size_t oldSize = rows_.size();
+    const size_t newSize = next.size();
+    size_t prefix = 0;
+    while (prefix < oldSize && prefix < newSize && same(rows_[prefix], next[prefix]))
+        ++prefix;
+    size_t suffix = 0;
+    while (suffix < oldSize - prefix && suffix < newSize - prefix
+           && same(rows_[oldSize - 1 - suffix], next[newSize - 1 - suffix]))
+        ++suffix;
+    QList<int> changed;
+    for (size_t i = 0; i < prefix; ++i) {
+        if (rows_[i] != next[i] && !sameRow(*rows_[i], *next[i]))
+            changed << int(i);
+    }
+    for (size_t i = 0; i < suffix; ++i) {
+        const RowPtr &a = rows_[oldSize - 1 - i];
+        const RowPtr &b = next[newSize - 1 - i];
+        if (a != b && !sameRow(*a, *b))
+            changed << int(newSize - 1 - i);
+    }
+    const size_t oldMiddle = oldSize - prefix - suffix;
+    const size_t newMiddle = newSize - prefix - suffix;
+    if (oldMiddle > 0) {
+        beginRemoveRows({}, int(prefix), int(prefix + oldMiddle - 1));
+        rows_.erase(rows_.begin() + qsizetype(prefix), rows_.begin() + qsizetype(prefix + oldMiddle));
+        endRemoveRows();
+    }
+    if (newMiddle > 0) {
+        beginInsertRows({}, int(prefix), int(prefix + newMiddle - 1));
+        rows_.insert(rows_.begin() + qsizetype(prefix), next.begin() + qsizetype(prefix),
+                     next.begin() + qsizetype(prefix + newMiddle));
+        endInsertRows();
+    }
+    // Rows kept in place take their new copies, so data() shows them.
+    for (size_t i = 0; i < prefix; ++i) {
+        if (rows_[i] != next[i])
+            rows_[i] = std::move(next[i]);
+    }
+    for (size_t i = 0; i < suffix; ++i) {
+        if (rows_[newSize - 1 - i] != next[newSize - 1 - i])
+            rows_[newSize - 1 - i] = std::move(next[newSize - 1 - i]);
+    }
+    for (int i : std::as_const(changed))
+        emit dataChanged(index(i), index(i));
+}
+
+} // namespace plix::app

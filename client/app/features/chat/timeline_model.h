@@ -1,0 +1,155 @@
+#pragma once
+
+// The rows of one open conversation as the chat screen lists them, newest at
+// row 0 (the view lays them out bottom to top): the records of the shown
+// window, time labels where more than five minutes passed, and the user's
+// sends the service has not accepted yet. Row texts and media are composed
+// once when a record enters or changes, so data() only reads. A change of the
+// records is applied as the insertions, removals and row changes it amounts
+// to, never a reset.
+
+#include "core/messages/message_record.h"
+
+#include <QtCore/QAbstractListModel>
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace plix {
+class ConversationStore;
+class MessageTimeFormatter;
+class PendingMessagesSource;
+struct PendingMessage;
+class MessageList;
+}
+
+namespace plix::app {
+
+struct TimelineRow {
+    QString key;
+    SharedMessage source; // the record this row shows (shared, so changes are seen)
+    QString kind;
+    QString messageId;
+    QString clientMessageId;
+    QString text;
+    QString senderParticipantId;
+    QString senderName;
+    QString senderAvatar;
+    QString senderRole;
+    bool mine = false;
+    bool showSender = false;
+    QString timeText;
+    double sentAt = 0;
+    QVariantMap media;
+    QVariant card;
+    QVariantList reactions;
+    QVariant quote;
+    QString sendState;
+    double uploadProgress = 0;
+    bool retryable = false;
+    bool highlighted = false;
+    bool edited = false;
+};
+
+class TimelineModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        MessageIdRole = Qt::UserRole + 1,
+        ClientMessageIdRole,
+        KindRole,
+        TextRole,
+        SenderNameRole,
+        SenderAvatarRole,
+        SenderRoleRole,
+        MineRole,
+        ShowSenderRole,
+        TimeTextRole,
+        SentAtRole,
+        MediaRole,
+        CardRole,
+        ReactionsRole,
+        QuoteRole,
+        SendStateRole,
+        UploadProgressRole,
+        RetryableRole,
+        HighlightedRole,
+        EditedRole,
+    };
+
+    struct Texts {
+        std::function<QString(QStringView key)> translate;
+        QString locale;
+        std::function<qint64()> nowMs;
+    };
+
+    // `store` (and `pending`, when given) must outlive the model. The rows
+    // come from the store's shown window, or from `source` when given (a
+    // read-only window kept elsewhere, which calls refresh() on changes).
+    TimelineModel(QString conversationId, ConversationStore &store, Texts texts,
+                  PendingMessagesSource *pending = nullptr, std::function<const MessageList *()> source = {},
+                  QObject *parent = nullptr);
+    ~TimelineModel() override;
+
+    void refresh() { rebuild(); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The row showing a message, -1 when none does.
+    Q_INVOKABLE int rowOfMessage(const QString &messageId) const;
+    Q_INVOKABLE int rowOfSeq(qint64 seq) const;
+    void setHighlighted(const QString &messageId);
+    // The "New messages" line stands above the message with this sequence.
+    void setUnreadDivider(std::optional<qint64> seq);
+    // The language changed: every row's texts are composed again.
+    void refreshTexts(Texts texts);
+    const TimelineRow &row(int i) const { return *rows_[size_t(i)]; }
+
+private:
+    void rebuild();
+    TimelineRow composeRecord(const SharedMessage &record) const;
+    TimelineRow composePending(const PendingMessage &pending) const;
+    void fillSender(TimelineRow &row, const QString &participantId) const;
+
+    QString conversationId_;
+    ConversationStore &store_;
+    Texts texts_;
+    QPointer<PendingMessagesSource> pending_;
+    std::function<const MessageList *()> source_;
+    using RowPtr = std::shared_ptr<const TimelineRow>;
+    // What the last build made of the shown list's record at each position:
+    // the record (by address: rows hold it, so an unchanged copy keeps it),
+    // its row and the time label before it. A record whose copy is the same
+    // reuses both without composing anything again.
+    struct Built {
+        const ImMessage *record = nullptr;
+        RowPtr row;
+        RowPtr label;
+        // Nothing to show for this copy (an agent's "[skip]").
+        bool skipped = false;
+    };
+    RowPtr timeLabelFor(const TimelineRow &row) const;
+
+    std::vector<RowPtr> rows_;
+    std::vector<Built> built_;
+    // Where the last build's records ended, so new ones can follow them
+    // without a pass over the rest; unsent rows after them rule that out.
+    std::optional<qint64> lastMs_;
+    QString lastSender_;
+    int pendingShown_ = 0;
+    const MessageList *builtFrom_ = nullptr;
+    QHash<QString, RowPtr> composed_;
+    // Made on first use, for the texts of one language and day.
+    mutable std::unique_ptr<MessageTimeFormatter> formatter_;
+    QString highlighted_;
+    std::optional<qint64> unreadDividerSeq_;
+};
+
+} // namespace plix::app
