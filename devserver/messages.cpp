@@ -65,7 +65,7 @@ Messages::Posted Messages::post(const NewMessage &message) {
               message.atMs > 0 ? message.atMs : clock_.wallMs(), optional(message.quotedMessageId)});
     Posted posted{record(messageId), userMembers(message.conversationId), false};
     tx.commit();
-    if (atMs <= 0) {
+    if (message.atMs <= 0) {
         for (const auto &listener : listeners_)
             listener(posted);
     }

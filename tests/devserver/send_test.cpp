@@ -79,10 +79,15 @@ TEST_F(SendTest, EachClientMessageIdIsStoredOnceAndBatchesAnswerInRequestOrder) 
     EXPECT_TRUE(batch.data()[1][u"deduplicated"_s].toBool());
     EXPECT_EQ(storedTexts(benGroup).mid(storedTexts(benGroup).size() - 3), (QStringList{u"one"_s, u"two"_s, u"three"_s}));
 
-    // One announcement per stored message, none for repeats.
+    // One announcement per stored message, none for repeats (the island's
+    // agent answers on its own, without a client message id).
     QStringList announced;
-    while (auto frame = listener.waitForEvent(u"im.outbox"_s, 1000))
-        announced << frame->value(u"payload"_s)[u"data"_s][u"payload"_s][u"message"_s][u"clientMessageId"_s].toString();
+    while (auto frame = listener.waitForEvent(u"im.outbox"_s, 1000)) {
+        const QString id =
+            frame->value(u"payload"_s)[u"data"_s][u"payload"_s][u"message"_s][u"clientMessageId"_s].toString();
+        if (!id.isEmpty())
+            announced << id;
+    }
     EXPECT_EQ(announced, (QStringList{u"id-1"_s, u"id-2"_s, u"id-3"_s}));
 }
 

@@ -8,7 +8,9 @@
 #include "app/e2e/app_window.h"
 
 #include "app/features/inbox/inbox_feature.h"
+#include "app/features/chat/chat_feature.h"
 #include "app/features/notify/notify_feature.h"
+#include "core/chat/conversation_store.h"
 #include "app/features/session/auth_store.h"
 #include "app/features/session/session_feature.h"
 #include "app/nav/router.h"
@@ -122,7 +124,14 @@ TEST_F(NotifyEndToEnd, AnUnseenMessageNotifiesBadgesAndOpensItsConversation) {
     app.click(soundRow);
     EXPECT_TRUE(waitUntil([&] { return !notify.soundEnabled(); }));
 
-    // Another notification, then sign-out: it is withdrawn.
+    // Another notification, then sign-out: it is withdrawn. The chat is
+    // closed first: an open chat reads what arrives.
+    app.root().router().reset(u"/"_s);
+    const plix::ConversationStore &chats = app.root().feature<plix::app::ChatFeature>().store();
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !chats.isOpen(conversationId);
+    }));
     notify.setWindowFocused(false);
     server.postMessage(conversationId, ben.userNo, u"One more"_s);
     ASSERT_TRUE(waitUntil([&] { return notifications.shown.size() == 2; }));
