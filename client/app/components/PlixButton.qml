@@ -10,6 +10,8 @@ Rectangle {
     property string variant: "primary"
     property bool busy: false
     property bool compact: false
+    // What a screen reader says when the label has a glyph in it.
+    property string accessibleName
     property int fontSize: compact ? 13 : 15
     signal clicked()
 
@@ -37,7 +39,9 @@ Rectangle {
     activeFocusOnTab: true
 
     Accessible.role: Accessible.Button
-    Accessible.name: text
+    Accessible.name: accessibleName.length > 0 ? accessibleName : text
+    // A hidden button is not there for a screen reader either.
+    Accessible.ignored: !visible
     Accessible.onPressAction: if (active) button.clicked()
     Keys.onReturnPressed: if (active) button.clicked()
     Keys.onEnterPressed: if (active) button.clicked()

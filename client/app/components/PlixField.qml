@@ -50,7 +50,10 @@ Column {
             border.color: field.invalid ? Theme.danger : (input.activeFocus ? Theme.accent : Theme.border)
             Behavior on border.color { ColorAnimation { duration: 120 } }
         }
-        onTextEdited: field.edited(text)
+        // Every change, typed or set by an assistive tool (which types
+        // nothing), goes to the view-model; its own reshaped text comes back
+        // equal and stops there.
+        onTextChanged: field.edited(text)
         onAccepted: field.submitted()
     }
 }

@@ -21,6 +21,7 @@ Item {
         variant: "ghost"
         compact: true
         text: "‹  " + I18n.text("common.back", I18n.revision)
+        accessibleName: I18n.text("common.back", I18n.revision)
         onClicked: header.back()
     }
     Text {

@@ -49,7 +49,8 @@ Column {
             text: SignIn.code
             Accessible.role: Accessible.EditableText
             Accessible.name: I18n.text("login.codeLabel", I18n.revision)
-            onTextEdited: SignIn.code = text
+            // Typed or set by an assistive tool alike.
+            onTextChanged: if (text !== SignIn.code) SignIn.code = text
             onAccepted: SignIn.submit()
             Component.onCompleted: forceActiveFocus()
         }
