@@ -32,6 +32,11 @@ Subscription CompanionNotificationSource::subscribeUnread(std::function<void()> 
     return Subscription([connection] { QObject::disconnect(connection); });
 }
 
+Subscription CompanionNotificationSource::subscribeRead(std::function<void(const QString &conversationId)> listener) {
+    const QMetaObject::Connection connection = connect(&store_, &CompanionStore::allRead, this, std::move(listener));
+    return Subscription([connection] { QObject::disconnect(connection); });
+}
+
 qint64 CompanionNotificationSource::unreadCount() const {
     return store_.unreadCount();
 }

@@ -8,9 +8,9 @@ namespace plix {
 
 class CompanionStore;
 
-// The companion store as the notifier sees it: its notification candidates
-// and its unread count, told only when the count moved (the store changes
-// far more often than its count does).
+// The companion store as the notifier sees it: its notification candidates,
+// its unread count, told only when the count moved (the store changes far
+// more often than its count does), and its conversation read to the end.
 class CompanionNotificationSource final : public QObject, public CompanionNotifications {
     Q_OBJECT
 public:
@@ -19,6 +19,7 @@ public:
 
     Subscription subscribeMessages(std::function<void(const CompanionMessageCandidate &)> listener) override;
     Subscription subscribeUnread(std::function<void()> listener) override;
+    Subscription subscribeRead(std::function<void(const QString &conversationId)> listener) override;
     qint64 unreadCount() const override;
 
 signals:

@@ -202,10 +202,11 @@ TEST_F(AgentsEndToEnd, ACompanionMessageWhileUnfocusedNotifiesBadgesAndOpensTheC
 
     notifications.click(notifications.shown[0].id);
     ASSERT_TRUE(waitUntil([&] { return app->root().router().current() == u"/chat/big-octopus"_s; }, 5'000));
-    // Read there: the badge goes back.
+    // Read there: the badge goes back and the notification is withdrawn.
     ASSERT_TRUE(app->waitFor(u"companionScreen"_s));
     EXPECT_TRUE(waitUntil([&] { return store.unreadCount() == 0; }, 10'000));
     EXPECT_TRUE(waitUntil([&] { return dock.updates.last().count == badgeBefore; }, 5'000));
+    EXPECT_TRUE(waitUntil([&] { return notifications.closedByApp.contains(notifications.shown[0].id); }, 5'000));
 }
 
 // The companion chat draws the timeline's message rows: the greeting, the

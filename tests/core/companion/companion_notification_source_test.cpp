@@ -31,6 +31,8 @@ TEST(CompanionNotificationSource, HandsOnCandidatesAndUnreadMoves) {
     int unreadMoves = 0;
     Subscription messages = source.subscribeMessages([&](const CompanionMessageCandidate &c) { heard << c; });
     const Subscription unread = source.subscribeUnread([&] { ++unreadMoves; });
+    QStringList read;
+    const Subscription reads = source.subscribeRead([&](const QString &id) { read << id; });
 
     api.addMany(2);
     await(store.refresh());
@@ -63,6 +65,13 @@ TEST(CompanionNotificationSource, HandsOnCandidatesAndUnreadMoves) {
     await(store.refresh(CompanionRefreshKind::Realtime));
     EXPECT_EQ(heard.size(), 1) << "an ended subscription hears nothing";
     EXPECT_EQ(unreadMoves, 2);
+
+    // Read to the end: the notifier hears which conversation.
+    EXPECT_TRUE(read.isEmpty());
+    store.setFocused(u"bo-1"_s, true);
+    await(store.refresh());
+    EXPECT_TRUE(read.contains(u"bo-1"_s)) << read.join(u',').toStdString();
+    EXPECT_EQ(source.unreadCount(), 0);
 }
 
 } // namespace
