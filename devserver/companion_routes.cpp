@@ -161,6 +161,19 @@ void addCompanionRoutes(Router &router, ServiceContext &context) {
                                       {u"brokenActivity"_s, script.brokenActivity}});
     });
 
+    // {userNo, text, notificationEligible?}: the companion writes to the user, who hears of it
+    // through "big_octopus.changed".
+    router.add("POST", u"/__dev/companion/messages"_s, Access::Dev, [service](const RouteContext &route) {
+        const QJsonObject body = input::jsonObject(route.request.body);
+        const QString userNo = input::requireString(body, u"userNo"_s);
+        service->conversation.ensure(userNo);
+        const auto posted = service->conversation.post(
+            userNo, CompanionConversation::kAgentParticipant, input::requireString(body, u"text"_s), {},
+            input::optionalBool(body, u"notificationEligible"_s).value_or(true));
+        service->changed(userNo);
+        return QJsonValue(QJsonObject{{u"message"_s, posted.message}});
+    });
+
     addCompanionIslandRoutes(router, context);
 }
 

@@ -134,6 +134,38 @@ TEST_F(CompanionTest, TheUnavailableSwitch) {
     EXPECT_EQ(companion("POST", u"/conversation"_s).code(), 0);
 }
 
+// The hook that makes the companion write first: an unread message on the
+// user's conversation, announced on the companion line.
+TEST_F(CompanionTest, TheCompanionWritesThroughTheDevHook) {
+    WsTestClient line;
+    ASSERT_TRUE(line.open(server->wsUrl(), ava.accessToken));
+    ASSERT_TRUE(line.waitForType(u"ready"_s));
+    struct Case {
+        const char *name;
+        QJsonValue eligible;
+        bool expected;
+    };
+    const QList<Case> cases = {{"eligible by default", QJsonValue(QJsonValue::Undefined), true},
+                               {"not eligible", false, false}};
+    for (const Case &c : cases) {
+        const qint64 before = summary().value(u"highWatermark"_s).toInteger();
+        QJsonObject body{{u"userNo"_s, ava.userNo}, {u"text"_s, u"The tide is turning"_s}};
+        if (!c.eligible.isUndefined())
+            body.insert(u"notificationEligible"_s, c.eligible);
+        const DevResponse added = server->dev("POST", u"/__dev/companion/messages"_s, body);
+        ASSERT_EQ(added.code(), 0) << c.name << qPrintable(added.message());
+        const QJsonObject message = added.data().toObject().value(u"message"_s).toObject();
+        EXPECT_EQ(message.value(u"conversationSeq"_s).toInteger(), before + 1) << c.name;
+        EXPECT_EQ(message.value(u"senderParticipantId"_s).toString(), u"big-octopus-agent"_s) << c.name;
+        EXPECT_EQ(message.value(u"notificationEligible"_s).toBool(), c.expected) << c.name;
+        EXPECT_TRUE(line.waitForEvent(u"big_octopus.changed"_s)) << c.name;
+        const QJsonObject s = summary();
+        EXPECT_EQ(s.value(u"highWatermark"_s).toInteger(), before + 1) << c.name;
+        EXPECT_GE(s.value(u"unreadCount"_s).toInteger(), 1) << c.name;
+    }
+    EXPECT_EQ(server->dev("POST", u"/__dev/companion/messages"_s, QJsonObject{{u"userNo"_s, ava.userNo}}).httpStatus, 400);
+}
+
 TEST_F(CompanionTest, IslandAgentsAnnounceWorkAndAnswerOrSkip) {
     const QJsonArray cards = server->get(u"/api/spaces"_s, ava.accessToken).data().toArray();
     const QJsonObject avaBen = findByField(cards, u"group.title"_s, u"Ava & Ben"_s);

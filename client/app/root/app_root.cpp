@@ -170,7 +170,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     f.add<PrivacyFeature>(services, session.auth());
     auto &inbox = f.add<InboxFeature>(services, session.auth(), *c.launch);
     f.add<CardsFeature>(services, session.auth(), inbox);
-    f.add<CompanionFeature>(services, session.auth(), inbox);
+    auto &companion = f.add<CompanionFeature>(services, session.auth(), inbox);
     auto &frame = f.add<FrameFeature>(services, session.auth(), *c.launch, inbox);
     f.add<ChatFeature>(services, inbox);
     f.add<OnboardingFeature>(services, session.auth(), frame);
@@ -178,7 +178,8 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     f.add<SearchFeature>(services, inbox);
     f.add<AttachmentsFeature>(services, options.profileDir);
     f.add<ComposeFeature>(services, session.auth(), inbox);
-    f.add<NotifyFeature>(services, inbox, f.get<PrivacyFeature>());
+    // The companion is built first and goes last, so its source outlives the notifier.
+    f.add<NotifyFeature>(services, inbox, f.get<PrivacyFeature>()).setCompanion(&companion.notifications());
     f.add<ReactionsFeature>(services, session.auth(), inbox, *c.launch, options.urlLauncher, options.profileDir);
 
     c.theme.installFontFallbacks();

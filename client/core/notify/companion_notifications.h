@@ -17,12 +17,14 @@ struct CompanionMessageCandidate {
 };
 
 // Where the companion's store hands its eligible new messages to the
-// notifier, and tells it that its unread count changed.
+// notifier, tells it that its unread count changed, and that everything of
+// its conversation was read (its notifications go).
 class CompanionNotifications {
 public:
     virtual ~CompanionNotifications() = default;
     virtual Subscription subscribeMessages(std::function<void(const CompanionMessageCandidate &)> listener) = 0;
     virtual Subscription subscribeUnread(std::function<void()> listener) = 0;
+    virtual Subscription subscribeRead(std::function<void(const QString &conversationId)> listener) = 0;
     virtual qint64 unreadCount() const = 0;
 };
 

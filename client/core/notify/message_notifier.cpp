@@ -25,6 +25,7 @@ void MessageNotifier::setCompanion(CompanionNotifications *companion) {
     companion_ = companion;
     companionMessages_ = {};
     companionUnread_ = {};
+    companionRead_ = {};
     if (!companion)
         return;
     const QPointer self(this);
@@ -35,6 +36,10 @@ void MessageNotifier::setCompanion(CompanionNotifications *companion) {
     companionUnread_ = companion->subscribeUnread([self] {
         if (self)
             self->updateBadge();
+    });
+    companionRead_ = companion->subscribeRead([self](const QString &conversationId) {
+        if (self && self->desktop_)
+            self->desktop_->withdrawConversation(conversationId);
     });
 }
 

@@ -86,6 +86,7 @@ private:
     CompanionNotifications *companion_ = nullptr;
     Subscription companionMessages_;
     Subscription companionUnread_;
+    Subscription companionRead_;
     std::optional<UnreadCounts> snapshot_;
     quint64 idle_ = 0;
     std::optional<qint64> lastBadge_;

@@ -59,6 +59,7 @@ class FakeCompanion final : public CompanionNotifications {
 public:
     std::function<void(const CompanionMessageCandidate &)> listener;
     std::function<void()> unreadListener;
+    std::function<void(const QString &)> readListener;
     qint64 unread = 0;
     Subscription subscribeMessages(std::function<void(const CompanionMessageCandidate &)> l) override {
         listener = std::move(l);
@@ -67,6 +68,10 @@ public:
     Subscription subscribeUnread(std::function<void()> l) override {
         unreadListener = std::move(l);
         return Subscription([this] { unreadListener = {}; });
+    }
+    Subscription subscribeRead(std::function<void(const QString &)> l) override {
+        readListener = std::move(l);
+        return Subscription([this] { readListener = {}; });
     }
     qint64 unreadCount() const override { return unread; }
 };
@@ -290,6 +295,9 @@ TEST_F(MessageNotifierTest, CompanionMessagesFollowTheAccountsMessageSetting) {
         drainEvents();
         EXPECT_EQ(desktop.take(), c.expected) << c.name;
     }
+    // Read to the end (here or on another device): its notifications go.
+    companion.readListener(u"c1"_s);
+    EXPECT_EQ(desktop.take(), QStringList{u"withdraw c1"_s});
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 import QtQuick
 import Plix.App
 import "../../components"
+import "../companion"
 
 Rectangle {
     id: screen
@@ -27,23 +28,96 @@ Rectangle {
         when: screen.view !== null
     }
 
-    ScreenHeader {
+    // The title with its buttons, the island agent's strip while it works,
+    // and its settings (quiet mode, personality) when asked for.
+    Column {
         id: header
         width: parent.width
-        title: screen.view !== null && screen.view.title.length > 0 ? screen.view.title
-                                                                    : I18n.text(screen.route.titleKey, I18n.revision)
-        showBack: !screen.inPane || Nav.canGoBack
-        onBack: Nav.canGoBack ? Nav.back() : Nav.reset("/")
+        readonly property string agentName: Companion.agentNameOf(screen.conversationId)
+        property bool agentPanelOpen: false
 
-        PlixButton {
-            objectName: "openSearch"
-            anchors.right: parent.right
-            anchors.rightMargin: 16
-            anchors.verticalCenter: parent.verticalCenter
-            variant: "ghost"
-            compact: true
-            text: I18n.text("chat.search", I18n.revision)
-            onClicked: Nav.push("/chat-search/" + encodeURIComponent(screen.conversationId))
+        ScreenHeader {
+            width: parent.width
+            title: screen.view !== null && screen.view.title.length > 0 ? screen.view.title
+                                                                        : I18n.text(screen.route.titleKey, I18n.revision)
+            showBack: !screen.inPane || Nav.canGoBack
+            onBack: Nav.canGoBack ? Nav.back() : Nav.reset("/")
+
+            Row {
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+
+                PlixButton {
+                    objectName: "openAgentPanel"
+                    visible: header.agentName.length > 0
+                    variant: "ghost"
+                    compact: true
+                    text: I18n.text("chatAgent.open", I18n.revision)
+                    onClicked: header.agentPanelOpen = !header.agentPanelOpen
+                }
+                PlixButton {
+                    objectName: "openSearch"
+                    variant: "ghost"
+                    compact: true
+                    text: I18n.text("chat.search", I18n.revision)
+                    onClicked: Nav.push("/chat-search/" + encodeURIComponent(screen.conversationId))
+                }
+            }
+        }
+
+        Loader {
+            width: parent.width
+            active: header.agentName.length > 0
+            sourceComponent: AgentIndicatorStrip {
+                conversationId: screen.conversationId
+                agentName: header.agentName
+                screenShown: screen.visible
+            }
+        }
+    }
+
+    // Over the timeline, under the header's button; built only while open.
+    Loader {
+        z: 2
+        anchors.top: header.bottom
+        anchors.right: parent.right
+        anchors.margins: 12
+        width: Math.min(parent.width - 24, 380)
+        active: header.agentPanelOpen && header.agentName.length > 0
+        sourceComponent: Card {
+            objectName: "agentPanel"
+            radius: 16
+            height: agentPanelContent.implicitHeight + 32
+            focus: true
+            Keys.onEscapePressed: header.agentPanelOpen = false
+
+            Column {
+                id: agentPanelContent
+                x: 16
+                y: 16
+                width: parent.width - 32
+                spacing: 8
+
+                Text {
+                    width: parent.width
+                    elide: Text.ElideRight
+                    text: header.agentName
+                    textFormat: Text.PlainText
+                    color: Theme.text
+                    font.family: Theme.monoMediumFont
+                    font.pixelSize: 15
+                }
+                ReplyModeToggle {
+                    width: parent.width
+                    conversationId: screen.conversationId
+                }
+                PersonaPicker {
+                    width: parent.width
+                    conversationId: screen.conversationId
+                }
+            }
         }
     }
 

@@ -1,4 +1,4 @@
-// The strip an island chat hosts above its composer: "{name} is reading…",
+// The strip an island chat hosts under its header: "{name} is reading…",
 // "{name} is typing…" or what the agent is doing now. Collapses when idle.
 import QtQuick
 import Plix.App

@@ -1,10 +1,11 @@
-// "/chat/big-octopus": the chat with the companion. Rows come from the
-// view's model (the timeline's roles); the composer sends through the view,
-// which also reports focus while the screen is shown.
+// "/chat/big-octopus": the chat with the companion, drawn by the chat's own
+// message rows over the view's model (the timeline's roles); the composer
+// sends through the view, which also reports focus while the screen is shown.
 import QtQuick
 import Plix.App
 import "../.."
 import "../../components"
+import "../chat/rows"
 
 Rectangle {
     id: screen
@@ -72,7 +73,6 @@ Rectangle {
         clip: true
         // Qt 6.4 describes no QAbstractItemModel for QML.
         model: view.model // qmllint disable type
-        spacing: 6
         topMargin: 12
         bottomMargin: 12
         boundsBehavior: Flickable.StopAtBounds
@@ -87,8 +87,7 @@ Rectangle {
                 onActivated: view.loadOlder()
             }
         }
-        delegate: CompanionMessageRow {
-            width: ListView.view.width
+        delegate: MessageRow {
             onRetryRequested: (clientMessageId) => view.retry(clientMessageId)
         }
     }

@@ -17,6 +17,7 @@
 #include "core/companion/agent_reply_mode.h"
 #include "core/companion/agent_typing.h"
 #include "core/companion/companion_api.h"
+#include "core/companion/companion_notification_source.h"
 #include "core/companion/companion_store.h"
 #include "core/companion/companion_sync.h"
 #include "core/companion/interpret_pending.h"
@@ -76,6 +77,7 @@ struct CompanionFeature::Parts {
     EndpointRegistry endpoints;
     std::unique_ptr<CompanionApi> api;
     CompanionStore store;
+    CompanionNotificationSource notifications;
     CompanionSync sync;
     AgentTypingStore typing;
     AgentActivityRuns runs;
@@ -103,7 +105,7 @@ struct CompanionFeature::Parts {
                                .peek = [this] { return endpoints.peekEndpointId(); },
                                .invalidate = [this] { return endpoints.invalidateEndpointId(); },
                                .isRejected = isEndpointRejectedError}}),
-          sync(store, services.clock), typing(services.clock), runs(services.clock), interpret(services.clock),
+          notifications(store), sync(store, services.clock), typing(services.clock), runs(services.clock), interpret(services.clock),
           agentApi(createIslandAgentApi(services.session.http())) {}
 
     QList<AgentIndicatorView *> indicatorsOf(const QString &conversationId) {
@@ -227,6 +229,7 @@ void CompanionFeature::mount() {
 }
 
 CompanionStore &CompanionFeature::store() const { return parts_->store; }
+CompanionNotifications &CompanionFeature::notifications() const { return parts_->notifications; }
 AgentTypingStore &CompanionFeature::typing() const { return parts_->typing; }
 AgentActivityRuns &CompanionFeature::activityRuns() const { return parts_->runs; }
 
@@ -378,9 +381,17 @@ void CompanionFeature::openPrivateChat(const QString &conversationId, bool fromS
     }(this, island->spaceNo, known, fromSettings, parts_->lifetime.signal());
 }
 
+QString CompanionFeature::agentNameOf(const QString &conversationId) const {
+    const GroupSummary *island = islandOf(parts_->inbox.groups(), conversationId);
+    if (!island)
+        return {};
+    const QString name = island->agentName.value_or(QString()).trimmed();
+    return name.isEmpty() ? parts_->s.locale.text(u"companion.agentFallbackName"_s) : name;
+}
+
 QString CompanionFeature::replyModeOf(const QString &conversationId) const {
     const GroupSummary *island = islandOf(parts_->inbox.groups(), conversationId);
-    if (!island || !allows(*island, u"agent_reply_mode"))
+    if (!island || island->conversationId != conversationId || !allows(*island, u"agent_reply_mode"))
         return {};
     const QString mode = parts_->shownModes.value(island->conversationId, island->agentReplyMode.value_or(QString()));
     return mode == kReplyModeMentionOnly ? kReplyModeMentionOnly.toString() : kReplyModeFree.toString();

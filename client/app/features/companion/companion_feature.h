@@ -10,6 +10,7 @@
 namespace plix {
 class AgentActivityRuns;
 class AgentTypingStore;
+class CompanionNotifications;
 class CompanionStore;
 }
 
@@ -45,6 +46,8 @@ public:
     void mount() override;
 
     CompanionStore &store() const;
+    // Its new messages and unread count, for the desktop notifier.
+    CompanionNotifications &notifications() const;
     AgentTypingStore &typing() const;
     AgentActivityRuns &activityRuns() const;
 
@@ -68,8 +71,12 @@ public:
     // Opens the island's private AI chat from its group (made when needed;
     // `fromSettings` also un-hides it).
     Q_INVOKABLE void openPrivateChat(const QString &conversationId, bool fromSettings = false);
-    // The agent's reply mode of the island owning `conversationId`:
-    // "FREE", "MENTION_ONLY" or "" when the island offers no switch.
+    // The island agent's name for the chat of `conversationId` (the stock
+    // name when the island names none); empty for a chat of no known island.
+    Q_INVOKABLE QString agentNameOf(const QString &conversationId) const;
+    // The agent's reply mode of the island whose group is `conversationId`:
+    // "FREE", "MENTION_ONLY" or "" when the island offers no switch (or it
+    // is the private chat, where the agent always answers).
     Q_INVOKABLE QString replyModeOf(const QString &conversationId) const;
     // Toggles it, with the toast that says how it went.
     Q_INVOKABLE void toggleReplyMode(const QString &conversationId);
