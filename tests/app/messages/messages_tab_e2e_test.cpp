@@ -4,7 +4,6 @@
 // counts on the service too.
 #include "app/features/frame/connection_bar.h"
 #include "app/features/frame/frame_feature.h"
-#include "app/features/frame/split_layout.h"
 #include "app/overlays/alert_host.h"
 #include "app/features/inbox/inbox_view.h"
 #include "app/features/inbox/inbox_feature.h"
@@ -90,20 +89,6 @@ protected:
                 return int(i);
         }
         return -1;
-    }
-
-    // Resizes the window and returns once the split layout took the size
-    // (it waits for a size to hold) and a frame drawn after that laid out
-    // every item.
-    static void resize(AppWindow &app, int width, int height) {
-        QQuickWindow *view = app.window().view();
-        view->resize(width, height);
-        const plix::app::SplitLayout &split = app.root().feature<plix::app::FrameFeature>().split();
-        ASSERT_TRUE(waitUntil([&] { return split.state() == plix::app::SplitLayout::resolve(width, height); }))
-            << width << "x" << height;
-        QSignalSpy frames(view, &QQuickWindow::frameSwapped);
-        view->update(); // its polish runs after the layout's change
-        ASSERT_TRUE(waitUntil([&] { return !frames.isEmpty(); })) << width << "x" << height;
     }
 
     // What the service counts as unread for the user, over every island.
@@ -368,7 +353,7 @@ TEST_F(MessagesTabEndToEnd, AnOfflineStartShowsTheKeptListUnderTheConnectionBar)
     if (const QString dir = qEnvironmentVariable("PLIX_SHOTS_DIR"); !dir.isEmpty()) {
         for (const QString &appearance : {u"light"_s, u"dark"_s}) {
             app->root().theme().setAppearance(appearance);
-            resize(*app, 1000, 640);
+            EXPECT_TRUE(app->resize(1000, 640));
             EXPECT_TRUE(app->grab(u"%1/connection-bar-%2.png"_s.arg(dir, appearance)));
         }
     }
@@ -441,7 +426,7 @@ TEST_F(MessagesTabEndToEnd, ANewLanguageRelabelsTheScreenInPlace) {
     // Nothing else switches the language from here on.
     ASSERT_TRUE(waitUntil([&] { return app->root().feature<plix::app::LaunchFeature>().launch().snapshot().fresh; }));
     // Short enough for the list to scroll; the last row selected scrolls it.
-    app->window().view()->resize(700, 360);
+    ASSERT_TRUE(app->resize(700, 360));
     const QPointer<QQuickItem> list = app->waitFor(u"inboxList"_s);
     ASSERT_TRUE(list);
     const int rows = list->property("count").toInt();
@@ -544,8 +529,7 @@ TEST_F(MessagesTabEndToEnd, TitlesGetTheWidthFirstAndPreviewsFillTheRow) {
     ASSERT_TRUE(waitUntil([&] { return shownText(app->find(u"inboxRow0"_s), "preview").contains(u"Bring the kite"_s); },
                           10'000));
     for (const int width : {740, 1200}) {
-        resize(*app, width, 760);
-        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(app->resize(width, 760)) << width;
         QQuickItem *row = app->find(u"inboxRow0"_s);
         ASSERT_TRUE(row);
         auto *line = row->findChild<QQuickItem *>(u"groupLine"_s);
@@ -600,7 +584,7 @@ TEST_F(MessagesTabEndToEnd, Screenshots) {
             plix::test::await(app->root().feature<plix::app::LaunchFeature>().displayLocale().setMode(mode));
             // The narrowest split layout and a wide one.
             for (const int width : {740, 1200}) {
-                resize(*app, width, 760);
+                EXPECT_TRUE(app->resize(width, 760)) << width;
                 EXPECT_TRUE(app->grab(u"%1/msgtab-%2-%3-%4.png"_s.arg(dir, QString::number(width), language, appearance)));
             }
         }
