@@ -166,12 +166,15 @@ OAuthProvider::Answer OAuthProvider::token(const HttpRequest &request) {
 
 QString OAuthProvider::idToken(const Grant &grant) const {
     const qint64 now = clock_.wallMs() / 1000;
+    // Long past, not just now: a verifier whose clock is a second behind this
+    // one would take a token that expires at this second as still valid.
+    const bool expired = failure_ == Failure::Expired;
     QJsonObject claims{{u"iss"_s, issuer()},
                        {u"aud"_s, failure_ == Failure::WrongAudience ? u"another-client"_s : kClientId},
                        {u"sub"_s, grant.subject},
                        {u"email"_s, grant.email},
-                       {u"iat"_s, now},
-                       {u"exp"_s, failure_ == Failure::Expired ? now : now + 600}};
+                       {u"iat"_s, expired ? now - 1200 : now},
+                       {u"exp"_s, expired ? now - 600 : now + 600}};
     if (!grant.nonce.isEmpty())
         claims.insert(u"nonce"_s, failure_ == Failure::WrongNonce ? u"another-nonce"_s : grant.nonce);
     return tokens_.sign(googleIdentityPurpose(), claims);

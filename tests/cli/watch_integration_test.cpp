@@ -106,7 +106,9 @@ TEST_F(CliWatchTest, ForEndsTheWatchAndTextLinesLeaveMessageTextsOut) {
     ASSERT_FALSE(server.postMessage(u"c3001"_s, userNo, u"a private line"_s).isEmpty());
     EXPECT_EQ(lines.waitFor(u"im.outbox"_s), u"im.outbox MESSAGE_ACCEPTED c3001"_s);
 
-    ASSERT_TRUE(watch->waitForFinished(15'000));
+    // It may have ended while its lines were read, and waitForFinished()
+    // answers false for a process already ended.
+    ASSERT_TRUE(waitUntil([&] { return watch->state() == QProcess::NotRunning; }, 15'000));
     EXPECT_EQ(watch->exitCode(), 0);
     EXPECT_EQ(lines.waitFor(u"status closed"_s), u"status closed"_s);
     EXPECT_FALSE(lines.seen().join(u'\n').contains(u"a private line"_s));

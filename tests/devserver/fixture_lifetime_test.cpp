@@ -40,7 +40,9 @@ TEST(DevServerFixtureLifetime, TheServiceEndsWithATestProcessThatDies) {
         ASSERT_GT(pid, 0);
         if (ending == u"wait")
             helper.kill();
-        ASSERT_TRUE(helper.waitForFinished(10'000));
+        // The aborting helper may have been reaped already while its line
+        // was read, and waitForFinished() answers false for an ended process.
+        ASSERT_TRUE(waitUntil([&] { return helper.state() == QProcess::NotRunning; }, 10'000));
         EXPECT_TRUE(waitUntil([&] { return !running(pid); }, 10'000));
         if (running(pid))
             ::kill(pid_t(pid), SIGKILL); // not to leave it behind this test either

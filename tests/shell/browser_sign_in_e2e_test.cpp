@@ -73,7 +73,9 @@ protected:
     }
 
     plix::test::DevServerFixture server;
-    plix::ManualClock clock{QDateTime::currentMSecsSinceEpoch()};
+    // Seconds behind the service's clock, as another machine's clock can be
+    // and as this one is anyway once the test has run a while.
+    plix::ManualClock clock{QDateTime::currentMSecsSinceEpoch() - 5'000};
     plix::shell::ProxiedTokenEndpoint tokens{clock};
     std::optional<QUrl> consent;
     int windowShown = 0;

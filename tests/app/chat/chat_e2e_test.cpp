@@ -75,7 +75,7 @@ protected:
         EXPECT_TRUE(waitUntil(ready, 15'000));
         // The split layout adopts the window's size after a moment, which may
         // move the chat into the pane on a screen of its own.
-        QTest::qWait(400);
+        EXPECT_TRUE(app->settleLayout());
         EXPECT_TRUE(waitUntil(ready, 15'000));
         return view;
     }

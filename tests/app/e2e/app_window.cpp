@@ -1,5 +1,7 @@
 #include "app_window.h"
 
+#include "app/features/frame/frame_feature.h"
+#include "app/features/frame/split_layout.h"
 #include "app/root/qml_types.h"
 #include "core/storage/file_secret_store.h"
 #include "shell/app_config.h"
@@ -10,6 +12,7 @@
 
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickView>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 using namespace Qt::StringLiterals;
@@ -108,6 +111,21 @@ void AppWindow::type(const QString &text) {
 
 void AppWindow::pressEnter() {
     QTest::keyClick(window_->view(), Qt::Key_Return);
+}
+
+bool AppWindow::resize(int width, int height) {
+    window_->view()->resize(width, height);
+    return settleLayout();
+}
+
+bool AppWindow::settleLayout() {
+    QQuickWindow *view = window_->view();
+    const SplitLayout &split = root_->feature<FrameFeature>().split();
+    if (!plix::test::waitUntil([&] { return split.state() == SplitLayout::resolve(view->width(), view->height()); }))
+        return false;
+    QSignalSpy frames(view, &QQuickWindow::frameSwapped);
+    view->update(); // its polish runs after the layout's change
+    return plix::test::waitUntil([&] { return !frames.isEmpty(); });
 }
 
 bool AppWindow::grab(const QString &file) {

@@ -41,6 +41,12 @@ public:
     void click(QQuickItem *item);
     void type(const QString &text);
     void pressEnter();
+    // True once the split layout took the window's size (it waits for a
+    // size to hold) and a frame drawn after that laid out every item.
+    // Assumes the split layout is enabled.
+    bool settleLayout();
+    // Resizes the window and settles its layout.
+    bool resize(int width, int height);
     // Saves the window's current frame.
     bool grab(const QString &file);
 

@@ -108,8 +108,7 @@ TEST_F(FrameEndToEnd, TabsSplitLayoutAndEscape) {
     EXPECT_TRUE(waitUntil([&] { return root.router().stack() == QStringList{u"/"_s}; }));
 
     // Narrow: the single layout, and a conversation covers the frame.
-    app->window().view()->resize(739, 800);
-    settleLayout();
+    ASSERT_TRUE(app->resize(739, 800));
     EXPECT_FALSE(root.feature<plix::app::FrameFeature>().split().split());
     root.router().push(u"/chat/group/c1"_s);
     EXPECT_TRUE(waitUntil([&] { return !app->find(u"tabRail"_s); }));

@@ -353,8 +353,7 @@ TEST_F(MessagesTabEndToEnd, AnOfflineStartShowsTheKeptListUnderTheConnectionBar)
     if (const QString dir = qEnvironmentVariable("PLIX_SHOTS_DIR"); !dir.isEmpty()) {
         for (const QString &appearance : {u"light"_s, u"dark"_s}) {
             app->root().theme().setAppearance(appearance);
-            app->window().view()->resize(1000, 640);
-            QTest::qWait(400);
+            EXPECT_TRUE(app->resize(1000, 640));
             EXPECT_TRUE(app->grab(u"%1/connection-bar-%2.png"_s.arg(dir, appearance)));
         }
     }
@@ -427,7 +426,7 @@ TEST_F(MessagesTabEndToEnd, ANewLanguageRelabelsTheScreenInPlace) {
     // Nothing else switches the language from here on.
     ASSERT_TRUE(waitUntil([&] { return app->root().feature<plix::app::LaunchFeature>().launch().snapshot().fresh; }));
     // Short enough for the list to scroll; the last row selected scrolls it.
-    app->window().view()->resize(700, 360);
+    ASSERT_TRUE(app->resize(700, 360));
     const QPointer<QQuickItem> list = app->waitFor(u"inboxList"_s);
     ASSERT_TRUE(list);
     const int rows = list->property("count").toInt();
@@ -530,8 +529,7 @@ TEST_F(MessagesTabEndToEnd, TitlesGetTheWidthFirstAndPreviewsFillTheRow) {
     ASSERT_TRUE(waitUntil([&] { return shownText(app->find(u"inboxRow0"_s), "preview").contains(u"Bring the kite"_s); },
                           10'000));
     for (const int width : {740, 1200}) {
-        app->window().view()->resize(width, 760);
-        QTest::qWait(400);
+        ASSERT_TRUE(app->resize(width, 760)) << width;
         QQuickItem *row = app->find(u"inboxRow0"_s);
         ASSERT_TRUE(row);
         auto *line = row->findChild<QQuickItem *>(u"groupLine"_s);
@@ -586,8 +584,7 @@ TEST_F(MessagesTabEndToEnd, Screenshots) {
             plix::test::await(app->root().feature<plix::app::LaunchFeature>().displayLocale().setMode(mode));
             // The narrowest split layout and a wide one.
             for (const int width : {740, 1200}) {
-                app->window().view()->resize(width, 760);
-                QTest::qWait(400);
+                EXPECT_TRUE(app->resize(width, 760)) << width;
                 EXPECT_TRUE(app->grab(u"%1/msgtab-%2-%3-%4.png"_s.arg(dir, QString::number(width), language, appearance)));
             }
         }

@@ -75,6 +75,8 @@ struct Client {
     }
 
     bool pinned(const QString &conversationId) const { return store->isPinned(conversationId); }
+    // No refresh or change running.
+    bool settled() const { return !store->state().syncing && !store->state().busy; }
 
     QString origin;
     QtNetworkTransport transport;
@@ -110,7 +112,11 @@ protected:
         for (Client *client : {first.get(), second.get()}) {
             client->realtime->connect();
             ASSERT_TRUE(test::await(client->store->refresh()));
-            ASSERT_TRUE(test::waitUntil([client] { return client->realtime->getStatus() == RealtimeStatus::Ready; }));
+            // Ready starts a resync that refreshes the pins again; a change
+            // made during it would wait for it instead of going out at once.
+            ASSERT_TRUE(test::waitUntil([client] {
+                return client->realtime->getStatus() == RealtimeStatus::Ready && client->settled();
+            }));
         }
     }
     void TearDown() override {
@@ -129,7 +135,7 @@ TEST_F(PinsIntegrationTest, PinMadeOnOneClientAppearsOnTheOtherThroughTheRealtim
     test::await(first->store->setPin(groups[0], true));
     EXPECT_TRUE(first->pinned(groups[0]));
     EXPECT_EQ(first->store->state().revision, 1);
-    ASSERT_TRUE(test::waitUntil([&] { return second->pinned(groups[0]); }, 5'000));
+    ASSERT_TRUE(test::waitUntil([&] { return second->pinned(groups[0]) && second->settled(); }, 5'000));
     EXPECT_EQ(second->store->state().revision, 1);
 
     // And back, while the first client still holds revision 1.
