@@ -211,7 +211,6 @@ Rectangle {
 
     MessageMenu {
         id: menu
-        objectName: "messageMenu"
         z: 10
         onCopyRequested: id => screen.view.copyMessage(id)
         onUnsendRequested: id => Compose.confirmUnsend(screen.conversationId, id)
