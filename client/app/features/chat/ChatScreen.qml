@@ -67,6 +67,9 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: false
         focus: true
+        // No row is current until the keyboard moves to one, so the newest
+        // message does not wear the focus mark.
+        currentIndex: -1
         delegate: MessageRow {
             onMenuRequested: (messageId, at) => screen.openMenu(messageId, at)
             onLinkActivated: url => Reactions.openLink(url, messageId)
