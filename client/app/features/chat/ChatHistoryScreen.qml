@@ -53,7 +53,8 @@ Rectangle {
         verticalLayoutDirection: ListView.BottomToTop
         reuseItems: true
         delegate: MessageRow {
-            onLinkActivated: url => Reactions.openLink(url, messageId)
+            id: messageRow
+            onLinkActivated: url => Reactions.openLink(url, messageRow.messageId)
             onReactionToggled: (messageId, type) => Reactions.react(messageId, type)
             onCardActionTriggered: (messageId, action) => Cards.trigger(screen.route.params.conversationId, messageId, action)
         }

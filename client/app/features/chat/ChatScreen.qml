@@ -71,8 +71,9 @@ Rectangle {
         // message does not wear the focus mark.
         currentIndex: -1
         delegate: MessageRow {
+            id: messageRow
             onMenuRequested: (messageId, at) => screen.openMenu(messageId, at)
-            onLinkActivated: url => Reactions.openLink(url, messageId)
+            onLinkActivated: url => Reactions.openLink(url, messageRow.messageId)
             onReactionToggled: (messageId, type) => Reactions.react(messageId, type)
             onCardActionTriggered: (messageId, action) => Cards.trigger(screen.conversationId, messageId, action)
         }
