@@ -246,6 +246,16 @@ TEST_F(ChatRowsEndToEnd, Screenshots) {
                 QTest::qWait(300);
                 EXPECT_TRUE(app->grab(u"%1/chat-rows-%2-%3-%4.png"_s.arg(
                     dir, name, size.width() > 740 ? u"split"_s : u"single"_s, appearance)));
+                // The message menu over the newest message.
+                const TimelineModel &model = view->timelineModel();
+                QQuickItem *newest = rowItem(*view, model.data(model.index(0), TimelineModel::MessageIdRole).toString());
+                ASSERT_TRUE(newest);
+                rightClick(newest);
+                QTest::qWait(300);
+                EXPECT_TRUE(app->grab(u"%1/chat-rows-%2-menu-%3-%4.png"_s.arg(
+                    dir, name, size.width() > 740 ? u"split"_s : u"single"_s, appearance)));
+                QTest::keyClick(app->window().view(), Qt::Key_Escape);
+                QTest::qWait(100);
             }
             app->root().router().reset(u"/"_s);
             QTest::qWait(200);
