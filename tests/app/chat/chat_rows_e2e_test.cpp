@@ -172,6 +172,15 @@ TEST_F(ChatRowsEndToEnd, ACardRowFromTheServiceActsAndAReactionFromTheMenuShowsI
         return false;
     }));
 
+    // A card announced without its data is read once its row is on screen.
+    const QString movie = messageStarting(model, u"Friday movie night noted"_s);
+    ASSERT_FALSE(movie.isEmpty());
+    ASSERT_TRUE(rowItem(*view, movie));
+    EXPECT_TRUE(waitUntil([&] {
+        const QVariantMap tree = model.data(model.index(model.rowOfMessage(movie)), TimelineModel::CardRole).toMap();
+        return !tree.value(u"root"_s).toMap().isEmpty();
+    }, 10'000));
+
     // A message of Ben's: the menu's first quick reaction becomes the user's pill.
     const QJsonObject sent = server.postMessage(group, ben.userNo, u"Bring the thermos"_s);
     ASSERT_TRUE(waitUntil([&] { return model.rowOfSeq(sent["conversationSeq"_L1].toInteger()) == 0; }, 10'000));
