@@ -3,9 +3,10 @@
 // (goal under 30 ms), one realtime message to its drawn row (goal under 2 ms
 // of client work), and the memory left after opening 20 conversations of
 // 1,000 messages each and scrolling each to its start (goal under 60 MB
-// above the start). The delegate declares the row contract's properties and
-// draws its text, as a row does; the row components themselves are measured
-// with the screens.
+// above the start). Each runs twice: with a stand-in delegate that declares
+// the row contract's properties and draws its text (the model and the list
+// alone), and with the chat's own MessageRow from the compiled pages.
+#include "app/chat/row_harness.h"
 #include "app/features/chat/timeline_model.h"
 #include "core/chat/conversation_store.h"
 
@@ -104,29 +105,54 @@ double pssMib() {
     return 0;
 }
 
-// One window with the list, reused by every iteration.
+const char kRealRowsQml[] = R"(
+import QtQuick
+ListView {
+    width: 800; height: 800
+    verticalLayoutDirection: ListView.BottomToTop
+    reuseItems: true
+    cacheBuffer: 600
+    delegate: MessageRow {}
+}
+)";
+
+// One window with the list, reused by every iteration: the stand-in rows in
+// a bare engine, or the real rows with the root's singletons.
 struct Screen {
-    QQmlEngine engine;
-    QQuickWindow window;
+    std::unique_ptr<plix::app::test::RowHarness> rows;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> ownWindow;
+    QQuickWindow *window = nullptr;
     std::unique_ptr<QQuickItem> list;
 
-    Screen() {
-        QQmlComponent component(&engine);
-        component.setData(kListQml, QUrl(u"qrc:/bench/list.qml"_s));
-        list.reset(qobject_cast<QQuickItem *>(component.create()));
-        if (!list)
-            qFatal("the list does not load: %s", qPrintable(component.errorString()));
-        list->setParentItem(window.contentItem());
-        window.resize(800, 800);
-        window.show();
+    explicit Screen(bool realRows) {
+        if (realRows) {
+            rows = std::make_unique<plix::app::test::RowHarness>();
+            window = &rows->view();
+            list.reset(rows->createFromText(kRealRowsQml));
+            if (!list)
+                qFatal("the list does not load: %s", qPrintable(rows->errors.join(u'\n')));
+        } else {
+            engine = std::make_unique<QQmlEngine>();
+            ownWindow = std::make_unique<QQuickWindow>();
+            window = ownWindow.get();
+            QQmlComponent component(engine.get());
+            component.setData(kListQml, QUrl(u"qrc:/bench/list.qml"_s));
+            list.reset(qobject_cast<QQuickItem *>(component.create()));
+            if (!list)
+                qFatal("the list does not load: %s", qPrintable(component.errorString()));
+            list->setParentItem(window->contentItem());
+        }
+        window->resize(800, 800);
+        window->show();
         waitForFrame();
     }
     ~Screen() { list->setProperty("model", QVariant()); }
 
     void waitForFrame() {
         bool swapped = false;
-        auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
-        window.requestUpdate();
+        auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+        window->requestUpdate();
         QElapsedTimer limit;
         limit.start();
         while (!swapped && limit.elapsed() < 5000)
@@ -146,7 +172,7 @@ void seedParticipants(plix::ConversationStore &store, const QString &id) {
 }
 
 void BM_OpenCachedConversationOf10000ToFirstFrame(benchmark::State &state) {
-    Screen screen;
+    Screen screen(state.range(0) != 0);
     plix::ConversationStore store;
     const QString id = u"c-open"_s;
     auto release = store.markOpen(id);
@@ -161,10 +187,10 @@ void BM_OpenCachedConversationOf10000ToFirstFrame(benchmark::State &state) {
         screen.list->setProperty("model", QVariant());
     }
 }
-BENCHMARK(BM_OpenCachedConversationOf10000ToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCachedConversationOf10000ToFirstFrame)->ArgName("realRows")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RealtimeMessageToItsRow(benchmark::State &state) {
-    Screen screen;
+    Screen screen(state.range(0) != 0);
     plix::ConversationStore store;
     const QString id = u"c-live"_s;
     auto release = store.markOpen(id);
@@ -191,11 +217,11 @@ void BM_RealtimeMessageToItsRow(benchmark::State &state) {
     state.counters["toFrameMs"] = benchmark::Counter(toFrameMs / double(state.iterations()));
     state.counters["mergeAndRowsUs"] = benchmark::Counter(modelUs / double(state.iterations()));
 }
-BENCHMARK(BM_RealtimeMessageToItsRow)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RealtimeMessageToItsRow)->ArgName("realRows")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_TwentyConversationsOfAThousandOpenedAndScrolledToTheirStart(benchmark::State &state) {
     for (auto _ : state) {
-        Screen screen;
+        Screen screen(state.range(0) != 0);
         plix::ConversationStore store;
         const double before = pssMib();
         for (int c = 0; c < 20; ++c) {
@@ -217,7 +243,7 @@ void BM_TwentyConversationsOfAThousandOpenedAndScrolledToTheirStart(benchmark::S
         state.counters["pssGrowthMiB"] = benchmark::Counter(pssMib() - before);
     }
 }
-BENCHMARK(BM_TwentyConversationsOfAThousandOpenedAndScrolledToTheirStart)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwentyConversationsOfAThousandOpenedAndScrolledToTheirStart)->ArgName("realRows")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -181,6 +181,9 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     // The companion is built first and goes last, so its source outlives the notifier.
     f.add<NotifyFeature>(services, inbox, f.get<PrivacyFeature>()).setCompanion(&companion.notifications());
     f.add<ReactionsFeature>(services, session.auth(), inbox, *c.launch, options.urlLauncher, options.profileDir);
+    // The chat's rows draw cards and reaction pills; reacting goes through the chat's cache.
+    f.get<ChatFeature>().setCards(&f.get<CardsFeature>().presenter());
+    f.get<ChatFeature>().setReactions(&f.get<ReactionsFeature>());
 
     c.theme.installFontFallbacks();
     // Text that names no face would otherwise ask for the system's sans-serif

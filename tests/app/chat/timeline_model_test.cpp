@@ -242,3 +242,99 @@ TEST(TimelineModel, ANewMessageContinuesTheRunOrOpensANewOneAfterAPause) {
 
 } // namespace
 } // namespace plix::app
+
+namespace plix::app {
+namespace {
+
+// A card source standing in for the cards' presenter: the trees it was
+// handed, and what it draws for each message.
+struct FakeCards {
+    QList<QStringList> reads;
+    QHash<QString, QVariant> trees;
+    TimelineModel::Decorations decorations() {
+        return {.readCards =
+                    [this](const QString &, const QList<ImMessage> &records) {
+                        QStringList ids;
+                        for (const ImMessage &r : records)
+                            ids << r.messageId;
+                        reads << ids;
+                    },
+                .card = [this](const ImMessage &r) { return trees.value(r.messageId); },
+                .reactions = {}};
+    }
+};
+
+ImMessage withCard(ImMessage record) {
+    record.displayPayload->insert(u"attachedCard"_s, QJsonObject{{u"data"_s, QJsonObject{}}});
+    return record;
+}
+
+TEST(TimelineModel, ACardIsReadOncePerCopyAndItsRowFollowsItsTree) {
+    Fixture f;
+    auto release = f.store.markOpen(kId);
+    const ImMessage carded = withCard(recordAt(1, kStart, u"p-agent"_s));
+    f.store.seed(kId, {carded, recordAt(2, kStart + 1000)}, false);
+    FakeCards cards;
+    const QVariantMap tree{{u"root"_s, QVariantMap{{u"type"_s, u"Text"_s}}}};
+    cards.trees.insert(carded.messageId, tree);
+    TimelineModel model(kId, f.store, texts(), nullptr, {}, cards.decorations());
+    const auto rowOf = [&] { return model.index(model.rowOfMessage(carded.messageId)); };
+
+    EXPECT_EQ(cards.reads, (QList<QStringList>{{carded.messageId}}));
+    EXPECT_EQ(model.data(rowOf(), TimelineModel::KindRole).toString(), u"card"_s);
+    EXPECT_EQ(model.data(rowOf(), TimelineModel::CardRole), QVariant(tree));
+    // Recomposing the same copy (another language) reads nothing again.
+    model.refreshTexts(texts());
+    EXPECT_EQ(cards.reads.size(), 1);
+
+    // The tree goes: the row is its text again, told for those roles alone.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    cards.trees.clear();
+    model.refreshCards({carded.messageId, u"elsewhere"_s});
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex(), rowOf());
+    EXPECT_EQ(changed[0][2].value<QList<int>>(), (QList<int>{TimelineModel::CardRole, TimelineModel::KindRole}));
+    EXPECT_EQ(model.data(rowOf(), TimelineModel::KindRole).toString(), u"text"_s);
+    EXPECT_FALSE(model.data(rowOf(), TimelineModel::CardRole).isValid());
+
+    // A later build keeps the new state, and a new copy is read again.
+    f.store.mergeRecord(recordAt(3, kStart + 2000));
+    EXPECT_EQ(model.data(rowOf(), TimelineModel::KindRole).toString(), u"text"_s);
+    ImMessage edited = carded;
+    edited.currentVersion = 2;
+    cards.trees.insert(carded.messageId, tree);
+    f.store.mergeRecord(edited);
+    EXPECT_EQ(cards.reads.size(), 2);
+    EXPECT_EQ(model.data(rowOf(), TimelineModel::KindRole).toString(), u"card"_s);
+}
+
+TEST(TimelineModel, ReactionPillsAreDrawnForTheUserAndRedrawnWhenTheDirectoryChanges) {
+    Fixture f;
+    ImMessage record = recordAt(1, kStart);
+    record.reactions = QList<ImReaction>{{.reactionTypeId = u"heart"_s, .count = 2}};
+    f.store.seed(kId, {record}, false);
+    QString label = u"v1"_s;
+    QStringList askedFor;
+    TimelineModel::Decorations decorations{
+        .reactions = [&](const QList<ImReaction> &reactions, const QString &me) {
+            askedFor << me;
+            return QVariantList{QVariantMap{{u"type"_s, reactions.front().reactionTypeId}, {u"emoji"_s, label}}};
+        }};
+    TimelineModel model(kId, f.store, texts(), nullptr, {}, std::move(decorations));
+    const QModelIndex row = model.index(model.rowOfMessage(record.messageId));
+    const auto emoji = [&] {
+        return model.data(row, TimelineModel::ReactionsRole).toList().value(0).toMap().value(u"emoji"_s);
+    };
+    EXPECT_EQ(emoji(), u"v1"_s);
+    EXPECT_EQ(askedFor, QStringList{u"p-me"_s});
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    label = u"v2"_s;
+    model.refreshReactions();
+    EXPECT_EQ(emoji(), u"v2"_s);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex(), row);
+}
+
+} // namespace
+} // namespace plix::app

@@ -3,6 +3,7 @@
 import QtQuick
 import Plix.App
 import "../../components"
+import "rows"
 
 Rectangle {
     id: screen
@@ -51,8 +52,11 @@ Rectangle {
         model: screen.view.model
         verticalLayoutDirection: ListView.BottomToTop
         reuseItems: true
-        delegate: TimelineFallbackRow {
-            width: list.width
+        delegate: MessageRow {
+            id: messageRow
+            onLinkActivated: url => Reactions.openLink(url, messageRow.messageId)
+            onReactionToggled: (messageId, type) => Reactions.react(messageId, type)
+            onCardActionTriggered: (messageId, action) => Cards.trigger(screen.route.params.conversationId, messageId, action)
         }
         onCountChanged: {
             const row = screen.view.targetRow()

@@ -7,6 +7,8 @@ import QtQuick
 import Plix.App
 import "../../components"
 import "../companion"
+import "rows"
+import "../reactions"
 
 Rectangle {
     id: screen
@@ -139,9 +141,18 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: false
         focus: true
-        delegate: TimelineFallbackRow {
-            width: timeline.width
+        // No row is current until the keyboard moves to one, so the newest
+        // message does not wear the focus mark.
+        currentIndex: -1
+        delegate: MessageRow {
+            id: messageRow
+            onMenuRequested: (messageId, at) => screen.openMenu(messageId, at)
+            onLinkActivated: url => Reactions.openLink(url, messageRow.messageId)
+            onReactionToggled: (messageId, type) => Reactions.react(messageId, type)
+            onCardActionTriggered: (messageId, action) => Cards.trigger(screen.conversationId, messageId, action)
         }
+        Accessible.role: Accessible.List
+        Accessible.name: screen.view !== null ? screen.view.title : ""
 
         function nearOldest() {
             return count === 0 || indexAt(width / 2, contentY + 2) >= count - 8 || atYBeginning
@@ -157,8 +168,29 @@ Rectangle {
             if (screen.view.detached && screen.view.hasMoreNewer && nearNewest())
                 screen.view.loadNewer()
         }
-        onContentYChanged: pageIfNeeded()
-        onCountChanged: pageIfNeeded()
+        // The messages on screen, told once the list rests a moment.
+        function reportOnScreen() {
+            if (!screen.view)
+                return
+            const newest = indexAt(width / 2, contentY + height - 2)
+            const oldest = indexAt(width / 2, contentY + 2)
+            screen.view.setRowsOnScreen(newest >= 0 ? newest : 0, oldest >= 0 ? oldest : count - 1)
+        }
+        onContentYChanged: {
+            pageIfNeeded()
+            onScreenTimer.restart()
+        }
+        onCountChanged: {
+            pageIfNeeded()
+            onScreenTimer.restart()
+        }
+        onHeightChanged: onScreenTimer.restart()
+
+        Timer {
+            id: onScreenTimer
+            interval: 150
+            onTriggered: timeline.reportOnScreen()
+        }
 
         Keys.onPressed: event => {
             if (event.key === Qt.Key_PageUp) {
@@ -237,6 +269,57 @@ Rectangle {
             glyph: "message-circle"
             title: I18n.text("chat.gone", I18n.revision)
             body: I18n.text("chat.goneBody", I18n.revision)
+        }
+    }
+
+    // The menu a row asked for, with what its message allows.
+    function openMenu(messageId, at) {
+        if (!screen.view || messageId.length === 0)
+            return
+        const flags = screen.view.menuFlags(messageId)
+        menu.canCopy = !!flags.canCopy
+        menu.canReact = !!flags.canReact
+        menu.canDelete = !!flags.canDelete
+        menu.canUnsend = !!flags.canReact && Compose.canUnsend(screen.conversationId, messageId)
+        // Replying needs the composer's quote, which it does not take yet.
+        menu.canReply = false
+        menu.canReedit = false
+        menu.openAt(messageId, screen.mapFromItem(null, at.x, at.y))
+    }
+
+    MessageMenu {
+        id: menu
+        z: 10
+        onCopyRequested: id => screen.view.copyMessage(id)
+        onUnsendRequested: id => Compose.confirmUnsend(screen.conversationId, id)
+        onDeleteRequested: id => Compose.confirmDelete(screen.conversationId, [id])
+        onReactionPicked: (id, type) => Reactions.react(id, type)
+        onMoreReactionsRequested: id => {
+            picker.messageId = id
+            picker.active = true
+        }
+        onClosed: timeline.forceActiveFocus()
+    }
+
+    // Every reaction, over the chat, for the message "More reactions" was chosen on.
+    MouseArea {
+        anchors.fill: parent
+        z: 11
+        visible: picker.active
+        onClicked: picker.active = false
+    }
+    Loader {
+        id: picker
+        property string messageId: ""
+        z: 12
+        anchors.centerIn: parent
+        active: false
+        sourceComponent: ReactionPicker {
+            onPicked: type => {
+                Reactions.react(picker.messageId, type)
+                picker.active = false
+            }
+            onClosed: picker.active = false
         }
     }
 }

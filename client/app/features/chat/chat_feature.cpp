@@ -4,6 +4,8 @@
 #include "app/features/chat/chat_search_view.h"
 #include "app/features/chat/chat_view.h"
 #include "app/features/chat/timeline_model.h"
+#include "app/features/cards/card_presenter.h"
+#include "app/features/reactions/reactions_feature.h"
 #include "app/features/inbox/inbox_feature.h"
 #include "app/i18n/locale_store.h"
 #include "app/nav/router.h"
@@ -14,6 +16,7 @@
 #include "core/chat/chat_timeline.h"
 #include "core/chat/conversation_store.h"
 #include "core/chat/pending_messages.h"
+#include "core/chat/store_reaction_host.h"
 #include "core/chat/timeline_service.h"
 #include "core/im/im_outbox_event.h"
 #include "core/inbox/conversation_list_store.h"
@@ -72,6 +75,7 @@ QString titleOf(const ConversationListStore &list, const QString &conversationId
 
 ChatFeature::ChatFeature(AppServices &services, InboxFeature &inbox)
     : services_(services), inbox_(inbox), service_(std::make_unique<ImTimelineService>(inbox.im())),
+      reactionHost_(std::make_unique<StoreReactionHost>(inbox.cache())),
       subscriptions_(std::make_unique<Subscriptions>()) {
     RealtimeManager &realtime = services_.realtime;
     subscriptions_->outbox = realtime.onEvent(u"im.outbox"_s, [this](const QJsonValue &data, const WsEnvelope &) {
@@ -104,6 +108,47 @@ ChatFeature::~ChatFeature() = default;
 ConversationStore &ChatFeature::store() const { return inbox_.cache(); }
 
 void ChatFeature::setPendingSource(PendingMessagesSource *pending) { pending_ = pending; }
+
+void ChatFeature::setCards(CardPresenter *cards) { cards_ = cards; }
+
+void ChatFeature::setReactions(ReactionsFeature *reactions) {
+    reactions_ = reactions;
+    if (reactions_)
+        reactions_->setReactionHost(reactionHost_.get());
+}
+
+std::unique_ptr<TimelineModel> ChatFeature::makeModel(const QString &conversationId, PendingMessagesSource *pending,
+                                                      std::function<const MessageList *()> source) {
+    TimelineModel::Decorations decorations;
+    if (cards_) {
+        decorations.readCards = [cards = cards_](const QString &id, const QList<ImMessage> &records) {
+            if (cards)
+                cards->messagesRead(id, records);
+        };
+        decorations.card = [cards = cards_](const ImMessage &record) {
+            return cards ? cards->treeFor(record) : QVariant();
+        };
+    }
+    if (reactions_) {
+        decorations.reactions = [reactions = reactions_](const QList<ImReaction> &list, const QString &me) {
+            return reactions ? reactions->pills(list, me) : QVariantList();
+        };
+    }
+    auto model = std::make_unique<TimelineModel>(conversationId, store(),
+                                                 modelTexts(services_.locale, services_.clock), pending,
+                                                 std::move(source), std::move(decorations));
+    TimelineModel *rows = model.get();
+    if (cards_) {
+        connect(cards_, &CardPresenter::treesChanged, rows,
+                [rows, conversationId](const QString &id, const QStringList &messageIds) {
+                    if (id == conversationId)
+                        rows->refreshCards(messageIds);
+                });
+    }
+    if (reactions_)
+        connect(reactions_, &ReactionsFeature::reactionsChanged, rows, &TimelineModel::refreshReactions);
+    return model;
+}
 
 void ChatFeature::forEachOpen(const std::function<void(ChatView &)> &f) const {
     std::erase_if(views_, [](const QPointer<ChatView> &view) { return view.isNull(); });
@@ -142,14 +187,19 @@ ChatView *ChatFeature::openScreen(QObject *screen, const QString &conversationId
                          .maxSyncAttempts = realtime.getSyncMaxAttempts(),
                          .stillListed =
                              [groups = QPointer(&inbox_.groups())](QString id) { return stillListed(groups, id); }});
-    auto model = std::make_unique<TimelineModel>(conversationId, store(),
-                                                 modelTexts(services_.locale, services_.clock), pending_.data());
+    auto model = makeModel(conversationId, pending_.data());
     std::optional<ChatView::Unread> unread;
     if (const auto snapshot = inbox_.list().unreadSnapshot(conversationId); snapshot && snapshot->count > 0)
         unread = ChatView::Unread{snapshot->count, snapshot->newestSeq};
     auto *view = new ChatView(conversationId, titleOf(inbox_.list(), conversationId), std::move(timeline),
                               std::move(model), [activity = &services_.activity] { return activity->isActive(); },
                               unread);
+    if (cards_) {
+        view->setOnScreenHook([cards = cards_, conversationId](const QStringList &ids) {
+            if (cards)
+                cards->setVisible(conversationId, ids, u"chat"_s);
+        });
+    }
     views_.push_back(view);
     if (jumpOnOpen_ && jumpOnOpen_->first == conversationId)
         view->jumpToSeq(std::exchange(jumpOnOpen_, std::nullopt)->second);
@@ -159,9 +209,7 @@ ChatView *ChatFeature::openScreen(QObject *screen, const QString &conversationId
 ChatHistoryView *ChatFeature::openHistory(QObject *screen, const QString &conversationId, double seq) {
     auto history = std::make_unique<ChatHistory>(conversationId, qint64(seq), *service_, store());
     ChatHistory *window = history.get();
-    auto model = std::make_unique<TimelineModel>(conversationId, store(),
-                                                 modelTexts(services_.locale, services_.clock), nullptr,
-                                                 [window] { return &window->messages(); });
+    auto model = makeModel(conversationId, nullptr, [window] { return &window->messages(); });
     auto *view = new ChatHistoryView(std::move(history), std::move(model));
     return ownedByScreen(view, screen);
 }

@@ -5,6 +5,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -12,7 +13,9 @@
 
 namespace plix {
 class ConversationStore;
+class MessageList;
 class PendingMessagesSource;
+class StoreReactionHost;
 class TimelineService;
 }
 
@@ -20,8 +23,11 @@ namespace plix::app {
 
 class ChatHistoryView;
 class ChatSearchView;
+class CardPresenter;
 class ChatView;
 class InboxFeature;
+class ReactionsFeature;
+class TimelineModel;
 struct AppServices;
 
 // The chat screens: each open conversation's timeline over the inbox's
@@ -35,6 +41,11 @@ public:
 
     // Unsent messages shown after the records; given by the sending side.
     void setPendingSource(PendingMessagesSource *pending);
+    // The rows' cards: read from every record merged, drawn, kept fresh
+    // while on screen. Set before any chat opens.
+    void setCards(CardPresenter *cards);
+    // The rows' reaction pills; reacting reads and writes this feature's cache.
+    void setReactions(ReactionsFeature *reactions);
     ConversationStore &store() const;
 
     // A chat screen's view-model, owned by `screen`; one per screen: asked
@@ -48,11 +59,16 @@ public:
 
 private:
     void forEachOpen(const std::function<void(ChatView &)> &f) const;
+    std::unique_ptr<TimelineModel> makeModel(const QString &conversationId, PendingMessagesSource *pending,
+                                             std::function<const MessageList *()> source = {});
 
     AppServices &services_;
     InboxFeature &inbox_;
     std::unique_ptr<TimelineService> service_;
     QPointer<PendingMessagesSource> pending_;
+    QPointer<CardPresenter> cards_;
+    QPointer<ReactionsFeature> reactions_;
+    std::unique_ptr<StoreReactionHost> reactionHost_;
     mutable std::vector<QPointer<ChatView>> views_;
     // A search result asked for, to land on once its chat is shown again.
     std::optional<std::pair<QString, qint64>> jumpOnOpen_;

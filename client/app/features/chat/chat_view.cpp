@@ -4,6 +4,10 @@
 #include "core/chat/chat_timeline.h"
 #include "core/chat/conversation_store.h"
 #include "core/chat/unread_anchor.h"
+#include "core/messages/message_readers.h"
+
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 
 using namespace Qt::StringLiterals;
 
@@ -56,7 +60,48 @@ void ChatView::jumpToFirstUnread() {
         jumpToSeq(*firstUnreadSeq_);
 }
 
-ChatView::~ChatView() = default;
+ChatView::~ChatView() {
+    if (onScreen_ && !onScreenIds_.isEmpty())
+        onScreen_({});
+}
+
+void ChatView::setRowsOnScreen(int first, int last) {
+    QStringList ids;
+    const int count = model_->rowCount();
+    const int from = std::max(0, std::min(first, last));
+    const int to = std::min(count - 1, std::max(first, last));
+    for (int i = from; shown_ && first >= 0 && last >= 0 && i <= to; ++i) {
+        const TimelineRow &row = model_->row(i);
+        if (!row.messageId.isEmpty() && !row.bodyKind.isEmpty() && row.sendState.isEmpty())
+            ids << row.messageId;
+    }
+    if (ids == onScreenIds_)
+        return;
+    onScreenIds_ = ids;
+    if (onScreen_)
+        onScreen_(ids);
+}
+
+QVariantMap ChatView::menuFlags(const QString &messageId) const {
+    const int at = model_->rowOfMessage(messageId);
+    if (at < 0)
+        return {};
+    const TimelineRow &row = model_->row(at);
+    // Only messages the service accepted can be acted on; lines are not messages.
+    const bool accepted = row.sendState.isEmpty() && !row.bodyKind.isEmpty();
+    const bool written = row.bodyKind == u"text"_s || row.bodyKind == u"markdown"_s;
+    return {{u"canCopy"_s, accepted && written && !messageText(*row.source).isEmpty()},
+            {u"canReact"_s, accepted},
+            {u"canDelete"_s, accepted}};
+}
+
+bool ChatView::copyMessage(const QString &messageId) const {
+    if (!menuFlags(messageId).value(u"canCopy"_s).toBool())
+        return false;
+    const TimelineRow &row = model_->row(model_->rowOfMessage(messageId));
+    QGuiApplication::clipboard()->setText(messageText(*row.source));
+    return true;
+}
 
 QObject *ChatView::model() const { return model_.get(); }
 
@@ -83,6 +128,8 @@ void ChatView::setShown(bool shown) {
     if (shown_ == shown)
         return;
     shown_ = shown;
+    if (!shown)
+        setRowsOnScreen(-1, -1);
     updateReading();
     emit changed();
 }

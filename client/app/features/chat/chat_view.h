@@ -8,6 +8,8 @@
 #include "app/nav/screen_view_model.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
 
 #include <memory>
 #include <optional>
@@ -71,6 +73,16 @@ public:
     // The window's activity changed.
     void windowActivityChanged();
 
+    // Told the messages on screen (an empty list when the screen goes).
+    void setOnScreenHook(std::function<void(const QStringList &messageIds)> hook) { onScreen_ = std::move(hook); }
+    // The list shows rows `first` to `last` (either order, -1: none).
+    Q_INVOKABLE void setRowsOnScreen(int first, int last);
+    // What the message menu may offer for a shown message, beside what the
+    // sending side decides (unsend): {canCopy, canReact, canDelete}.
+    Q_INVOKABLE QVariantMap menuFlags(const QString &messageId) const;
+    // Puts the message's text (its Markdown source) on the clipboard.
+    Q_INVOKABLE bool copyMessage(const QString &messageId) const;
+
 signals:
     void changed();
     void jumped(int row);
@@ -90,6 +102,8 @@ private:
     std::optional<Unread> unread_;
     std::optional<qint64> firstUnreadSeq_;
     bool unreadJumpUsed_ = false;
+    std::function<void(const QStringList &)> onScreen_;
+    QStringList onScreenIds_;
 };
 
 } // namespace plix::app

@@ -47,16 +47,25 @@ QString quoteState(QuoteState state) {
 bool sameRow(const TimelineRow &a, const TimelineRow &b) {
     return a.key == b.key && a.source.sharesWith(b.source) && a.showSender == b.showSender
         && a.highlighted == b.highlighted && a.sendState == b.sendState && a.uploadProgress == b.uploadProgress
-        && a.text == b.text && a.timeText == b.timeText;
+        && a.text == b.text && a.timeText == b.timeText && a.kind == b.kind && a.reactions == b.reactions
+        && a.card == b.card;
+}
+
+// A record whose display payload carries a card (also a hidden one, which
+// the card's side decides about).
+bool carriesCard(const ImMessage &record) {
+    return record.displayPayload && !record.isTerminal()
+        && record.displayPayload->value(u"attachedCard"_s).isObject();
 }
 
 } // namespace
 
 TimelineModel::TimelineModel(QString conversationId, ConversationStore &store, Texts texts,
                              PendingMessagesSource *pending, std::function<const MessageList *()> source,
-                             QObject *parent)
+                             Decorations decorations, QObject *parent)
     : QAbstractListModel(parent), conversationId_(std::move(conversationId)), store_(store),
-      texts_(std::move(texts)), pending_(pending), source_(std::move(source)) {
+      texts_(std::move(texts)), pending_(pending), source_(std::move(source)),
+      decorations_(std::move(decorations)) {
     connect(&store_, &ConversationStore::changed, this, [this](const QString &id) {
         if (id == conversationId_ && !source_)
             rebuild();
@@ -161,9 +170,55 @@ void TimelineModel::setUnreadDivider(std::optional<qint64> seq) {
 void TimelineModel::refreshTexts(Texts texts) {
     texts_ = std::move(texts);
     formatter_.reset();
+    recomposeAll();
+}
+
+void TimelineModel::refreshReactions() {
+    recomposeAll();
+}
+
+void TimelineModel::recomposeAll() {
     composed_.clear();
     built_.clear();
     rebuild();
+}
+
+void TimelineModel::refreshCards(const QStringList &messageIds) {
+    if (!decorations_.card)
+        return;
+    const QSet<QString> ids(messageIds.begin(), messageIds.end());
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const RowPtr old = rows_[i];
+        if (!ids.contains(old->messageId) || old->bodyKind.isEmpty() || !old->sendState.isEmpty())
+            continue;
+        auto next = std::make_shared<TimelineRow>(*old);
+        fillCard(*next, old->source);
+        if (next->card == old->card && next->kind == old->kind)
+            continue;
+        // Every place that keeps the old row takes the new one, so the next
+        // build reuses it rather than the stale tree.
+        for (Built &b : built_) {
+            if (b.row == old)
+                b.row = next;
+        }
+        if (auto known = composed_.find(old->messageId); known != composed_.end()) {
+            auto composed = std::make_shared<TimelineRow>(**known);
+            composed->card = next->card;
+            composed->kind = next->kind;
+            *known = std::move(composed);
+        }
+        const bool kindChanged = next->kind != old->kind;
+        rows_[i] = std::move(next);
+        QList<int> roles{CardRole};
+        if (kindChanged)
+            roles << KindRole;
+        emit dataChanged(index(int(i)), index(int(i)), roles);
+    }
+}
+
+void TimelineModel::fillCard(TimelineRow &row, const SharedMessage &record) const {
+    row.card = decorations_.card(*record);
+    row.kind = row.card.isValid() ? u"card"_s : row.bodyKind;
 }
 
 TimelineModel::~TimelineModel() = default;
@@ -291,7 +346,10 @@ TimelineRow TimelineModel::composeRecord(const SharedMessage &shared) const {
         row.kind = u"unsupported"_s;
         row.text = texts_.translate(u"chat.unsupported");
     }
-    if (record.reactions) {
+    if (record.reactions && decorations_.reactions) {
+        const auto *people = store_.participants(conversationId_);
+        row.reactions = decorations_.reactions(*record.reactions, people ? people->myParticipantId : QString());
+    } else if (record.reactions) {
         const auto *people = store_.participants(conversationId_);
         const QString me = people ? people->myParticipantId : QString();
         for (const ImReaction &reaction : *record.reactions) {
@@ -303,6 +361,15 @@ TimelineRow TimelineModel::composeRecord(const SharedMessage &shared) const {
                                              {u"count"_s, reaction.count},
                                              {u"mine"_s, mine}});
         }
+    }
+    row.bodyKind = row.kind;
+    if (decorations_.card && carriesCard(record)) {
+        const auto read = cardsRead_.constFind(record.messageId);
+        if (decorations_.readCards && (read == cardsRead_.constEnd() || !read->sharesWith(shared))) {
+            cardsRead_.insert(record.messageId, shared);
+            decorations_.readCards(conversationId_, {record});
+        }
+        fillCard(row, shared);
     }
     if (record.quotedMessage) {
         const ImQuotedMessage &quote = *record.quotedMessage;

@@ -34,6 +34,8 @@ struct TimelineRow {
     QString key;
     SharedMessage source; // the record this row shows (shared, so changes are seen)
     QString kind;
+    // The kind without its card: what the row is when no card draws.
+    QString bodyKind;
     QString messageId;
     QString clientMessageId;
     QString text;
@@ -88,12 +90,22 @@ public:
         std::function<qint64()> nowMs;
     };
 
+    // What other features lay over a record's row. `readCards` is handed each
+    // record copy carrying a card once, before `card` is asked for its render
+    // tree (invalid: nothing to draw, the row keeps its body). `reactions`
+    // draws a message's pills for the user's participant id.
+    struct Decorations {
+        std::function<void(const QString &conversationId, const QList<ImMessage> &records)> readCards;
+        std::function<QVariant(const ImMessage &record)> card;
+        std::function<QVariantList(const QList<ImReaction> &reactions, const QString &ownParticipantId)> reactions;
+    };
+
     // `store` (and `pending`, when given) must outlive the model. The rows
     // come from the store's shown window, or from `source` when given (a
     // read-only window kept elsewhere, which calls refresh() on changes).
     TimelineModel(QString conversationId, ConversationStore &store, Texts texts,
                   PendingMessagesSource *pending = nullptr, std::function<const MessageList *()> source = {},
-                  QObject *parent = nullptr);
+                  Decorations decorations = {}, QObject *parent = nullptr);
     ~TimelineModel() override;
 
     void refresh() { rebuild(); }
@@ -110,6 +122,11 @@ public:
     void setUnreadDivider(std::optional<qint64> seq);
     // The language changed: every row's texts are composed again.
     void refreshTexts(Texts texts);
+    // The cards of these messages changed: their rows take the new trees
+    // (the card and, when a card appears or goes, the kind).
+    void refreshCards(const QStringList &messageIds);
+    // The reaction directory changed: every row's pills are drawn again.
+    void refreshReactions();
     const TimelineRow &row(int i) const { return *rows_[size_t(i)]; }
 
 private:
@@ -117,12 +134,17 @@ private:
     TimelineRow composeRecord(const SharedMessage &record) const;
     TimelineRow composePending(const PendingMessage &pending) const;
     void fillSender(TimelineRow &row, const QString &participantId) const;
+    void fillCard(TimelineRow &row, const SharedMessage &record) const;
+    void recomposeAll();
 
     QString conversationId_;
     ConversationStore &store_;
     Texts texts_;
     QPointer<PendingMessagesSource> pending_;
     std::function<const MessageList *()> source_;
+    Decorations decorations_;
+    // The copy of each card-carrying record last handed to readCards.
+    mutable QHash<QString, SharedMessage> cardsRead_;
     using RowPtr = std::shared_ptr<const TimelineRow>;
     // What the last build made of the shown list's record at each position:
     // the record (by address: rows hold it, so an unchanged copy keeps it),

@@ -19,6 +19,9 @@ Item {
     property bool canDelete: false
     property bool canReact: false
     property int highlighted: 0
+    // Where the menu was asked for; the panel stays in the window as its
+    // entries and quick reactions lay out.
+    property point requested
 
     signal copyRequested(string messageId)
     signal replyRequested(string messageId)
@@ -50,8 +53,7 @@ Item {
             return false
         }
         highlighted = 0
-        panel.x = Math.max(8, Math.min(at.x, width - panel.width - 8))
-        panel.y = Math.max(8, Math.min(at.y, height - panel.height - 8))
+        requested = at
         panel.forceActiveFocus()
         return true
     }
@@ -85,6 +87,8 @@ Item {
     Rectangle {
         id: panel
         objectName: "messageMenu"
+        x: Math.max(8, Math.min(menu.requested.x, menu.width - width - 8))
+        y: Math.max(8, Math.min(menu.requested.y, menu.height - height - 8))
         width: Math.max(200, quick.item ? (quick.item as Item).implicitWidth + 12 : 0)
         height: layout.implicitHeight + 12
         radius: 12
