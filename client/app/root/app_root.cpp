@@ -172,14 +172,15 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     f.add<CardsFeature>(services, session.auth(), inbox);
     f.add<CompanionFeature>(services, session.auth(), inbox);
     auto &frame = f.add<FrameFeature>(services, session.auth(), *c.launch, inbox);
-    f.add<ChatFeature>(services, inbox);
     f.add<OnboardingFeature>(services, session.auth(), frame);
     f.add<SettingsFeature>(services, session.auth());
     f.add<SearchFeature>(services, inbox);
-    f.add<AttachmentsFeature>(services, options.profileDir);
-    f.add<ComposeFeature>(services, session.auth(), inbox);
+    auto &attachments = f.add<AttachmentsFeature>(services, options.profileDir);
+    auto &compose = f.add<ComposeFeature>(services, session.auth(), inbox, attachments);
     f.add<NotifyFeature>(services, inbox, f.get<PrivacyFeature>());
-    f.add<ReactionsFeature>(services, session.auth(), inbox, *c.launch, options.urlLauncher, options.profileDir);
+    auto &reactions =
+        f.add<ReactionsFeature>(services, session.auth(), inbox, *c.launch, options.urlLauncher, options.profileDir);
+    f.add<ChatFeature>(services, inbox, compose, reactions);
 
     c.theme.installFontFallbacks();
     // Text that names no face would otherwise ask for the system's sans-serif

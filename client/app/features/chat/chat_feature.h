@@ -21,7 +21,9 @@ namespace plix::app {
 class ChatHistoryView;
 class ChatSearchView;
 class ChatView;
+class ComposeFeature;
 class InboxFeature;
+class ReactionsFeature;
 struct AppServices;
 
 // The chat screens: each open conversation's timeline over the inbox's
@@ -30,7 +32,10 @@ struct AppServices;
 class ChatFeature final : public QObject, public Feature {
     Q_OBJECT
 public:
-    ChatFeature(AppServices &services, InboxFeature &inbox);
+    // The sending side shows its unsent messages in the timeline and writes
+    // what the service accepted, unsent or deleted into the store; the
+    // sticker panel sends through it.
+    ChatFeature(AppServices &services, InboxFeature &inbox, ComposeFeature &compose, ReactionsFeature &reactions);
     ~ChatFeature() override;
 
     // Unsent messages shown after the records; given by the sending side.
@@ -47,6 +52,7 @@ public:
     ChatView *openView(const QString &conversationId) const;
 
 private:
+    void attachSending(ComposeFeature &compose, ReactionsFeature &reactions);
     void forEachOpen(const std::function<void(ChatView &)> &f) const;
 
     AppServices &services_;
