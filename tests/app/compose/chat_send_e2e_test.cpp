@@ -158,9 +158,13 @@ TEST_F(ChatSendEndToEnd, EnterShowsTheEchoAsTheNewestRowWhichBecomesTheStoredRec
     std::printf("enter to the first frame with the echo row: %lld ms\n", drawnMs);
     shots(*app, u"pending"_s);
 
-    // Accepted: the same place shows the service's record, and only it.
+    // Accepted: the same row shows the service's record, and only it.
+    bool echoRowRemoved = false;
+    QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, app->window().view(),
+                     [&](const QModelIndex &, int first) { echoRowRemoved = echoRowRemoved || first == 0; });
     ASSERT_TRUE(waitUntil([&] { return model.rowCount() > 0 && !model.row(0).messageId.isEmpty(); }, 10'000));
     EXPECT_EQ(rowsWithText(model, text), QList<int>{0});
+    EXPECT_FALSE(echoRowRemoved) << "the echo's row changes in place";
     EXPECT_TRUE(model.row(0).sendState.isEmpty());
     EXPECT_TRUE(app->root().feature<plix::app::ComposeFeature>().sender().pending(conversation).isEmpty());
     EXPECT_EQ(stored().count(text), 1);

@@ -74,6 +74,7 @@ Rectangle {
         delegate: MessageRow {
             width: timeline.width
             onRetryRequested: clientMessageId => Compose.retry(clientMessageId)
+            onDiscardRequested: clientMessageId => Compose.discard(clientMessageId)
         }
 
         function nearOldest() {
