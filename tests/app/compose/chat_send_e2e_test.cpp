@@ -259,6 +259,12 @@ TEST_F(ChatSendEndToEnd, APhotoDroppedOnTheChatShowsItsProgressAndIsInTheTimelin
     EXPECT_EQ(tray->count(), 0);
     EXPECT_EQ(model.row(0).media.value(u"width"_s).toInt(), 300);
     EXPECT_EQ(stored().count(u"[image]"_s), 1);
+    // The service processes it: the row's picture becomes ready.
+    EXPECT_TRUE(waitUntil([&] {
+        return model.rowCount() > 0 && model.row(0).media.value(u"state"_s).toString() == u"ready"_s
+            && !model.row(0).media.value(u"url"_s).toString().isEmpty();
+    }, 10'000));
+    shots(*app, u"photo-sent"_s);
 }
 
 } // namespace
