@@ -120,7 +120,11 @@ Messages::NewMessage MessageSends::check(const QString &userNo, const QJsonObjec
             throw ApiError::badRequest(u"The message is too long."_s);
         }
         out.preview = text.left(200);
-    } else if (out.messageType == u"IMAGE") {
+    } else {
+        // As the seeded media messages read in the conversation list.
+        out.preview = u"["_s + out.messageType.toLower() + u"]"_s;
+    }
+    if (out.messageType == u"IMAGE") {
         // An image from storage is the service's to process: it is stored
         // pending (no address yet) and made ready shortly after.
         QJsonObject image = out.payload.value(u"image"_s).toObject();
