@@ -10,6 +10,7 @@
 #include "app/features/chat/chat_feature.h"
 #include "app/features/chat/chat_view.h"
 #include "app/features/chat/timeline_model.h"
+#include "app/features/compose/compose_center.h"
 #include "app/features/compose/compose_feature.h"
 #include "app/features/inbox/inbox_feature.h"
 #include "app/features/inbox/inbox_view.h"
@@ -251,8 +252,11 @@ TEST_F(ChatSendEndToEnd, APhotoDroppedOnTheChatShowsItsProgressAndIsInTheTimelin
     EXPECT_TRUE(tray->hasUploading());
     shots(*app, u"tray"_s);
 
-    // Sent while it still uploads: it leaves once it is in storage.
+    // Sent while it still uploads: it leaves once it is in storage, and a
+    // second press meanwhile sends nothing more.
     app->pressEnter();
+    EXPECT_TRUE(app->root().feature<plix::app::ComposeFeature>().center().sendWithAttachments(conversation, {}, tray)
+                    .isEmpty());
     ASSERT_TRUE(waitUntil([&] {
         return model.rowCount() > 0 && model.row(0).kind == u"image"_s && !model.row(0).messageId.isEmpty();
     }, 15'000));

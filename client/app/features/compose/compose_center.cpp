@@ -18,6 +18,7 @@
 #include "core/uploads/upload_error.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -141,6 +142,10 @@ QString ComposeCenter::sendWithAttachments(const QString &conversationId, const 
                                           AttachmentTrayView *tray) {
     if (!tray || tray->count() == 0)
         return send(conversationId, text);
+    // One send per tray at a time: a second Enter while the first waits
+    // for the uploads would send the same items again.
+    if (waiting_.contains(tray))
+        return {};
     const QString first = tray->media().items().first().id;
     drafts_.setDraft(conversationId, {});
     [[maybe_unused]] auto sending = sendAfterUploads(conversationId, text, tray);
@@ -150,6 +155,11 @@ QString ComposeCenter::sendWithAttachments(const QString &conversationId, const 
 QCoro::Task<> ComposeCenter::sendAfterUploads(QString conversationId, QString text, QPointer<AttachmentTrayView> tray) {
     const AbortSignal alive = lifetime_.signal();
     const QList<ComposerMedia::Item> items = tray->media().items();
+    waiting_.insert(tray.data());
+    const auto done = qScopeGuard([this, alive, key = tray.data()] {
+        if (!alive.aborted())
+            waiting_.remove(key);
+    });
     QList<QJsonObject> payloads;
     try {
         auto uploading = tray->media().ensureAllUploaded(alive);

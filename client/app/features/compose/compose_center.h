@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
@@ -149,6 +150,8 @@ private:
     std::function<std::optional<ImParticipantList>(const QString &)> people_;
     AttachmentPreparer *preparer_ = nullptr;
     AttachmentUploader *uploader_ = nullptr;
+    // Trays whose send waits for its uploads (only compared, never used).
+    QSet<const AttachmentTrayView *> waiting_;
     Lifetime lifetime_; // last: aborts first
 };
 
