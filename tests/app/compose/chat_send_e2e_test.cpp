@@ -272,3 +272,42 @@ TEST_F(ChatSendEndToEnd, APhotoDroppedOnTheChatShowsItsProgressAndIsInTheTimelin
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ChatSendEndToEnd, AStickerPickedFromTheComposersPanelIsSentAndStoredOnce) {
+    auto app = start(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ChatView *view = openChat(*app);
+    ASSERT_TRUE(view);
+    const TimelineModel &model = view->timelineModel();
+    app->click(app->waitFor(u"stickerButton"_s));
+    ASSERT_TRUE(app->waitFor(u"stickerPanel"_s));
+    QQuickItem *sticker = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        // The grid's cells are items of its content, not its children.
+        QList<QQuickItem *> items{app->find(u"stickerGrid"_s)};
+        while (!items.isEmpty() && !sticker) {
+            QQuickItem *item = items.takeFirst();
+            if (!item)
+                continue;
+            if (item->objectName().startsWith(u"sticker."_s) && item->isVisible() && item->width() > 0)
+                sticker = item;
+            items << item->childItems();
+        }
+        return sticker != nullptr;
+    }, 10'000));
+    shots(*app, u"stickers"_s);
+    app->click(sticker);
+    EXPECT_FALSE(app->find(u"stickerPanel"_s)) << "the panel closes once a sticker is sent";
+    ASSERT_TRUE(waitUntil([&] {
+        return model.rowCount() > 0 && model.row(0).kind == u"sticker"_s && !model.row(0).messageId.isEmpty();
+    }, 10'000));
+    const auto page = server.get(u"/api/im/conversations/"_s + conversation + u"/messages?limit=20"_s, token);
+    int stickers = 0;
+    for (const QJsonValue &item : page.data()["items"_L1].toArray())
+        stickers += item["messageType"_L1].toString() == u"STICKER" ? 1 : 0;
+    EXPECT_EQ(stickers, 1);
+}
+
+} // namespace
