@@ -120,6 +120,21 @@ Messages::NewMessage MessageSends::check(const QString &userNo, const QJsonObjec
             throw ApiError::badRequest(u"The message is too long."_s);
         }
         out.preview = text.left(200);
+    } else {
+        // As the seeded media messages read in the conversation list.
+        out.preview = u"["_s + out.messageType.toLower() + u"]"_s;
+    }
+    if (out.messageType == u"IMAGE") {
+        // An image from storage is the service's to process: it is stored
+        // pending (no address yet) and made ready shortly after.
+        QJsonObject image = out.payload.value(u"image"_s).toObject();
+        if (image.contains(u"objectKey"_s) && !image.contains(u"mediaId"_s)) {
+            image.remove(u"url"_s);
+            image.insert(u"mediaId"_s, u"media-"_s + out.clientMessageId);
+            image.insert(u"mediaRevision"_s, 1);
+            image.insert(u"state"_s, u"pending"_s);
+            out.payload.insert(u"image"_s, image);
+        }
     } else if (out.messageType == u"STICKER") {
         QJsonObject sticker = out.payload.value(u"sticker"_s).toObject();
         // The service throws the dice (or picks the food) and answers the whole sticker.
@@ -138,12 +153,17 @@ MessageSends::Sent MessageSends::send(const QString &userNo, const QList<QJsonOb
         checked << check(userNo, message);
     Sent sent;
     Transaction tx(db_);
-    for (const Messages::NewMessage &message : checked) {
+    for (qsizetype i = 0; i < checked.size(); ++i) {
+        const Messages::NewMessage &message = checked.at(i);
         Messages::Posted posted = messages_.post(message);
         sent.records.append(posted.record);
         if (!posted.duplicate) {
             sent.announced << posted.record;
             sent.recipients << posted.recipients;
+            const QJsonObject image = message.payload.value(u"image"_s).toObject();
+            if (image.value(u"state"_s) == u"pending"_s)
+                sent.processing << std::pair{posted.record.value(u"messageId"_s).toString(),
+                                             messages.at(i).value(u"payload"_s)[u"image"_s][u"url"_s].toString()};
         }
     }
     tx.commit();

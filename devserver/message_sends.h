@@ -26,6 +26,9 @@ public:
     static constexpr int kIslandUnsupported = 43101;
     static constexpr int kIslandTextTooLong = 43102;
     static constexpr int kRecallExpired = 43001;
+    // How long the service takes to process an uploaded image before its
+    // message shows it.
+    static constexpr qint64 kImageProcessingMs = 300;
 
     MessageSends(Database &db, Messages &messages, Clock &clock) : db_(db), messages_(messages), clock_(clock) {}
 
@@ -33,6 +36,9 @@ public:
         QJsonArray records;           // in request order
         QList<QJsonObject> announced; // the new ones (not repeats)
         QList<QStringList> recipients; // of each announced record
+        // New images from storage, pending until processed: message id and
+        // the address they get then.
+        QList<std::pair<QString, QString>> processing;
     };
     // Checks every message first (the caller's participant and endpoint, the
     // shape, the quote, the island's capabilities and text limit), then

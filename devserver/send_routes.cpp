@@ -18,10 +18,35 @@ using namespace Qt::StringLiterals;
 namespace plix::devserver {
 namespace {
 
+// The processed image gets its address and every member hears that its
+// media changed.
+void finishImage(ServiceContext &context, const QString &messageId, const QString &url) {
+    const QJsonObject after = context.messages.makeImageReady(messageId, url);
+    if (after.isEmpty())
+        return;
+    const QString conversationId = after.value(u"conversationId"_s).toString();
+    const QJsonObject image = after.value(u"displayPayload"_s).toObject().value(u"image"_s).toObject();
+    context.hub.pushToUsers(context.messages.userMembers(conversationId), u"im.outbox"_s,
+                            context.messages.conversationEvent(
+                                u"MESSAGE_EDITED"_s, conversationId,
+                                QJsonObject{{u"messageId"_s, messageId},
+                                            {u"mediaChanged"_s, QJsonObject{{u"mediaId"_s, image.value(u"mediaId"_s)},
+                                                                            {u"mediaRevision"_s,
+                                                                             image.value(u"mediaRevision"_s)}}}}));
+}
+
 void announce(ServiceContext &context, const MessageSends::Sent &sent) {
     for (qsizetype i = 0; i < sent.announced.size(); ++i) {
         context.hub.pushToUsers(sent.recipients[i], u"im.outbox"_s,
                                 context.messages.outboxEvent(u"MESSAGE_ACCEPTED"_s, sent.announced[i]));
+    }
+    for (const auto &[messageId, url] : sent.processing) {
+        Timer *timer = context.clock.createTimer(&context.hub).release();
+        QObject::connect(timer, &Timer::timeout, timer, [timer, &context, messageId, url] {
+            timer->deleteLater();
+            finishImage(context, messageId, url);
+        });
+        timer->start(MessageSends::kImageProcessingMs);
     }
 }
 

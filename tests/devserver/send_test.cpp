@@ -91,6 +91,47 @@ TEST_F(SendTest, EachClientMessageIdIsStoredOnceAndBatchesAnswerInRequestOrder) 
     EXPECT_EQ(announced, (QStringList{u"id-1"_s, u"id-2"_s, u"id-3"_s}));
 }
 
+TEST_F(SendTest, AnImageFromStorageIsPendingUntilProcessedThenReadyWithAMediaChange) {
+    WsTestClient listener;
+    ASSERT_TRUE(listener.open(server->wsUrl(), ava.accessToken));
+    const QJsonObject uploaded{{u"url"_s, u"http://127.0.0.1:1/o/im/photo.jpg"_s},
+                               {u"objectKey"_s, u"im/photo.jpg"_s},
+                               {u"width"_s, 300},
+                               {u"height"_s, 200}};
+    QJsonObject image = text(benGroup, u"img-1"_s, {});
+    image.insert(u"messageType"_s, u"IMAGE"_s);
+    image.insert(u"payloadSchema"_s, u"image.v1"_s);
+    image.insert(u"payload"_s, QJsonObject{{u"image"_s, uploaded}});
+    const DevResponse sent = post(u"/api/im/messages/send"_s, image);
+    ASSERT_EQ(sent.code(), 0) << sent.message().toStdString();
+    const QJsonObject answered = sent.data()[u"displayPayload"_s][u"image"_s].toObject();
+    EXPECT_EQ(answered.value(u"state"_s), u"pending"_s);
+    EXPECT_FALSE(answered.contains(u"url"_s)) << "no address before it is processed";
+    EXPECT_EQ(answered.value(u"width"_s), 300);
+    const QString messageId = sent.data()[u"messageId"_s].toString();
+
+    std::optional<QJsonObject> change;
+    while (auto frame = listener.waitForEvent(u"im.outbox"_s, 3000)) {
+        const QJsonObject data = frame->value(u"payload"_s)[u"data"_s].toObject();
+        if (data.value(u"eventType"_s) == u"MESSAGE_EDITED"_s && data[u"payload"_s][u"mediaChanged"_s].isObject()) {
+            change = data;
+            break;
+        }
+    }
+    ASSERT_TRUE(change) << "the members hear that its media changed";
+    EXPECT_EQ((*change)[u"payload"_s][u"mediaChanged"_s][u"mediaId"_s], answered.value(u"mediaId"_s));
+    const auto page =
+        server->get(u"/api/im/conversations/"_s + benGroup + u"/messages?limit=5"_s, ava.accessToken).data();
+    bool ready = false;
+    for (const QJsonValue &item : page[u"items"_s].toArray()) {
+        if (item[u"messageId"_s] == messageId) {
+            ready = item[u"displayPayload"_s][u"image"_s][u"state"_s] == u"ready"_s
+                && item[u"displayPayload"_s][u"image"_s][u"url"_s] == uploaded.value(u"url"_s);
+        }
+    }
+    EXPECT_TRUE(ready);
+}
+
 TEST_F(SendTest, SendsAreCheckedBeforeAnythingIsStored) {
     struct Case {
         const char *name;

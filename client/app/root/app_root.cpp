@@ -172,18 +172,19 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     f.add<CardsFeature>(services, session.auth(), inbox);
     auto &companion = f.add<CompanionFeature>(services, session.auth(), inbox);
     auto &frame = f.add<FrameFeature>(services, session.auth(), *c.launch, inbox);
-    f.add<ChatFeature>(services, inbox);
     f.add<OnboardingFeature>(services, session.auth(), frame);
     f.add<SettingsFeature>(services, session.auth());
     f.add<SearchFeature>(services, inbox);
-    f.add<AttachmentsFeature>(services, options.profileDir);
-    f.add<ComposeFeature>(services, session.auth(), inbox);
+    auto &attachments = f.add<AttachmentsFeature>(services, options.profileDir);
+    auto &compose = f.add<ComposeFeature>(services, session.auth(), inbox, attachments);
     // The companion is built first and goes last, so its source outlives the notifier.
     f.add<NotifyFeature>(services, inbox, f.get<PrivacyFeature>()).setCompanion(&companion.notifications());
-    f.add<ReactionsFeature>(services, session.auth(), inbox, *c.launch, options.urlLauncher, options.profileDir);
+    auto &reactions =
+        f.add<ReactionsFeature>(services, session.auth(), inbox, *c.launch, options.urlLauncher, options.profileDir);
+    auto &chat = f.add<ChatFeature>(services, inbox, compose, reactions);
     // The chat's rows draw cards and reaction pills; reacting goes through the chat's cache.
-    f.get<ChatFeature>().setCards(&f.get<CardsFeature>().presenter());
-    f.get<ChatFeature>().setReactions(&f.get<ReactionsFeature>());
+    chat.setCards(&f.get<CardsFeature>().presenter());
+    chat.setReactions(&reactions);
 
     c.theme.installFontFallbacks();
     // Text that names no face would otherwise ask for the system's sans-serif

@@ -15,6 +15,14 @@ constexpr double kRecallExpiredCode = 43001;
 
 } // namespace
 
+void MessageActions::setCacheHooks(const MessageActionsDeps &cache) {
+    deps_.merge = cache.merge;
+    deps_.setHidden = cache.setHidden;
+    deps_.remove = cache.remove;
+    deps_.reload = cache.reload;
+    deps_.cacheGeneration = cache.cacheGeneration;
+}
+
 QCoro::Task<RecallResult> MessageActions::recall(ImMessage message) {
     const AbortSignal alive = lifetime_.signal();
     const QString id = message.messageId;

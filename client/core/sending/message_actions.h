@@ -40,6 +40,9 @@ struct MessageActionsDeps {
 class MessageActions {
 public:
     explicit MessageActions(MessageActionsDeps deps) : deps_(std::move(deps)) {}
+    // The timeline attaches its cache once it exists: only the cache hooks
+    // (merge, setHidden, remove, reload, cacheGeneration) of `cache` are taken.
+    void setCacheHooks(const MessageActionsDeps &cache);
 
     QCoro::Task<RecallResult> recall(ImMessage message);
     // True when the service deleted them (or hid them at once and then did).

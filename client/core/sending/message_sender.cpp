@@ -210,6 +210,21 @@ QString MessageSender::sendSticker(const QString &conversationId, QJsonObject st
     return id;
 }
 
+QString MessageSender::sendVoice(const QString &conversationId, QJsonObject audio, QString clientMessageId) {
+    if (store_.account().isEmpty() || conversationId.isEmpty() || audio.isEmpty())
+        return {};
+    if (deps_.allowed && !deps_.allowed(conversationId, IslandSendContent{{}, false, {IslandCapability::Voice}}))
+        return {};
+    PendingSend send = newSend(conversationId, message_types::Voice, {});
+    if (!clientMessageId.isEmpty())
+        send.clientMessageId = clientMessageId;
+    send.payload = QJsonObject{{u"audio"_s, audio}};
+    const QString id = send.clientMessageId;
+    add(std::move(send));
+    queueAfterFlush(conversationId, [this, conversationId, id] { return sendOne(conversationId, id); });
+    return id;
+}
+
 QStringList MessageSender::sendComposed(const QString &conversationId, const QString &text, QList<PreparedMedia> media,
                                         std::optional<SendQuote> quote) {
     const QString caption = cleanSendText(text);
@@ -228,6 +243,8 @@ QStringList MessageSender::sendComposed(const QString &conversationId, const QSt
     for (const PreparedMedia &m : media) {
         const bool image = m.kind == PreparedMedia::Kind::Image;
         PendingSend send = newSend(conversationId, image ? message_types::Image : message_types::Video, {});
+        if (!m.clientMessageId.isEmpty())
+            send.clientMessageId = m.clientMessageId;
         send.payload = QJsonObject{{image ? u"image"_s : u"video"_s, m.remote}};
         created << send;
     }

@@ -79,6 +79,10 @@ public:
                      QJsonObject ext = {});
     // `sticker`: {source: "RANDOM", kind} or {source, memeId}.
     QString sendSticker(const QString &conversationId, QJsonObject sticker, std::optional<SendQuote> quote = {});
+    // A recorded voice message whose audio is in storage already ({url,
+    // objectKey, durationMs}), under the id it was uploaded with. It leaves
+    // alone, behind the texts waiting.
+    QString sendVoice(const QString &conversationId, QJsonObject audio, QString clientMessageId = {});
     // Media with an optional caption, in one batch behind the texts waiting.
     QStringList sendComposed(const QString &conversationId, const QString &text, QList<PreparedMedia> media,
                              std::optional<SendQuote> quote = {});

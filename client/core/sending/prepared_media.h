@@ -15,6 +15,8 @@ struct PreparedMedia {
     QJsonObject remote;
     // The picked file, so a just-sent item keeps showing it.
     QString localUri;
+    // The client message id the upload was made under; empty: a new one.
+    QString clientMessageId;
 };
 
 } // namespace plix

@@ -3,7 +3,10 @@
 #include "core/env/api_response.h"
 #include "core/http/http_transport.h"
 #include "core/islands/island_capability_gate.h"
+#include "core/messages/message_readers.h"
+#include "core/messages/payload_readers.h"
 #include "core/sending/send_failure.h"
+#include "core/sending/sticker_send.h"
 #include "sending_harness.h"
 #include "support/await.h"
 
@@ -432,3 +435,48 @@ TEST_F(MessageSenderTest, WhenAcceptedGivesTheServicesIdOrTheFailure) {
 }
 
 } // namespace
+
+TEST_F(MessageSenderTest, ACatalogStickerAndARecordedVoiceGoOutAsTheRowsReadThem) {
+    MessageStickerSender stickers(*h.sender);
+    const MemeCatalogItem custom{.id = u"42"_s, .filename = u"wave.gif"_s, .url = u"https://cdn.test/wave.gif"_s,
+                                 .source = u"CUSTOM"_s, .mediaKind = u"MOTION"_s, .mediaType = u"image/gif"_s,
+                                 .durationMs = 1200, .cacheKey = {}};
+    const MemeCatalogItem preset{.id = u"7"_s, .filename = {}, .url = u"https://cdn.test/hi.webp"_s,
+                                 .source = std::nullopt, .mediaKind = {}, .mediaType = {}, .durationMs = std::nullopt,
+                                 .cacheKey = {}};
+    stickers.sendSticker(kConversation, custom);
+    stickers.sendSticker(kConversation, preset);
+    h.settle();
+    ASSERT_EQ(h.requests.size(), 2);
+    // What went out reads as the rows read a sticker message.
+    const auto sent = [&](int i) {
+        ImMessage record;
+        record.messageType = h.requests[i].messages[0].value(u"messageType"_s).toString();
+        record.displayPayload = h.requests[i].messages[0].value(u"payload"_s).toObject();
+        return messageSticker(record);
+    };
+    const std::optional<ImSticker> first = sent(0);
+    const std::optional<ImSticker> second = sent(1);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->source, u"CUSTOM"_s);
+    EXPECT_EQ(first->memeId, 42);
+    EXPECT_EQ(first->durationMs, 1200);
+    EXPECT_EQ(second->source, u"PRESET"_s);
+    EXPECT_EQ(second->memeId, 7);
+
+    // The voice goes under the id its audio was uploaded with, behind the waiting text.
+    h.sender->sendText(kConversation, u"listen"_s);
+    const QString voice = h.sender->sendVoice(
+        kConversation, {{u"url"_s, u"https://storage.test/o/v.m4a"_s}, {u"durationMs"_s, 3000}}, u"voice-1"_s);
+    EXPECT_EQ(voice, u"voice-1"_s);
+    h.settle();
+    ASSERT_GE(h.requests.size(), 4u);
+    const SentRequest &last = h.requests.last();
+    ASSERT_EQ(last.ids(), QStringList{u"voice-1"_s});
+    EXPECT_EQ(last.messages[0].value(u"payloadSchema"_s).toString(), u"text.voice.v1"_s);
+    ImMessage record;
+    record.messageType = last.messages[0].value(u"messageType"_s).toString();
+    record.displayPayload = last.messages[0].value(u"payload"_s).toObject();
+    EXPECT_TRUE(messageVoice(record)) << "it reads as a voice message";
+    EXPECT_TRUE(h.requests[h.requests.size() - 2].texts().contains(u"listen"_s)) << "the text leaves first";
+}

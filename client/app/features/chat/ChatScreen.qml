@@ -2,13 +2,18 @@
 // conversation's timeline, newest at the bottom. Scrolling to the top loads
 // older messages; a jump lands on its message and highlights it; in a jump
 // window "Back to latest" returns. Everything the screen shows comes from its
-// ChatView.
+// ChatView. At the bottom the composer with its attachment tray, sticker
+// panel and voice recorder; files dropped anywhere on the screen go to the
+// tray.
 import QtQuick
 import Plix.App
 import "../../components"
 import "../companion"
-import "rows"
+import "../compose" as Composing
+import "../attachments" as Attaching
 import "../reactions"
+import "../reactions" as Stickers
+import "rows"
 
 Rectangle {
     id: screen
@@ -127,7 +132,7 @@ Rectangle {
         id: timeline
         objectName: "timeline"
         anchors.top: header.bottom
-        anchors.bottom: parent.bottom
+        anchors.bottom: bottomBar.top
         anchors.left: parent.left
         anchors.right: parent.right
         visible: screen.view !== null && screen.view.phase === "ready"
@@ -146,10 +151,13 @@ Rectangle {
         currentIndex: -1
         delegate: MessageRow {
             id: messageRow
+            width: timeline.width
             onMenuRequested: (messageId, at) => screen.openMenu(messageId, at)
             onLinkActivated: url => Reactions.openLink(url, messageRow.messageId)
             onReactionToggled: (messageId, type) => Reactions.react(messageId, type)
             onCardActionTriggered: (messageId, action) => Cards.trigger(screen.conversationId, messageId, action)
+            onRetryRequested: clientMessageId => Compose.retry(clientMessageId)
+            onDiscardRequested: clientMessageId => Compose.discard(clientMessageId)
         }
         Accessible.role: Accessible.List
         Accessible.name: screen.view !== null ? screen.view.title : ""
@@ -232,8 +240,135 @@ Rectangle {
         }
     }
 
-    Loader {
+    // The composer's attachments, for the tray, the picker, paste and drops.
+    readonly property AttachmentTrayView tray: {
+        const made = Attachments.openTray(screen)
+        made.conversationId = screen.conversationId
+        return made
+    }
+    onConversationIdChanged: tray.conversationId = conversationId
+    property bool stickersOpen: false
+    property bool recording: false
+
+    Column {
+        id: bottomBar
+        objectName: "composerBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
         anchors.bottom: parent.bottom
+        anchors.margins: 12
+        spacing: 8
+        visible: screen.conversationId.length > 0
+
+        Attaching.AttachmentTray {
+            objectName: "attachmentTray"
+            width: parent.width
+            view: screen.tray
+        }
+        Loader {
+            width: parent.width
+            height: active ? 48 : 0
+            active: screen.recording
+            sourceComponent: Attaching.VoiceRecorder {
+                objectName: "voiceRecorder"
+                onRecorded: (path, durationMs) => {
+                    Compose.sendVoice(screen.conversationId, path, durationMs)
+                    screen.recording = false
+                }
+            }
+        }
+        Composing.Composer {
+            id: composer
+            objectName: "composer"
+            width: parent.width
+            conversationId: screen.conversationId
+            attachments: screen.tray
+            mentionLabels: mentions.labels
+            onMentionRequested: at => mentions.openAt(at)
+            onSent: screen.stickersOpen = false
+            tools: [
+                Composing.ComposerTool {
+                    objectName: "attachButton"
+                    glyph: "+"
+                    label: I18n.text("compose.attach", I18n.revision)
+                    onClicked: picker.open()
+                },
+                Composing.ComposerTool {
+                    objectName: "stickerButton"
+                    glyph: "☺"
+                    on: screen.stickersOpen
+                    label: I18n.text("compose.stickers", I18n.revision)
+                    onClicked: screen.stickersOpen = !screen.stickersOpen
+                },
+                Composing.ComposerTool {
+                    objectName: "voiceButton"
+                    glyph: "●"
+                    on: screen.recording
+                    label: I18n.text("compose.voice", I18n.revision)
+                    onClicked: screen.recording = !screen.recording
+                }
+            ]
+        }
+    }
+
+    Attaching.AttachmentPicker {
+        id: picker
+        view: screen.tray
+    }
+
+    // "Select someone to mention", above the composer while open.
+    Item {
+        id: mentions
+        // Read again as the timeline fills: the participants come with it.
+        readonly property var people: {
+            timeline.count
+            return screen.view !== null && screen.view.phase === "ready" ? Compose.mentionPeople(screen.conversationId)
+                                                                         : []
+        }
+        property int at: -1
+        readonly property var labels: people.map(p => p.label)
+        anchors.fill: parent
+        function openAt(position) {
+            if (people.length > 0)
+                at = position
+        }
+        Loader {
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 24
+            anchors.bottomMargin: bottomBar.height + 16
+            active: mentions.at >= 0
+            sourceComponent: Composing.MentionPicker {
+                objectName: "mentionPicker"
+                people: mentions.people
+                onPicked: label => {
+                    composer.pickMention(mentions.at, label)
+                    mentions.at = -1
+                }
+                onDismissed: mentions.at = -1
+            }
+        }
+    }
+
+    Loader {
+        anchors.right: parent.right
+        anchors.bottom: bottomBar.top
+        anchors.margins: 12
+        active: screen.stickersOpen
+        sourceComponent: Stickers.StickerPanel {
+            conversationId: screen.conversationId
+            onSent: screen.stickersOpen = false
+        }
+    }
+
+    Attaching.AttachmentDropArea {
+        objectName: "chatDropArea"
+        anchors.fill: parent
+        view: screen.tray
+    }
+
+    Loader {
+        anchors.bottom: bottomBar.top
         anchors.bottomMargin: 16
         anchors.horizontalCenter: parent.horizontalCenter
         active: screen.view !== null && screen.view.detached

@@ -6,7 +6,10 @@
 #include "app/features/chat/timeline_model.h"
 #include "app/features/cards/card_presenter.h"
 #include "app/features/reactions/reactions_feature.h"
+#include "app/features/compose/compose_center.h"
+#include "app/features/compose/compose_feature.h"
 #include "app/features/inbox/inbox_feature.h"
+#include "app/features/reactions/reactions_feature.h"
 #include "app/i18n/locale_store.h"
 #include "app/nav/router.h"
 #include "app/root/app_services.h"
@@ -24,6 +27,8 @@
 #include "core/text/bidi_isolate.h"
 #include "core/messages/time_labels.h"
 #include "core/realtime/realtime_manager.h"
+#include "core/sending/message_actions.h"
+#include "core/sending/message_sender.h"
 #include "core/time/clock.h"
 
 #include <QtCore/QUrl>
@@ -73,7 +78,8 @@ QString titleOf(const ConversationListStore &list, const QString &conversationId
 
 } // namespace
 
-ChatFeature::ChatFeature(AppServices &services, InboxFeature &inbox)
+ChatFeature::ChatFeature(AppServices &services, InboxFeature &inbox, ComposeFeature &compose,
+                         ReactionsFeature &reactions)
     : services_(services), inbox_(inbox), service_(std::make_unique<ImTimelineService>(inbox.im())),
       reactionHost_(std::make_unique<StoreReactionHost>(inbox.cache())),
       subscriptions_(std::make_unique<Subscriptions>()) {
@@ -101,6 +107,63 @@ ChatFeature::ChatFeature(AppServices &services, InboxFeature &inbox)
             view.timelineModel().refreshTexts(modelTexts(services_.locale, services_.clock));
         });
     });
+    attachSending(compose, reactions);
+}
+
+void ChatFeature::attachSending(ComposeFeature &compose, ReactionsFeature &reactions) {
+    MessageSender &sender = compose.sender();
+    ConversationStore &cache = store();
+    setPendingSource(&sender);
+    reactions.setStickerSender(&compose.stickerSender());
+    // Accepted records join a conversation kept here, as a pushed one would;
+    // one never loaded stays unloaded (its first open reads the service).
+    compose.onAccepted([&cache](const QString &conversationId, const QList<ImMessage> &records) {
+        if (!cache.isCached(conversationId))
+            return;
+        for (const ImMessage &record : records)
+            cache.mergeRecord(record);
+    });
+    // The service's copy of an unsent message arrived (synced, pushed or
+    // accepted): its echo goes. Own sends are the newest records.
+    connect(&cache, &ConversationStore::changed, &sender, [&cache, &sender](const QString &conversationId) {
+        const ConversationStore::Entry *entry = cache.entry(conversationId);
+        if (!entry || sender.pending(conversationId).isEmpty())
+            return;
+        static constexpr qsizetype kNewest = 100;
+        const MessageList &window = entry->cache.messages;
+        QList<ImMessage> newest;
+        for (qsizetype i = std::max<qsizetype>(0, window.size() - kNewest); i < window.size(); ++i)
+            newest << window.at(i);
+        sender.recordsArrived(conversationId, newest);
+    });
+    compose.center().setMessageLookup(
+        [&cache](const QString &conversationId, const QString &messageId) -> std::optional<ImMessage> {
+            const ConversationStore::Entry *entry = cache.entry(conversationId);
+            const ImMessage *found = entry ? entry->cache.find(messageId) : nullptr;
+            return found ? std::optional<ImMessage>(*found) : std::nullopt;
+        });
+    compose.center().setParticipants([&cache](const QString &conversationId) -> std::optional<ImParticipantList> {
+        const ConversationStore::Participants *people = cache.participants(conversationId);
+        if (!people)
+            return std::nullopt;
+        return ImParticipantList{people->myParticipantId, people->items};
+    });
+    MessageActionsDeps hooks;
+    hooks.merge = [&cache](const QString &, const ImMessage &record) { cache.mergeRecord(record); };
+    hooks.setHidden = [&cache](const QString &conversationId, const QStringList &ids, bool hidden) {
+        cache.setMessagesHidden(conversationId, ids, hidden);
+    };
+    hooks.remove = [&cache](const QString &conversationId, const QStringList &ids) {
+        cache.removeMessages(conversationId, ids);
+    };
+    hooks.reload = [this](const QString &conversationId) {
+        if (ChatView *view = openView(conversationId))
+            view->timeline().reload();
+        else
+            store().markColdPull(conversationId);
+    };
+    hooks.cacheGeneration = [&cache](const QString &conversationId) { return cache.generation(conversationId); };
+    compose.actions().setCacheHooks(hooks);
 }
 
 ChatFeature::~ChatFeature() = default;

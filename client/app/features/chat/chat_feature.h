@@ -25,6 +25,7 @@ class ChatHistoryView;
 class ChatSearchView;
 class CardPresenter;
 class ChatView;
+class ComposeFeature;
 class InboxFeature;
 class ReactionsFeature;
 class TimelineModel;
@@ -36,7 +37,10 @@ struct AppServices;
 class ChatFeature final : public QObject, public Feature {
     Q_OBJECT
 public:
-    ChatFeature(AppServices &services, InboxFeature &inbox);
+    // The sending side shows its unsent messages in the timeline and writes
+    // what the service accepted, unsent or deleted into the store; the
+    // sticker panel sends through it.
+    ChatFeature(AppServices &services, InboxFeature &inbox, ComposeFeature &compose, ReactionsFeature &reactions);
     ~ChatFeature() override;
 
     // Unsent messages shown after the records; given by the sending side.
@@ -58,6 +62,7 @@ public:
     ChatView *openView(const QString &conversationId) const;
 
 private:
+    void attachSending(ComposeFeature &compose, ReactionsFeature &reactions);
     void forEachOpen(const std::function<void(ChatView &)> &f) const;
     std::unique_ptr<TimelineModel> makeModel(const QString &conversationId, PendingMessagesSource *pending,
                                              std::function<const MessageList *()> source = {});

@@ -262,7 +262,10 @@ void TimelineModel::fillSender(TimelineRow &row, const QString &participantId) c
 TimelineRow TimelineModel::composeRecord(const SharedMessage &shared) const {
     const ImMessage &record = *shared;
     TimelineRow row;
-    row.key = record.messageId;
+    // An own send keeps its key from the echo to the service's record, so
+    // its row changes in place rather than going and coming back.
+    row.key = record.clientMessageId && !record.clientMessageId->isEmpty() ? u"send:"_s + *record.clientMessageId
+                                                                           : record.messageId;
     row.source = shared;
     row.messageId = record.messageId;
     row.clientMessageId = record.clientMessageId.value_or(QString());
@@ -382,7 +385,7 @@ TimelineRow TimelineModel::composeRecord(const SharedMessage &shared) const {
 
 TimelineRow TimelineModel::composePending(const PendingMessage &pending) const {
     TimelineRow row = composeRecord(SharedMessage(pending.echo));
-    row.key = u"pending:"_s + pending.clientMessageId;
+    row.key = u"send:"_s + pending.clientMessageId;
     row.messageId.clear();
     row.clientMessageId = pending.clientMessageId;
     row.mine = true;

@@ -1,6 +1,8 @@
 // The chat's text field: Enter sends, Shift+Enter starts a new line, and
 // nothing is sent while an input method is composing. The draft is kept per
 // conversation; a text another screen left for this conversation is put in.
+// With an attachment tray, its photos and videos go with the text (the text
+// as their caption), and a pasted image or file goes to the tray.
 import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Plix.App
@@ -16,6 +18,10 @@ Rectangle {
     // text), empty without one.
     property string quoteLabel: ""
     property string appliedQuoteLabel: ""
+    // The screen's AttachmentTrayView, or null.
+    property var attachments: null
+    // Buttons the screen puts left of the field (attach, stickers, voice).
+    property alias tools: toolRow.data
     onQuoteLabelChanged: {
         field.text = Compose.applyQuoteMention(field.text, composer.appliedQuoteLabel, composer.quoteLabel)
         composer.appliedQuoteLabel = composer.quoteLabel
@@ -32,8 +38,10 @@ Rectangle {
 
     property string lastText: ""
 
+    readonly property bool hasAttachments: composer.attachments !== null && composer.attachments.count > 0
+
     function submit() {
-        const id = Compose.send(composer.conversationId, field.text)
+        const id = Compose.sendWithAttachments(composer.conversationId, field.text, composer.attachments)
         if (id === "")
             return
         field.clear()
@@ -54,8 +62,28 @@ Rectangle {
     }
     Component.onDestruction: Compose.chatClosed(composer.conversationId)
 
-    Controls.ScrollView {
+    Connections {
+        target: Compose
+        // A send with attachments that could not leave gives its text back.
+        function onDraftRestored(id, text) {
+            if (id === composer.conversationId && field.text.length === 0) {
+                field.text = text
+                field.cursorPosition = field.text.length
+            }
+        }
+    }
+
+    Row {
+        id: toolRow
         anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 8
+        anchors.bottomMargin: 12
+        spacing: 2
+    }
+
+    Controls.ScrollView {
+        anchors.left: toolRow.right
         anchors.right: sendButton.left
         anchors.top: parent.top
         anchors.bottom: parent.bottom
@@ -76,6 +104,12 @@ Rectangle {
             Accessible.name: I18n.text("compose.placeholder", I18n.revision)
 
             Keys.onPressed: (event) => {
+                // A copied image or file goes to the tray; text pastes as text.
+                if (event.matches(StandardKey.Paste) && composer.attachments !== null) {
+                    if (composer.attachments.paste())
+                        event.accepted = true
+                    return
+                }
                 if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
                     return
                 event.accepted = true
@@ -118,7 +152,7 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.margins: 12
         compact: true
-        enabled: field.text.trim().length > 0
+        enabled: field.text.trim().length > 0 || composer.hasAttachments
         text: I18n.text("compose.send", I18n.revision)
         onClicked: composer.submit()
     }

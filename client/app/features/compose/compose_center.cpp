@@ -1,9 +1,12 @@
 #include "app/features/compose/compose_center.h"
 
+#include "app/features/attachments/attachment_tray_view.h"
 #include "app/i18n/locale_store.h"
 #include "app/overlays/alert_host.h"
 #include "app/overlays/toast_host.h"
+#include "core/env/api_response.h"
 #include "core/sending/chat_drafts.h"
+#include "core/sending/client_message_id.h"
 #include "core/sending/mentions.h"
 #include "core/sending/message_actions.h"
 #include "core/sending/message_sender.h"
@@ -11,8 +14,11 @@
 #include "core/sending/recalled_drafts.h"
 #include "core/sending/send_context.h"
 #include "core/time/clock.h"
+#include "core/uploads/composer_media.h"
+#include "core/uploads/upload_error.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -72,12 +78,29 @@ QCoro::Task<> runDelete(QPointer<ComposeCenter> center, AlertHost &alerts, Messa
         show(u"compose.deleteFailed"_s);
 }
 
+// What the user is told when attachments could not be made ready.
+QString uploadFailureKey(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ComposerUploadError &e) {
+        return e.kind() == AttachmentKind::Video ? u"attachments.videoFailedBeforeSend"_s
+                                                 : u"attachments.imagesFailedBeforeSend"_s;
+    } catch (const UploadError &e) {
+        return e.code() == UploadErrorCode::TooLarge ? u"attachments.imageTooLarge"_s
+                                                     : u"attachments.imagesFailedBeforeSend"_s;
+    } catch (const ApiResponseError &e) {
+        return e.httpStatus() == 413 ? u"attachments.imageTooLarge"_s : u"attachments.imagesFailedBeforeSend"_s;
+    } catch (...) {
+        return u"attachments.imagesFailedBeforeSend"_s;
+    }
+}
+
 } // namespace
 
 ComposeCenter::ComposeCenter(Parts parts, QObject *parent)
     : QObject(parent), sender_(parts.sender), actions_(parts.actions), drafts_(parts.drafts),
       recalled_(parts.recalled), context_(parts.context), clock_(parts.clock), toasts_(parts.toasts),
-      alerts_(parts.alerts), locale_(parts.locale) {
+      alerts_(parts.alerts), locale_(parts.locale), preparer_(parts.preparer), uploader_(parts.uploader) {
     connect(&sender_, &PendingMessagesSource::pendingChanged, this, &ComposeCenter::pendingChanged);
     connect(&drafts_, &ChatDrafts::draftChanged, this, &ComposeCenter::draftChanged);
 }
@@ -90,6 +113,20 @@ void ComposeCenter::setMessageLookup(std::function<std::optional<ImMessage>(cons
     lookup_ = std::move(lookup);
 }
 
+void ComposeCenter::setParticipants(std::function<std::optional<ImParticipantList>(const QString &)> people) {
+    people_ = std::move(people);
+}
+
+QVariantList ComposeCenter::mentionPeople(const QString &conversationId) const {
+    QVariantList out;
+    const std::optional<ImParticipantList> people = people_ ? people_(conversationId) : std::nullopt;
+    if (!people)
+        return out;
+    for (const Mentionable &m : mentionables(*people))
+        out << QVariantMap{{u"participantId"_s, m.participantId}, {u"label"_s, m.label}, {u"agent"_s, m.agent}};
+    return out;
+}
+
 void ComposeCenter::toast(const QString &key, const QString &kind) {
     toasts_.show(locale_.text(key), kind);
 }
@@ -99,6 +136,91 @@ QString ComposeCenter::send(const QString &conversationId, const QString &text) 
     if (!id.isEmpty())
         drafts_.setDraft(conversationId, {});
     return id;
+}
+
+QString ComposeCenter::sendWithAttachments(const QString &conversationId, const QString &text,
+                                          AttachmentTrayView *tray) {
+    if (!tray || tray->count() == 0)
+        return send(conversationId, text);
+    // One send per tray at a time: a second Enter while the first waits
+    // for the uploads would send the same items again.
+    if (waiting_.contains(tray))
+        return {};
+    const QString first = tray->media().items().first().id;
+    drafts_.setDraft(conversationId, {});
+    [[maybe_unused]] auto sending = sendAfterUploads(conversationId, text, tray);
+    return first;
+}
+
+QCoro::Task<> ComposeCenter::sendAfterUploads(QString conversationId, QString text, QPointer<AttachmentTrayView> tray) {
+    const AbortSignal alive = lifetime_.signal();
+    const QList<ComposerMedia::Item> items = tray->media().items();
+    waiting_.insert(tray.data());
+    const auto done = qScopeGuard([this, alive, key = tray.data()] {
+        if (!alive.aborted())
+            waiting_.remove(key);
+    });
+    QList<QJsonObject> payloads;
+    try {
+        auto uploading = tray->media().ensureAllUploaded(alive);
+        payloads = co_await std::move(uploading);
+    } catch (const AbortError &) {
+        co_return;
+    } catch (...) {
+        if (alive.aborted())
+            co_return;
+        toast(uploadFailureKey(std::current_exception()));
+        if (drafts_.draft(conversationId).isEmpty()) {
+            drafts_.setDraft(conversationId, text);
+            emit draftRestored(conversationId, text);
+        }
+        co_return;
+    }
+    if (alive.aborted())
+        co_return;
+    QList<PreparedMedia> media;
+    for (qsizetype i = 0; i < payloads.size() && i < items.size(); ++i) {
+        const ComposerMedia::Item &item = items.at(i);
+        const bool image = item.kind == AttachmentKind::Image;
+        media << PreparedMedia{.kind = image ? PreparedMedia::Kind::Image : PreparedMedia::Kind::Video,
+                               .remote = payloads.at(i).value(image ? u"image"_s : u"video"_s).toObject(),
+                               .localUri = item.localPath,
+                               .clientMessageId = item.id};
+    }
+    sender_.sendComposed(conversationId, text, std::move(media));
+    if (tray)
+        tray->clear();
+}
+
+void ComposeCenter::sendVoice(const QString &conversationId, const QString &path, int durationMs) {
+    if (!preparer_ || !uploader_ || path.isEmpty())
+        return;
+    [[maybe_unused]] auto sending = uploadVoice(conversationId, path, durationMs);
+}
+
+QCoro::Task<> ComposeCenter::uploadVoice(QString conversationId, QString path, int durationMs) {
+    const AbortSignal alive = lifetime_.signal();
+    // The upload's object is named after the message it goes with.
+    const QString id = newClientMessageId();
+    QJsonObject payload;
+    try {
+        auto preparing = preparer_->prepare(AttachmentKind::Voice, path, alive);
+        PreparedAttachment prepared = co_await std::move(preparing);
+        if (alive.aborted())
+            co_return;
+        prepared.durationMs = durationMs;
+        auto uploading = uploader_->upload(std::move(prepared), conversationId, id, {}, alive);
+        payload = co_await std::move(uploading);
+    } catch (const AbortError &) {
+        co_return;
+    } catch (...) {
+        if (!alive.aborted())
+            toast(u"compose.voiceFailed"_s);
+        co_return;
+    }
+    if (alive.aborted())
+        co_return;
+    sender_.sendVoice(conversationId, payload.value(u"audio"_s).toObject(), id);
 }
 
 void ComposeCenter::typing(const QString &conversationId) {

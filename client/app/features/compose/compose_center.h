@@ -1,6 +1,12 @@
 #pragma once
 
+#include "core/async/lifetime.h"
+#include "core/im/im_records.h"
+
+#include <QCoro/QCoroTask>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
@@ -10,6 +16,8 @@
 #include <optional>
 
 namespace plix {
+class AttachmentPreparer;
+class AttachmentUploader;
 class ChatDrafts;
 class Clock;
 class MessageActions;
@@ -22,6 +30,7 @@ struct ImMessage;
 namespace plix::app {
 
 class AlertHost;
+class AttachmentTrayView;
 class LocaleStore;
 class ToastHost;
 
@@ -46,6 +55,9 @@ public:
         ToastHost &toasts;
         AlertHost &alerts;
         const LocaleStore &locale;
+        // Voice messages are prepared and uploaded before they are sent; unset, none is sent.
+        AttachmentPreparer *preparer = nullptr;
+        AttachmentUploader *uploader = nullptr;
     };
     explicit ComposeCenter(Parts parts, QObject *parent = nullptr);
 
@@ -57,8 +69,22 @@ public:
     // Where the timeline finds a shown message by id (for unsend).
     void setMessageLookup(std::function<std::optional<ImMessage>(const QString &, const QString &)> lookup);
 
+    // Who is in a conversation, as the timeline knows it (nullopt: not yet).
+    void setParticipants(std::function<std::optional<ImParticipantList>(const QString &conversationId)> people);
+    // The mention picker's entries, [{participantId, label, agent}] in picker order.
+    Q_INVOKABLE QVariantList mentionPeople(const QString &conversationId) const;
+
     // The new client message id, or empty when nothing was sent.
     Q_INVOKABLE QString send(const QString &conversationId, const QString &text);
+    // With the tray's photos and videos: waits for their uploads (the text
+    // leaves with them as the caption) and sends them in the tray's order
+    // under the ids they were uploaded with; a failure says why and gives the
+    // text back as the draft (draftRestored). Without any, a plain send.
+    // The first new client message id, or empty.
+    Q_INVOKABLE QString sendWithAttachments(const QString &conversationId, const QString &text,
+                                            plix::app::AttachmentTrayView *tray);
+    // A finished recording: uploaded, then sent as a voice message.
+    Q_INVOKABLE void sendVoice(const QString &conversationId, const QString &path, int durationMs);
     Q_INVOKABLE void typing(const QString &conversationId);
     // The chat screen closes: its waiting texts leave now.
     Q_INVOKABLE void chatClosed(const QString &conversationId);
@@ -102,9 +128,13 @@ public:
 signals:
     void pendingChanged(const QString &conversationId);
     void draftChanged(const QString &conversationId);
+    // A send with attachments failed before it left: its text is the draft again.
+    void draftRestored(const QString &conversationId, const QString &text);
 
 private:
     void toast(const QString &key, const QString &kind = QStringLiteral("error"));
+    QCoro::Task<> sendAfterUploads(QString conversationId, QString text, QPointer<AttachmentTrayView> tray);
+    QCoro::Task<> uploadVoice(QString conversationId, QString path, int durationMs);
 
     MessageSender &sender_;
     MessageActions &actions_;
@@ -117,6 +147,12 @@ private:
     const LocaleStore &locale_;
     std::function<std::optional<ImMessage>(const QString &, const QString &)> lookup_;
     std::function<QString(const QString &)> quietAgent_;
+    std::function<std::optional<ImParticipantList>(const QString &)> people_;
+    AttachmentPreparer *preparer_ = nullptr;
+    AttachmentUploader *uploader_ = nullptr;
+    // Trays whose send waits for its uploads (only compared, never used).
+    QSet<const AttachmentTrayView *> waiting_;
+    Lifetime lifetime_; // last: aborts first
 };
 
 } // namespace plix::app

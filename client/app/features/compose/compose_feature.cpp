@@ -1,5 +1,6 @@
 #include "app/features/compose/compose_feature.h"
 
+#include "app/features/attachments/attachments_feature.h"
 #include "app/features/compose/compose_center.h"
 #include "app/features/inbox/inbox_feature.h"
 #include "app/features/session/auth_store.h"
@@ -19,6 +20,7 @@
 #include "core/sending/recalled_drafts.h"
 #include "core/sending/send_context.h"
 #include "core/sending/send_stack.h"
+#include "core/sending/sticker_send.h"
 #include "core/session/session_http_stack.h"
 
 #include <QtCore/QSysInfo>
@@ -63,6 +65,7 @@ struct ComposeFeature::Parts {
     RecalledDrafts recalled;
     MessageActions actions;
     ChatDrafts drafts;
+    MessageStickerSender stickers;
     ComposeCenter center;
     Subscription lineStatus;
     QString followedUser;
@@ -72,7 +75,7 @@ struct ComposeFeature::Parts {
         return auth.status() == AuthStore::Status::Authed ? auth.userNo() : QString();
     }
 
-    Parts(AppServices &s, AuthStore &a, InboxFeature &inbox)
+    Parts(AppServices &s, AuthStore &a, InboxFeature &inbox, AttachmentsFeature &attachments)
         : services(s), auth(a),
           gate([&groups = inbox.groups()] { return islandSnapshot(groups); },
                [&s](const QString &key) { s.toasts.show(s.locale.text(key), u"error"_s); }),
@@ -111,11 +114,14 @@ struct ComposeFeature::Parts {
                    .remove = {},
                    .reload = {},
                    .cacheGeneration = {}}),
-          center({stack.sender(), actions, drafts, recalled, stack.context(), s.clock, s.toasts, s.alerts, s.locale}) {}
+          stickers(stack.sender()),
+          center({stack.sender(), actions, drafts, recalled, stack.context(), s.clock, s.toasts, s.alerts, s.locale,
+                  &attachments.preparer(), &attachments.mediaUploader()}) {}
 };
 
-ComposeFeature::ComposeFeature(AppServices &services, AuthStore &auth, InboxFeature &inbox)
-    : parts_(std::make_unique<Parts>(services, auth, inbox)) {
+ComposeFeature::ComposeFeature(AppServices &services, AuthStore &auth, InboxFeature &inbox,
+                               AttachmentsFeature &attachments)
+    : parts_(std::make_unique<Parts>(services, auth, inbox, attachments)) {
     // The conversation list shows "[Draft]" and the draft instead of the last message.
     InboxListModel &list = inbox.listModel();
     list.setDraftSource([&drafts = parts_->drafts](const QString &id) { return drafts.draft(id); });
@@ -140,6 +146,7 @@ MessageActions &ComposeFeature::actions() const { return parts_->actions; }
 RecalledDrafts &ComposeFeature::recalledDrafts() const { return parts_->recalled; }
 ChatDrafts &ComposeFeature::drafts() const { return parts_->drafts; }
 ComposeCenter &ComposeFeature::center() const { return parts_->center; }
+StickerSender &ComposeFeature::stickerSender() const { return parts_->stickers; }
 
 void ComposeFeature::onAccepted(std::function<void(const QString &, const QList<ImMessage> &)> handler) {
     parts_->accepted = std::move(handler);

@@ -13,11 +13,13 @@ class MessageActions;
 class MessageSender;
 class RecalledDrafts;
 class SendStack;
+class StickerSender;
 struct ImMessage;
 }
 
 namespace plix::app {
 
+class AttachmentsFeature;
 class AuthStore;
 class ComposeCenter;
 class InboxFeature;
@@ -31,8 +33,9 @@ struct AppServices;
 class ComposeFeature final : public QObject, public Feature {
     Q_OBJECT
 public:
-    // The inbox's island list answers the island's send check.
-    ComposeFeature(AppServices &services, AuthStore &auth, InboxFeature &inbox);
+    // The inbox's island list answers the island's send check; voice
+    // messages are uploaded through the attachments.
+    ComposeFeature(AppServices &services, AuthStore &auth, InboxFeature &inbox, AttachmentsFeature &attachments);
     ~ComposeFeature() override;
 
     void mount() override;
@@ -42,6 +45,8 @@ public:
     RecalledDrafts &recalledDrafts() const;
     ChatDrafts &drafts() const;
     ComposeCenter &center() const;
+    // For the sticker panel's choices.
+    StickerSender &stickerSender() const;
     // The conversation cache takes the records the service accepted.
     void onAccepted(std::function<void(const QString &conversationId, const QList<ImMessage> &records)> handler);
 

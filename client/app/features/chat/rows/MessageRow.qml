@@ -37,6 +37,7 @@ Item {
 
     signal menuRequested(string messageId, point at)
     signal retryRequested(string clientMessageId)
+    signal discardRequested(string clientMessageId)
     signal mediaOpened(string messageId)
     signal linkActivated(string url)
     signal reactionToggled(string messageId, string type)
@@ -293,6 +294,7 @@ Item {
                         progress: row.uploadProgress
                         retryable: row.retryable
                         onRetry: row.retryRequested(row.clientMessageId)
+                        onDiscard: row.discardRequested(row.clientMessageId)
                     }
                 }
             }

@@ -1,6 +1,6 @@
 // A send on its way under its bubble: a spinner while sending (turning only
 // while it is shown), the upload's progress, or "Not sent" with Retry when
-// another try can work.
+// another try can work and Discard.
 import QtQuick
 import Plix.App
 
@@ -10,6 +10,7 @@ Item {
     required property real progress
     required property bool retryable
     signal retry()
+    signal discard()
 
     visible: sendState.length > 0
     implicitWidth: sendState === "failed" ? failedRow.implicitWidth
@@ -137,6 +138,34 @@ Item {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
                 onClicked: pending.retry()
+            }
+        }
+        Rectangle {
+            objectName: "discardButton"
+            anchors.verticalCenter: parent.verticalCenter
+            width: discardLabel.implicitWidth + 16
+            height: 22
+            radius: 11
+            color: discardMouse.containsMouse ? Theme.surfaceRaised : "transparent"
+            border.color: Theme.border
+            Accessible.role: Accessible.Button
+            Accessible.name: discardLabel.text
+            Accessible.onPressAction: pending.discard()
+            Text {
+                id: discardLabel
+                anchors.centerIn: parent
+                text: I18n.text("compose.discard", I18n.revision)
+                textFormat: Text.PlainText
+                color: Theme.textMuted
+                font.family: Theme.monoMediumFont
+                font.pixelSize: 11
+            }
+            MouseArea {
+                id: discardMouse
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: pending.discard()
             }
         }
     }
