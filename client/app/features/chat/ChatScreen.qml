@@ -430,8 +430,8 @@ Rectangle {
         onDeleteRequested: id => Compose.confirmDelete(screen.conversationId, [id])
         onReactionPicked: (id, type) => Reactions.react(id, type)
         onMoreReactionsRequested: id => {
-            picker.messageId = id
-            picker.active = true
+            reactionPicker.messageId = id
+            reactionPicker.active = true
         }
         onClosed: timeline.forceActiveFocus()
     }
@@ -440,21 +440,21 @@ Rectangle {
     MouseArea {
         anchors.fill: parent
         z: 11
-        visible: picker.active
-        onClicked: picker.active = false
+        visible: reactionPicker.active
+        onClicked: reactionPicker.active = false
     }
     Loader {
-        id: picker
+        id: reactionPicker
         property string messageId: ""
         z: 12
         anchors.centerIn: parent
         active: false
         sourceComponent: ReactionPicker {
             onPicked: type => {
-                Reactions.react(picker.messageId, type)
-                picker.active = false
+                Reactions.react(reactionPicker.messageId, type)
+                reactionPicker.active = false
             }
-            onClosed: picker.active = false
+            onClosed: reactionPicker.active = false
         }
     }
 }
