@@ -5,6 +5,7 @@
 // load is gated with "Couldn't load".
 #include "app/e2e/app_window.h"
 
+#include "app/features/attachments/attachments_feature.h"
 #include "app/features/frame/main_tabs.h"
 #include "app/features/frame/split_layout.h"
 #include "app/i18n/locale_store.h"
@@ -124,6 +125,11 @@ TEST_F(FrameEndToEnd, TabsSplitLayoutAndEscape) {
     ASSERT_TRUE(nickname);
     EXPECT_TRUE(waitUntil([&] { return nickname->property("text").toString() == u"Ava"_s; }));
     EXPECT_EQ(app->find(u"meAvatar"_s)->property("stock").toString(), u"avatar-otter"_s);
+    // Photo locations stay on the device until the user says otherwise.
+    auto &attachments = root.feature<plix::app::AttachmentsFeature>();
+    EXPECT_FALSE(attachments.sharePhotoLocation());
+    app->click(app->waitFor(u"sharePhotoLocation"_s));
+    EXPECT_TRUE(waitUntil([&] { return attachments.sharePhotoLocation(); }));
     root.router().push(u"/divination/tarot"_s);
     ASSERT_TRUE(app->waitFor(u"routeNotice"_s));
     QTest::keyClick(app->window().view(), Qt::Key_Escape);

@@ -133,6 +133,25 @@ Item {
                 }
             }
 
+            // Off unless chosen: with it, every island member learns where a photo was taken.
+            Card {
+                width: parent.width
+                height: locationRow.implicitHeight + 16
+                ToggleRow {
+                    id: locationRow
+                    objectName: "sharePhotoLocation"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.leftMargin: 16
+                    anchors.rightMargin: 16
+                    title: I18n.text("attachments.shareLocation", I18n.revision)
+                    hint: I18n.text("attachments.shareLocationHint", I18n.revision)
+                    checked: Attachments.sharePhotoLocation
+                    onToggled: on => Attachments.sharePhotoLocation = on
+                }
+            }
+
             ShortcutList {
                 width: parent.width
             }
