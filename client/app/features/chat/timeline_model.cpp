@@ -91,18 +91,7 @@ int TimelineModel::rowCount(const QModelIndex &parent) const {
 }
 
 QHash<int, QByteArray> TimelineModel::roleNames() const {
-    return {
-        {MessageIdRole, "messageId"},     {ClientMessageIdRole, "clientMessageId"},
-        {KindRole, "kind"},               {TextRole, "text"},
-        {SenderNameRole, "senderName"},   {SenderAvatarRole, "senderAvatar"},
-        {SenderRoleRole, "senderRole"},   {MineRole, "mine"},
-        {ShowSenderRole, "showSender"},   {TimeTextRole, "timeText"},
-        {SentAtRole, "sentAt"},           {MediaRole, "media"},
-        {CardRole, "card"},               {ReactionsRole, "reactions"},
-        {QuoteRole, "quote"},             {SendStateRole, "sendState"},
-        {UploadProgressRole, "uploadProgress"}, {RetryableRole, "retryable"},
-        {HighlightedRole, "highlighted"}, {EditedRole, "edited"},
-    };
+    return messageRowRoleNames();
 }
 
 QVariant TimelineModel::data(const QModelIndex &index, int role) const {

@@ -8,6 +8,7 @@
 // records is applied as the insertions, removals and row changes it amounts
 // to, never a reset.
 
+#include "app/features/chat/rows/message_row_roles.h"
 #include "core/messages/message_record.h"
 
 #include <QtCore/QAbstractListModel>
@@ -58,32 +59,9 @@ struct TimelineRow {
     bool edited = false;
 };
 
-class TimelineModel final : public QAbstractListModel {
+class TimelineModel final : public QAbstractListModel, public MessageRowRoles {
     Q_OBJECT
 public:
-    enum Role {
-        MessageIdRole = Qt::UserRole + 1,
-        ClientMessageIdRole,
-        KindRole,
-        TextRole,
-        SenderNameRole,
-        SenderAvatarRole,
-        SenderRoleRole,
-        MineRole,
-        ShowSenderRole,
-        TimeTextRole,
-        SentAtRole,
-        MediaRole,
-        CardRole,
-        ReactionsRole,
-        QuoteRole,
-        SendStateRole,
-        UploadProgressRole,
-        RetryableRole,
-        HighlightedRole,
-        EditedRole,
-    };
-
     struct Texts {
         std::function<QString(QStringView key)> translate;
         QString locale;

@@ -38,16 +38,7 @@ QVariant CompanionMessageModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> CompanionMessageModel::roleNames() const {
-    return {{MessageIdRole, "messageId"},       {ClientMessageIdRole, "clientMessageId"},
-            {KindRole, "kind"},                 {TextRole, "text"},
-            {SenderNameRole, "senderName"},     {SenderAvatarRole, "senderAvatar"},
-            {SenderRoleRole, "senderRole"},     {MineRole, "mine"},
-            {ShowSenderRole, "showSender"},     {TimeTextRole, "timeText"},
-            {SentAtRole, "sentAt"},             {MediaRole, "media"},
-            {CardRole, "card"},                 {ReactionsRole, "reactions"},
-            {QuoteRole, "quote"},               {SendStateRole, "sendState"},
-            {UploadProgressRole, "uploadProgress"}, {RetryableRole, "retryable"},
-            {HighlightedRole, "highlighted"},   {EditedRole, "edited"}};
+    return messageRowRoleNames();
 }
 
 void CompanionMessageModel::setRows(QList<CompanionRow> rows) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/features/chat/rows/message_row_roles.h"
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QList>
 #include <QtCore/QVariantMap>
@@ -24,32 +25,9 @@ struct CompanionRow {
 // The companion chat's rows with the timeline's role names, oldest first, so
 // the chat's message row drops in as the delegate. Rows are text only; the
 // roles for media, cards, reactions and quotes stay empty.
-class CompanionMessageModel final : public QAbstractListModel {
+class CompanionMessageModel final : public QAbstractListModel, public MessageRowRoles {
     Q_OBJECT
 public:
-    enum Role {
-        MessageIdRole = Qt::UserRole + 1,
-        ClientMessageIdRole,
-        KindRole,
-        TextRole,
-        SenderNameRole,
-        SenderAvatarRole,
-        SenderRoleRole,
-        MineRole,
-        ShowSenderRole,
-        TimeTextRole,
-        SentAtRole,
-        MediaRole,
-        CardRole,
-        ReactionsRole,
-        QuoteRole,
-        SendStateRole,
-        UploadProgressRole,
-        RetryableRole,
-        HighlightedRole,
-        EditedRole,
-    };
-
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex &parent = {}) const override;
