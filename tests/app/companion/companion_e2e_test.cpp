@@ -46,13 +46,7 @@ protected:
         auto app = std::make_unique<AppWindow>(profile.path(), server.origin());
         plix::environmentState().setRuntimeOverride(
             {.apiBaseUrl = server.origin().toString(QUrl::StripTrailingSlash), .wsUrl = server.wsUrl().toString()});
-        app->click(app->waitFor(u"continueWithEmail"_s));
-        EXPECT_TRUE(app->waitFor(u"emailField"_s));
-        app->type(email);
-        app->pressEnter();
-        EXPECT_TRUE(app->waitFor(u"codeField"_s));
-        app->type(plix::test::DevServerFixture::kFixedOtp);
-        EXPECT_TRUE(app->waitFor(u"inboxList"_s, 15'000));
+        EXPECT_TRUE(app->signInByEmail(email, plix::test::DevServerFixture::kFixedOtp));
         return app;
     }
 

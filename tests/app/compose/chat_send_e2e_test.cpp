@@ -63,12 +63,7 @@ protected:
             {.apiBaseUrl = server.origin().toString(QUrl::StripTrailingSlash), .wsUrl = server.wsUrl().toString()});
         if (signIn) {
             server.advanceClock(61'000);
-            app->click(app->waitFor(u"continueWithEmail"_s));
-            EXPECT_TRUE(app->waitFor(u"emailField"_s));
-            app->type(u"ava@plix.test"_s);
-            app->pressEnter();
-            EXPECT_TRUE(app->waitFor(u"codeField"_s));
-            app->type(plix::test::DevServerFixture::kFixedOtp);
+            EXPECT_TRUE(app->signInByEmail(u"ava@plix.test"_s, plix::test::DevServerFixture::kFixedOtp));
         }
         EXPECT_TRUE(app->waitFor(u"inboxList"_s, 15'000));
         auto &inbox = app->root().feature<plix::app::InboxFeature>().view();

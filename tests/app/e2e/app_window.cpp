@@ -113,6 +113,21 @@ void AppWindow::pressEnter() {
     QTest::keyClick(window_->view(), Qt::Key_Return);
 }
 
+bool AppWindow::signInByEmail(const QString &email, const QString &code) {
+    QQuickItem *start = waitFor(u"continueWithEmail"_s);
+    if (!start)
+        return false;
+    click(start);
+    if (!waitFor(u"emailField"_s))
+        return false;
+    type(email);
+    pressEnter();
+    if (!waitFor(u"codeField"_s))
+        return false;
+    type(code);
+    return waitFor(u"inboxList"_s, 15'000) != nullptr;
+}
+
 bool AppWindow::resize(int width, int height) {
     window_->view()->resize(width, height);
     return settleLayout();

@@ -41,6 +41,9 @@ public:
     void click(QQuickItem *item);
     void type(const QString &text);
     void pressEnter();
+    // Signs in from the first screen as a user would: "Continue with Email",
+    // the address, the code; true once the inbox list shows.
+    bool signInByEmail(const QString &email, const QString &code);
     // True once the split layout took the window's size (it waits for a
     // size to hold) and a frame drawn after that laid out every item.
     // Assumes the split layout is enabled.

@@ -124,13 +124,7 @@ protected:
         app = std::make_unique<AppWindow>(profile.path(), server.origin());
         plix::environmentState().setRuntimeOverride(
             {.apiBaseUrl = server.origin().toString(QUrl::StripTrailingSlash), .wsUrl = server.wsUrl().toString()});
-        app->click(app->waitFor(u"continueWithEmail"_s));
-        ASSERT_TRUE(app->waitFor(u"emailField"_s));
-        app->type(u"ava@plix.test"_s);
-        app->pressEnter();
-        ASSERT_TRUE(app->waitFor(u"codeField"_s));
-        app->type(plix::test::DevServerFixture::kFixedOtp);
-        ASSERT_TRUE(app->waitFor(u"inboxList"_s, 15'000));
+        ASSERT_TRUE(app->signInByEmail(u"ava@plix.test"_s, plix::test::DevServerFixture::kFixedOtp));
         ASSERT_TRUE(waitUntil([&] { return reactions().quickReactions().size() == 6; }, 10'000));
         reactions().setReactionHost(&host);
     }
