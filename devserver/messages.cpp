@@ -97,6 +97,23 @@ QStringList Messages::userMembers(const QString &conversationId) {
     return out;
 }
 
+namespace {
+
+// The service's own files in a payload become addresses of the service.
+QJsonValue withOrigin(const QJsonValue &value, const QString &origin) {
+    if (value.isString() && value.toString().startsWith(u"/static/"_s))
+        return origin + value.toString();
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            it.value() = withOrigin(it.value(), origin);
+        return object;
+    }
+    return value;
+}
+
+} // namespace
+
 QJsonObject Messages::record(const QString &messageId) {
     auto query = db_.exec(u"SELECT message_id, client_message_id, conversation_id, conversation_seq,"
                           " sender_participant_id, message_type, current_version, display_status, display_payload,"
@@ -113,7 +130,8 @@ QJsonObject Messages::record(const QString &messageId) {
         {u"messageType"_s, query.value(5).toString()},
         {u"currentVersion"_s, query.value(6).toLongLong()},
         {u"displayStatus"_s, query.value(7).toString()},
-        {u"displayPayload"_s, QJsonDocument::fromJson(query.value(8).toString().toUtf8()).object()},
+        {u"displayPayload"_s,
+         withOrigin(QJsonDocument::fromJson(query.value(8).toString().toUtf8()).object(), serviceOrigin_)},
         {u"displayTextPreview"_s, query.value(9).toString()},
         {u"serverReceivedAt"_s, isoTime(query.value(10).toLongLong())},
     };

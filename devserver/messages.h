@@ -94,9 +94,14 @@ public:
     // is) once its transaction committed; the scripted agent listens.
     void onPosted(std::function<void(const Posted &)> listener) { listeners_.push_back(std::move(listener)); }
 
+    // Where this service answers; records carry its own files ("/static/...")
+    // as addresses there.
+    void setServiceOrigin(const QString &origin) { serviceOrigin_ = origin; }
+
 private:
     Database &db_;
     Clock &clock_;
+    QString serviceOrigin_;
     std::vector<std::function<void(const Posted &)>> listeners_;
 };
 

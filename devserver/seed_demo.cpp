@@ -4,6 +4,7 @@
 #include "devserver/card_seed.h"
 #include "devserver/database.h"
 #include "devserver/messages.h"
+#include "devserver/sticker_files.h"
 #include "devserver/users.h"
 
 #include <QtCore/QHash>
@@ -55,11 +56,15 @@ struct DemoIsland {
     QHash<QString, int> unreadFor;              // user key -> lines left unread
 };
 
-// A 2x2 PNG, so demo media draw without any network.
-const QString kDemoPng = u"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGOIWnUCiBggFAAwpgcxqCW+GwAAAABJRU5ErkJggg=="_s;
+// Demo pictures are the service's own files, named by path: records carry
+// them as addresses of this service (Messages expands them).
+QString demoPicture(int i) {
+    const QStringList names = stickerFileNames();
+    return u"/static/stickers/"_s + names.at(i % names.size()) + u".gif"_s;
+}
 
 QJsonObject demoImage(int i) {
-    return QJsonObject{{u"url"_s, kDemoPng}, {u"width"_s, 640 + i % 3 * 160}, {u"height"_s, 480}};
+    return QJsonObject{{u"url"_s, demoPicture(i)}, {u"width"_s, 96}, {u"height"_s, 96}};
 }
 
 // Message `i` of the history island, cycling through the kinds.
@@ -85,7 +90,7 @@ Messages::NewMessage historyMessage(int i) {
         m.messageType = u"VIDEO"_s;
         m.preview = u"[video]"_s;
         m.payload = {{u"video"_s, QJsonObject{{u"url"_s, u"data:video/mp4;base64,"_s + n},
-                                              {u"thumbnailUrl"_s, kDemoPng},
+                                              {u"thumbnailUrl"_s, demoPicture(i)},
                                               {u"width"_s, 1280},
                                               {u"height"_s, 720},
                                               {u"durationMs"_s, 12'000}}}};
@@ -102,10 +107,10 @@ Messages::NewMessage historyMessage(int i) {
         m.preview = u"[sticker]"_s;
         m.payload = {{u"sticker"_s, QJsonObject{{u"source"_s, u"PRESET"_s},
                                                 {u"memeId"_s, 1 + i % 8},
-                                                {u"filename"_s, u"wave.webp"_s},
-                                                {u"url"_s, kDemoPng},
+                                                {u"filename"_s, demoPicture(i).section(u'/', -1)},
+                                                {u"url"_s, demoPicture(i)},
                                                 {u"mediaKind"_s, u"STATIC_IMAGE"_s},
-                                                {u"mediaType"_s, u"image/webp"_s}}}};
+                                                {u"mediaType"_s, u"image/gif"_s}}}};
         break;
     case 8:
         m.messageType = u"CARD"_s;

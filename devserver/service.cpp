@@ -130,8 +130,11 @@ Service::Service(ServerOptions options, QObject *parent)
 Service::~Service() = default;
 
 bool Service::listen(QString *error) {
-    if (http_->listen(options_.address, options_.port) && uploads_->listen(QHostAddress::LocalHost))
+    if (http_->listen(options_.address, options_.port) && uploads_->listen(QHostAddress::LocalHost)) {
+        context_->messages.setServiceOrigin(u"http://"_s + options_.address.toString() + u':'
+                                            + QString::number(http_->port()));
         return true;
+    }
     if (error)
         *error = http_->errorString();
     return false;
