@@ -5,6 +5,7 @@
 // the next start; a photo dropped on the chat shows its progress in the tray
 // and is in the timeline after sending. PLIX_SHOTS_DIR names a folder for
 // screenshots (light and dark).
+#include "app/compose/ben_island_fixture.h"
 #include "app/e2e/app_window.h"
 #include "app/features/attachments/attachment_tray_view.h"
 #include "app/features/chat/chat_feature.h"
@@ -43,29 +44,10 @@ using plix::test::waitUntil;
 
 namespace {
 
-class ChatSendEndToEnd : public ::testing::Test {
+class ChatSendEndToEnd : public plix::app::test::BenIslandFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.start()) << server.lastError().toStdString();
-        ASSERT_TRUE(profile.isValid());
-        const auto viewer = server.signIn(u"ava@plix.test"_s);
-        token = viewer.accessToken;
-        for (const QJsonValue &card : server.get(u"/api/spaces"_s, token).data().toArray()) {
-            if (card["group"_L1]["title"_L1].toString() == u"Ava & Ben")
-                conversation = card["group"_L1]["conversationId"_L1].toString();
-        }
-        ASSERT_FALSE(conversation.isEmpty());
-    }
-
     std::unique_ptr<AppWindow> start(bool signIn) {
-        auto app = std::make_unique<AppWindow>(profile.path(), server.origin());
-        plix::environmentState().setRuntimeOverride(
-            {.apiBaseUrl = server.origin().toString(QUrl::StripTrailingSlash), .wsUrl = server.wsUrl().toString()});
-        if (signIn) {
-            server.advanceClock(61'000);
-            EXPECT_TRUE(app->signInByEmail(u"ava@plix.test"_s, plix::test::DevServerFixture::kFixedOtp));
-        }
-        EXPECT_TRUE(app->waitFor(u"inboxList"_s, 15'000));
+        auto app = openWindow(signIn);
         auto &inbox = app->root().feature<plix::app::InboxFeature>().view();
         EXPECT_TRUE(waitUntil([&] { return inbox.state() == plix::app::InboxView::State::Ready; }, 15'000));
         return app;
@@ -120,10 +102,6 @@ protected:
         app.root().theme().setAppearance(u"light"_s);
     }
 
-    plix::test::DevServerFixture server{{.seedDemo = true}};
-    QTemporaryDir profile;
-    QString token;
-    QString conversation;
 };
 
 TEST_F(ChatSendEndToEnd, EnterShowsTheEchoAsTheNewestRowWhichBecomesTheStoredRecordOnce) {

@@ -3,6 +3,7 @@
 // text shows its echo at once and is accepted; Shift+Enter starts a new line;
 // a text sent while the service is down survives quitting and is delivered
 // once by the next start. PLIX_SHOTS_DIR names a folder for screenshots.
+#include "app/compose/ben_island_fixture.h"
 #include "app/e2e/app_window.h"
 #include "app/features/compose/compose_feature.h"
 #include "core/env/environment_state.h"
@@ -93,31 +94,9 @@ Rectangle {
 }
 )";
 
-class ComposeEndToEnd : public ::testing::Test {
+class ComposeEndToEnd : public plix::app::test::BenIslandFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.start()) << server.lastError().toStdString();
-        ASSERT_TRUE(profile.isValid());
-        const auto viewer = server.signIn(u"ava@plix.test"_s);
-        token = viewer.accessToken;
-        for (const QJsonValue &card : server.get(u"/api/spaces"_s, token).data().toArray()) {
-            if (card["group"_L1]["title"_L1].toString() == u"Ava & Ben")
-                conversation = card["group"_L1]["conversationId"_L1].toString();
-        }
-        ASSERT_FALSE(conversation.isEmpty());
-    }
-
-    std::unique_ptr<AppWindow> open(bool signIn) {
-        auto app = std::make_unique<AppWindow>(profile.path(), server.origin());
-        plix::environmentState().setRuntimeOverride(
-            {.apiBaseUrl = server.origin().toString(QUrl::StripTrailingSlash), .wsUrl = server.wsUrl().toString()});
-        if (signIn) {
-            server.advanceClock(61'000);
-            EXPECT_TRUE(app->signInByEmail(u"ava@plix.test"_s, plix::test::DevServerFixture::kFixedOtp));
-        }
-        EXPECT_TRUE(app->waitFor(u"inboxList"_s, 15'000));
-        return app;
-    }
+    std::unique_ptr<AppWindow> open(bool signIn) { return openWindow(signIn); }
 
     // The test screen over the window's content, in the window's engine.
     QQuickItem *hostComposer(AppWindow &app) {
@@ -155,10 +134,6 @@ protected:
         }
     }
 
-    plix::test::DevServerFixture server{{.seedDemo = true}};
-    QTemporaryDir profile;
-    QString token;
-    QString conversation;
 };
 
 TEST_F(ComposeEndToEnd, TypeAndSendShowsTheEchoAtOnceAndTheServiceStoresItOnce) {
