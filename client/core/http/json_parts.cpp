@@ -1,6 +1,7 @@
 #include "core/http/json_parts.h"
 
 #include "core/async/fork_join.h"
+#include "core/schema/parse.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -216,6 +217,14 @@ std::optional<QJsonValue> parseJsonInParts(const QByteArray &json, QThreadPool *
         return std::nullopt;
     rest.insert(*cuts->memberKey, all);
     return QJsonValue(rest);
+}
+
+QJsonValue parseStoredJson(const QByteArray &json, QThreadPool *pool, schema::Key root) {
+    if (pool) {
+        if (std::optional<QJsonValue> value = parseJsonInParts(json, pool))
+            return *std::move(value);
+    }
+    return schema::parseJsonText(json, root);
 }
 
 } // namespace plix

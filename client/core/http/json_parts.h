@@ -4,6 +4,8 @@
 // array (the answer itself, or a member of its top-level object) is cut
 // between elements and each run of elements parsed on its own.
 
+#include "core/schema/key.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QJsonValue>
 #include <QtCore/QList>
@@ -39,5 +41,9 @@ std::optional<JsonArrayCuts> findJsonArrayCuts(const QByteArray &json, qsizetype
 // it; nothing when it is too small to be worth it, cannot be cut, or does
 // not parse (the caller's ordinary parse then reports why).
 std::optional<QJsonValue> parseJsonInParts(const QByteArray &json, QThreadPool *pool);
+
+// A stored JSON object or array: parsed in parts on `pool` when that pays,
+// else whole. Throws ValidationError (at `root`) when it is not JSON.
+QJsonValue parseStoredJson(const QByteArray &json, QThreadPool *pool, schema::Key root = QLatin1StringView());
 
 } // namespace plix

@@ -108,13 +108,15 @@ QCoro::Task<> ConversationListStore::load() {
         co_return;
     // Offline: the account's kept list is more use than an error, and the
     // next sync replaces it.
-    if (self->entries_.isEmpty() && self->deps_.keptList) {
+    if ((self->entries_.isEmpty() || self->onlyKeptHead_) && self->deps_.keptList) {
         auto reading = self->deps_.keptList();
         const std::optional<QList<GroupSummary>> kept = co_await std::move(reading);
         if (!self || self->generation_ != generation || currentUser(self->deps_) != userNo)
             co_return;
-        if (kept && !kept->isEmpty() && self->entries_.isEmpty())
+        if (kept && !kept->isEmpty() && (self->entries_.isEmpty() || self->onlyKeptHead_)) {
             self->applyRows(*kept);
+            self->onlyKeptHead_ = false;
+        }
     }
     if (!self->entries_.isEmpty()) {
         self->setStatus(ConversationListStatus::Ready);
@@ -157,13 +159,33 @@ QCoro::Task<> ConversationListStore::showKeptList(quint64 generation, QString us
                                                  const QCoro::Task<QList<GroupSummary>> &answer) {
     QPointer<ConversationListStore> self(this);
     const quint64 answers = answers_;
-    auto reading = deps_.keptList();
-    const std::optional<QList<GroupSummary>> kept = co_await std::move(reading);
     // The service's answer, when it came first, is newer than anything kept.
-    if (!self || !kept || answer.isReady() || self->answers_ != answers || !self->entries_.isEmpty() ||
-        self->generation_ != generation || currentUser(self->deps_) != userNo)
+    const auto unanswered = [&] {
+        return self && !answer.isReady() && self->answers_ == answers && self->generation_ == generation &&
+               currentUser(self->deps_) == userNo;
+    };
+    std::optional<quint64> editsShown; // the rows as the head left them
+    if (deps_.keptHead) {
+        auto heading = deps_.keptHead();
+        const std::optional<QList<GroupSummary>> head = co_await std::move(heading);
+        if (!unanswered())
+            co_return;
+        if (head && !head->isEmpty() && self->entries_.isEmpty()) {
+            self->applyRows(*head);
+            self->onlyKeptHead_ = true;
+            self->setStatus(ConversationListStatus::Ready);
+            editsShown = self->edits_;
+        }
+    }
+    auto reading = self->deps_.keptList();
+    const std::optional<QList<GroupSummary>> kept = co_await std::move(reading);
+    if (!kept || !unanswered())
+        co_return;
+    // Nothing else has changed the rows meanwhile: they are the head's or none.
+    if (editsShown ? !self->onlyKeptHead_ || self->edits_ != *editsShown : !self->entries_.isEmpty())
         co_return;
     self->applyRows(*kept);
+    self->onlyKeptHead_ = false;
     self->setStatus(ConversationListStatus::Ready);
 }
 
@@ -179,6 +201,7 @@ bool ConversationListStore::applyResult(quint64 generation, const QString &userN
     if (generation != generation_ || currentUser(deps_) != userNo)
         return false;
     ++answers_;
+    onlyKeptHead_ = false;
     applyRows(list);
     settleBaselines();
     checkSessionSpaces();
@@ -311,6 +334,7 @@ void ConversationListStore::updateRow(int row, const std::function<bool(GroupSum
     InboxEntry &entry = entries_[row];
     if (!change(entry.group))
         return;
+    ++edits_;
     entry.activityMs = activityTimeMs(entry.group, localBumps_);
     if (observer_)
         observer_->rowChanged(row);
@@ -514,6 +538,7 @@ void ConversationListStore::reorder() {
 
 void ConversationListStore::reset() {
     ++generation_;
+    onlyKeptHead_ = false;
     localBumps_.clear();
     baselinePending_.clear();
     unreadSnapshots_.clear();

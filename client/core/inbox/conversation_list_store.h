@@ -53,6 +53,8 @@ struct ConversationListDeps {
     // The account's last list kept on this device (never throws): a first
     // load draws it while the service's answer is on its way.
     std::function<QCoro::Task<std::optional<QList<GroupSummary>>>()> keptList;
+    // Its first rows, kept apart so they show before the whole list is read.
+    std::function<QCoro::Task<std::optional<QList<GroupSummary>>>()> keptHead;
 };
 
 // The conversation list: the islands in list order (pinned first, then by
@@ -145,6 +147,8 @@ private:
     int activeCount_ = 0;
     quint64 generation_ = 0;
     quint64 answers_ = 0; // service answers applied
+    quint64 edits_ = 0;   // rows changed in place (by realtime events)
+    bool onlyKeptHead_ = false; // the rows are the kept list's first ones
     QHash<QString, qint64> localBumps_;
     QHash<QString, qint64> baselinePending_;
     QHash<QString, UnreadSnapshot> unreadSnapshots_;

@@ -1,5 +1,6 @@
 #include "core/inbox/island_list_cache.h"
 
+#include "core/async/off_thread.h"
 #include "core/errors/error.h"
 #include "core/http/json_parts.h"
 #include "core/logging/categories.h"
@@ -45,7 +46,35 @@ QCoro::Task<> dropAll(KeyValueStore &storage, QString prefix, AbortSignal alive)
     }
 }
 
+bool isKnown(const IslandListAccount &account) {
+    return !account.userNo.isEmpty() && !account.apiOrigin.isEmpty();
+}
+
+// The group summaries of a kept list's text; throws when it does not read.
+QList<GroupSummary> keptSummaries(const QByteArray &bytes, QThreadPool *pool) {
+    if (bytes.size() > IslandListCache::kMaxBytes)
+        throw ValidationError(u"cache"_s, u"too large"_s);
+    const QJsonValue value = parseStoredJson(bytes, pool, "cache");
+    const QList<IslandListCard> cards = schema::parse(
+        value,
+        [pool](const QJsonValue &array) {
+            return schema::readArrayInParts(pool, keptIslandCards(array), readIslandListCard);
+        },
+        "cache");
+    QList<GroupSummary> summaries;
+    summaries.reserve(cards.size());
+    for (const IslandListCard &card : cards) {
+        if (card.summary)
+            summaries.append(*card.summary);
+    }
+    return summaries;
+}
+
 } // namespace
+
+QString IslandListCache::headKey(const IslandListAccount &account) {
+    return islandListCacheKey(account) + u"|head"_s;
+}
 
 QString islandListCacheKey(const IslandListAccount &account) {
     return userPrefix(account.userNo) + account.apiOrigin;
@@ -74,8 +103,9 @@ IslandListCache::~IslandListCache() {
 }
 
 void IslandListCache::remember(IslandListAccount account, QJsonArray cards) {
-    if (account.userNo.isEmpty() || account.apiOrigin.isEmpty())
+    if (!isKnown(account))
         return;
+    prefetched_.reset(); // older than this answer
     if (pendingAccount_ && *pendingAccount_ != account)
         writer_.flush(); // the other account's list is written as it was
     pendingAccount_ = std::move(account);
@@ -86,14 +116,23 @@ void IslandListCache::remember(IslandListAccount account, QJsonArray cards) {
 void IslandListCache::write() {
     if (!pendingAccount_)
         return;
-    const QString key = islandListCacheKey(*std::exchange(pendingAccount_, std::nullopt));
-    const QByteArray text = islandListText(std::exchange(pendingCards_, {}), kMaxBytes);
+    const IslandListAccount account = *std::exchange(pendingAccount_, std::nullopt);
+    const QJsonArray cards = std::exchange(pendingCards_, {});
+    const QByteArray text = islandListText(cards, kMaxBytes);
     // An empty list is kept as nothing: a start then waits for the answer.
     const bool empty = text.size() <= 2;
-    [[maybe_unused]] auto writing = store(storage_, key, empty ? QString() : QString::fromUtf8(text));
+    [[maybe_unused]] auto writing =
+        store(storage_, islandListCacheKey(account), empty ? QString() : QString::fromUtf8(text));
+    QJsonArray first;
+    for (qsizetype i = 0; !empty && i < std::min(cards.size(), kHeadIslands); ++i)
+        first.append(cards.at(i));
+    const QByteArray head = empty ? QByteArray() : islandListText(first, kMaxBytes);
+    [[maybe_unused]] auto writingHead = store(storage_, headKey(account), QString::fromUtf8(head));
 }
 
 void IslandListCache::forget(const QString &userNo) {
+    if (prefetched_ && prefetched_->account.userNo == userNo)
+        prefetched_.reset();
     if (pendingAccount_ && pendingAccount_->userNo == userNo) {
         writer_.cancel();
         pendingAccount_.reset();
@@ -102,12 +141,44 @@ void IslandListCache::forget(const QString &userNo) {
     [[maybe_unused]] auto dropping = dropAll(storage_, userPrefix(userNo), lifetime_.signal());
 }
 
-QCoro::Task<std::optional<QList<GroupSummary>>> IslandListCache::read(IslandListAccount account) {
-    if (account.userNo.isEmpty() || account.apiOrigin.isEmpty())
+QCoro::Task<IslandListCache::KeptList> IslandListCache::read(IslandListAccount account) {
+    if (!isKnown(account))
         co_return std::nullopt;
+    if (prefetched_ && prefetched_->account == account) {
+        const Deferred<KeptList> whole = std::exchange(prefetched_, std::nullopt)->whole;
+        co_return co_await whole;
+    }
+    auto reading = readStored(islandListCacheKey(account), readPool_);
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<IslandListCache::KeptList> IslandListCache::readHead(IslandListAccount account) {
+    if (!isKnown(account))
+        co_return std::nullopt;
+    if (prefetched_ && prefetched_->account == account) {
+        const Deferred<KeptList> head = prefetched_->head;
+        co_return co_await head;
+    }
+    auto reading = readStored(headKey(account), nullptr);
+    co_return co_await std::move(reading);
+}
+
+void IslandListCache::prefetch(IslandListAccount account) {
+    if (!isKnown(account))
+        return;
+    prefetched_ = Prefetched{.account = account, .head = {}, .whole = {}};
+    // The head first: the store answers in call order.
+    [[maybe_unused]] auto head = fill(headKey(account), nullptr, prefetched_->head);
+    [[maybe_unused]] auto whole = fill(islandListCacheKey(account), readPool_, prefetched_->whole);
+}
+
+QCoro::Task<> IslandListCache::fill(QString key, QThreadPool *pool, Deferred<KeptList> result) {
+    auto reading = readStored(std::move(key), pool);
+    result.resolve(co_await std::move(reading));
+}
+
+QCoro::Task<IslandListCache::KeptList> IslandListCache::readStored(QString key, QThreadPool *pool) {
     const AbortSignal alive = lifetime_.signal();
-    const QString key = islandListCacheKey(account);
-    QThreadPool *const pool = readPool_;
     std::optional<QString> text;
     try {
         auto reading = storage_.get(key);
@@ -118,33 +189,17 @@ QCoro::Task<std::optional<QList<GroupSummary>>> IslandListCache::read(IslandList
     if (!text || alive.aborted())
         co_return std::nullopt;
     try {
-        const QByteArray bytes = text->toUtf8();
-        if (bytes.size() > kMaxBytes)
-            throw ValidationError(u"cache"_s, u"too large"_s);
-        std::optional<QJsonValue> value = parseJsonInParts(bytes, pool);
-        if (!value) {
-            QJsonParseError error;
-            const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-            if (error.error != QJsonParseError::NoError || !document.isArray())
-                throw ValidationError(u"cache"_s, u"not a JSON array"_s);
-            value = QJsonValue(document.array());
-        }
-        const QList<IslandListCard> cards = schema::parse(
-            *value,
-            [pool](const QJsonValue &array) {
-                return schema::readArrayInParts(pool, keptIslandCards(array), readIslandListCard);
-            },
-            "cache");
-        QList<GroupSummary> summaries;
-        summaries.reserve(cards.size());
-        for (const IslandListCard &card : cards) {
-            if (card.summary)
-                summaries.append(*card.summary);
-        }
+        // Read off the event loop: a start does this while the window builds.
+        auto reading = offThread(pool, [bytes = text->toUtf8(), pool] { return keptSummaries(bytes, pool); });
+        QList<GroupSummary> summaries = co_await std::move(reading);
+        if (alive.aborted())
+            co_return std::nullopt;
         co_return summaries;
     } catch (const std::exception &error) {
         qCInfo(lcCore) << "kept island list dropped:" << error.what();
     }
+    if (alive.aborted())
+        co_return std::nullopt;
     [[maybe_unused]] auto dropping = store(storage_, key, QString());
     co_return std::nullopt;
 }

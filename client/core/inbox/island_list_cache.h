@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/debouncer.h"
+#include "core/async/deferred.h"
 #include "core/async/lifetime.h"
 #include "core/inbox/group_summary.h"
 
@@ -42,6 +43,9 @@ public:
     static constexpr qint64 kWriteQuietMs = 2'000;
     static constexpr qint64 kWriteMaxWaitMs = 10'000;
     static constexpr qsizetype kMaxBytes = 8 * 1024 * 1024;
+    // The first islands of each kept list are kept apart as well, so that a
+    // start draws them before the whole list is read.
+    static constexpr qsizetype kHeadIslands = 50;
 
     // With `readPool`, a long list is parsed and read in parts on it.
     IslandListCache(KeyValueStore &storage, Clock &clock, QThreadPool *readPool = nullptr);
@@ -55,10 +59,19 @@ public:
     // The account's kept list as group summaries; nothing when none is kept
     // or it does not read. Never throws.
     QCoro::Task<std::optional<QList<GroupSummary>>> read(IslandListAccount account);
+    // The first kHeadIslands of it, the same way.
+    QCoro::Task<std::optional<QList<GroupSummary>>> readHead(IslandListAccount account);
+    // Starts reading the account's kept list and its head now, so that the
+    // next reads find them read: a start reads them while the window builds.
+    void prefetch(IslandListAccount account);
     // Drops every list kept for the user, also one still waiting to be written.
     void forget(const QString &userNo);
 
 private:
+    using KeptList = std::optional<QList<GroupSummary>>;
+    static QString headKey(const IslandListAccount &account);
+    QCoro::Task<KeptList> readStored(QString key, QThreadPool *pool);
+    QCoro::Task<> fill(QString key, QThreadPool *pool, Deferred<KeptList> result);
     void write();
 
     KeyValueStore &storage_;
@@ -66,6 +79,13 @@ private:
     std::optional<IslandListAccount> pendingAccount_;
     QJsonArray pendingCards_;
     Debouncer writer_;
+    // The prefetched lists, handed to the next reads of their account.
+    struct Prefetched {
+        IslandListAccount account;
+        Deferred<KeptList> head;
+        Deferred<KeptList> whole;
+    };
+    std::optional<Prefetched> prefetched_;
     Lifetime lifetime_; // last: ends first
 };
 

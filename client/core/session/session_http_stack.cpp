@@ -13,7 +13,7 @@
 namespace plix {
 
 SessionHttpStack::SessionHttpStack(SessionHttpStackDeps deps) {
-    sessionStore_ = createSessionStore(*deps.storage, *deps.secrets, [] { return resolveApiBaseUrl(); });
+    sessionStore_ = createSessionStore(*deps.storage, *deps.secrets, [] { return resolveApiBaseUrl(); }, deps.workPool);
     if (!deps.profileDir.isEmpty())
         refreshLock_ = createProfileRefreshLock(deps.profileDir, *deps.clock);
     groupContext_ = createGroupRequestContext();

@@ -1,7 +1,7 @@
 #include "core/session/session_store.h"
 
 #include "core/async/serial_queue.h"
-
+#include "core/http/json_parts.h"
 #include "core/logging/categories.h"
 #include "core/schema/schema.h"
 #include "core/session/space_cards.h"
@@ -81,11 +81,12 @@ StoredTokens readTokens(const QJsonValue &value) {
 }
 
 template<typename Read>
-std::optional<schema::ReadResult<Read>> parseStored(const std::optional<QString> &text, Read read) {
+std::optional<schema::ReadResult<Read>> parseStored(const std::optional<QString> &text, Read read,
+                                                   QThreadPool *pool = nullptr) {
     if (!text)
         return std::nullopt;
     try {
-        return schema::parseJson(text->toUtf8(), read);
+        return schema::parse(parseStoredJson(text->toUtf8(), pool), read);
     } catch (const ValidationError &) {
         return std::nullopt;
     }
@@ -98,6 +99,7 @@ struct StoreState {
     KeyValueStore &storage;
     SecretStore &secrets;
     std::function<QString()> secretService;
+    QThreadPool *parsePool = nullptr;
     bool closed = false;
 };
 
@@ -122,7 +124,7 @@ QCoro::Task<std::optional<AuthSession>> loadIn(std::shared_ptr<const StoreState>
     if (state->closed)
         co_return std::nullopt;
     const std::optional<QString> recordText = co_await state->storage.get(kSessionStorageKey);
-    const std::optional<StoredRecord> record = parseStored(recordText, readRecord);
+    const std::optional<StoredRecord> record = parseStored(recordText, readRecord, state->parsePool);
     if (!record || state->closed)
         co_return std::nullopt;
     const QString service = state->secretService();
@@ -192,9 +194,9 @@ private:
 } // namespace
 
 std::unique_ptr<SessionStore> createSessionStore(KeyValueStore &storage, SecretStore &secrets,
-                                                 std::function<QString()> secretService) {
+                                                 std::function<QString()> secretService, QThreadPool *parsePool) {
     return std::make_unique<SessionStoreImpl>(
-        std::make_shared<StoreState>(StoreState{storage, secrets, std::move(secretService)}));
+        std::make_shared<StoreState>(StoreState{storage, secrets, std::move(secretService), parsePool}));
 }
 
 } // namespace plix

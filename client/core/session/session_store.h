@@ -9,6 +9,10 @@
 #include <memory>
 #include <optional>
 
+QT_BEGIN_NAMESPACE
+class QThreadPool;
+QT_END_NAMESPACE
+
 namespace plix {
 
 class KeyValueStore;
@@ -35,8 +39,10 @@ public:
 // The record (everything but the tokens) goes to `storage` under
 // kSessionStorageKey; both tokens go to `secrets` as one secret of the service
 // `secretService()` (the API origin), so they are written and removed
-// together. Both stores must outlive the session store.
+// together. Both stores must outlive the session store. With `parsePool`, a
+// long record (it keeps the island cards) is parsed in parts on it.
 std::unique_ptr<SessionStore> createSessionStore(KeyValueStore &storage, SecretStore &secrets,
-                                                 std::function<QString()> secretService);
+                                                 std::function<QString()> secretService,
+                                                 QThreadPool *parsePool = nullptr);
 
 } // namespace plix

@@ -1,7 +1,11 @@
 // Pure work split over a pool: every part runs once, the caller waits for
-// all, failures come back in part order, and a busy pool never stalls it.
+// all, failures come back in part order, and a busy pool never stalls it;
+// and work moved to a pool whole.
 #include "core/async/fork_join.h"
+#include "core/async/off_thread.h"
+#include "support/await.h"
 
+#include <QtCore/QThread>
 #include <QtCore/QThreadPool>
 
 #include <gtest/gtest.h>
@@ -69,6 +73,26 @@ TEST(ForkJoin, PartsFollowTheSizeAndTheThreads) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(forkJoinParts(c.pool, c.size, c.minPart), c.parts) << c.size << " by " << c.minPart;
+}
+
+// Work moved off the event loop runs on a pool thread and comes back, value
+// or failure, to the awaiting coroutine on the application's thread.
+TEST(OffThread, RunsOnThePoolAndResumesOnTheCallersThread) {
+    QThreadPool pool;
+    QThread *const caller = QThread::currentThread();
+    auto value = plix::test::await(offThread(&pool, [caller] { return QThread::currentThread() != caller; }));
+    EXPECT_TRUE(value);
+    bool resumedHere = false;
+    auto failing = [&]() -> QCoro::Task<> {
+        try {
+            co_await offThread(&pool, []() -> int { throw std::runtime_error("bad"); });
+        } catch (const std::runtime_error &error) {
+            resumedHere = QThread::currentThread() == caller && std::string(error.what()) == "bad";
+        }
+    };
+    plix::test::await(failing());
+    EXPECT_TRUE(resumedHere);
+    EXPECT_EQ(plix::test::await(offThread(nullptr, [] { return 7; })), 7);
 }
 
 } // namespace

@@ -47,12 +47,43 @@ TEST_F(IslandListCacheTest, ABurstIsWrittenOnceAndReadsBackOnlyForItsAccount) {
     clock.advance(IslandListCache::kWriteQuietMs - 1);
     EXPECT_TRUE(storage.entries().isEmpty());
     clock.advance(1);
-    EXPECT_EQ(storage.entries().keys(), QStringList{islandListCacheKey(kAva)});
+    EXPECT_EQ(storage.entries().size(), 2); // the list and its head
+    EXPECT_TRUE(storage.entries().contains(islandListCacheKey(kAva)));
     EXPECT_EQ(spaceNosOf(await(cache.read(kAva))), (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_EQ(spaceNosOf(await(cache.readHead(kAva))), (QStringList{u"a"_s, u"b"_s}));
 
     for (const IslandListAccount &other : {IslandListAccount{kAva.apiOrigin, u"u2"_s},
                                            IslandListAccount{u"https://other.test"_s, kAva.userNo}})
         EXPECT_FALSE(await(cache.read(other)).has_value()) << other.userNo.toStdString();
+}
+
+QStringList numbered(int count) {
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << u"s%1"_s.arg(i, 3, 10, QChar(u'0'));
+    return out;
+}
+
+// The head is the list's first islands; a prefetch is what the next read of
+// its account gets, once, and never another account's or a forgotten one's.
+TEST_F(IslandListCacheTest, TheHeadIsTheFirstIslandsAndAPrefetchServesOneRead) {
+    const QStringList all = numbered(int(IslandListCache::kHeadIslands) + 10);
+    cache.remember(kAva, cardsOf(all));
+    clock.advance(IslandListCache::kWriteQuietMs);
+    EXPECT_EQ(spaceNosOf(await(cache.readHead(kAva))), all.mid(0, IslandListCache::kHeadIslands));
+
+    cache.prefetch(kAva);
+    await(storage.set(islandListCacheKey(kAva), QString::fromUtf8(islandListText(cardsOf({u"x"_s}), 1 << 20))));
+    EXPECT_EQ(spaceNosOf(await(cache.readHead(kAva))), all.mid(0, IslandListCache::kHeadIslands));
+    EXPECT_EQ(spaceNosOf(await(cache.read(kAva))), all);
+    EXPECT_EQ(spaceNosOf(await(cache.read(kAva))), QStringList{u"x"_s}); // read from the store again
+
+    cache.prefetch(kAva);
+    EXPECT_FALSE(await(cache.read({kAva.apiOrigin, u"u2"_s})).has_value());
+    cache.forget(kAva.userNo);
+    drainEvents();
+    EXPECT_FALSE(await(cache.read(kAva)).has_value());
+    EXPECT_FALSE(await(cache.readHead(kAva)).has_value());
 }
 
 // Sign-out or another account: every list of the user goes, also the one
@@ -68,7 +99,9 @@ TEST_F(IslandListCacheTest, ForgettingAUserDropsItsListsAndItsPendingWrite) {
     cache.forget(kAva.userNo);
     clock.advance(IslandListCache::kWriteMaxWaitMs);
     drainEvents();
-    EXPECT_EQ(storage.entries().keys(), QStringList{islandListCacheKey(ben)});
+    for (const QString &key : storage.entries().keys())
+        EXPECT_TRUE(key.startsWith(islandListCacheKey(ben))) << key.toStdString();
+    EXPECT_FALSE(storage.entries().isEmpty());
 }
 
 // Whatever was kept and does not read as an answer is dropped without a
@@ -122,7 +155,8 @@ protected:
             .groups = h.groups.get(),
             .clock = &h.clock,
             .currentUserNo = [this] { return h.userNo; },
-            .keptList = [this] { return cache.read({kAva.apiOrigin, h.userNo}); }});
+            .keptList = [this] { return cache.read({kAva.apiOrigin, h.userNo}); },
+            .keptHead = [this] { return cache.readHead({kAva.apiOrigin, h.userNo}); }});
         cache.remember(kAva, cardsOf({u"a"_s, u"b"_s, u"c"_s}));
         clock().advance(IslandListCache::kWriteQuietMs);
     }
@@ -161,6 +195,29 @@ TEST_F(KeptListLoadTest, KeptRowsShowFirstAndTheAnswerMovesThemWithoutAReset) {
     EXPECT_EQ(moves.count(), 1);   // c to the top
     EXPECT_EQ(inserts.count(), 2); // d
     EXPECT_EQ(model.index(0).data(InboxListModel::SpaceNoRole).toString(), u"c"_s);
+}
+
+// A long kept list: its head is drawn first, then the rest comes in below it
+// as one insert; the answer then merges in place.
+TEST_F(KeptListLoadTest, TheHeadIsDrawnFirstAndTheRestFollowsBelowIt) {
+    const QStringList all = numbered(int(IslandListCache::kHeadIslands) + 10);
+    cache.remember(kAva, cardsOf(all));
+    clock().advance(IslandListCache::kWriteQuietMs);
+    InboxListModel model(*list, h.clock, {});
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    auto loading = list->load();
+    ASSERT_TRUE(waitUntil([&] { return order().size() == all.size(); }));
+    EXPECT_EQ(order(), all);
+    ASSERT_EQ(inserts.count(), 2);
+    EXPECT_EQ(inserts[0].at(1).toInt(), 0);
+    EXPECT_EQ(inserts[0].at(2).toInt(), IslandListCache::kHeadIslands - 1);
+    EXPECT_EQ(inserts[1].at(1).toInt(), IslandListCache::kHeadIslands);
+    answer(cardsOf(all));
+    await(std::move(loading));
+    EXPECT_EQ(order(), all);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(inserts.count(), 2);
 }
 
 // Offline: a load that fails keeps the kept rows rather than an error,

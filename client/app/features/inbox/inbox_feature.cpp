@@ -107,7 +107,10 @@ struct InboxFeature::Parts {
                 .sessionGroupConversationIds =
                     [auth = &s.session.controller()] { return sessionGroupConversationIds(*auth); },
                 .refreshSessionSpaces = [store = QPointer(&authStore)] { refreshSessionSpaces(store); },
-                .keptList = [this, auth = &s.session.controller()] { return keptList.read(currentAccount(*auth)); }}),
+                .keptList = [this, auth = &s.session.controller()] { return keptList.read(currentAccount(*auth)); },
+                .keptHead = [this, auth = &s.session.controller()] {
+                    return keptList.readHead(currentAccount(*auth));
+                }}),
           warmer(im->messages, cache),
           lifecycle({.auth = &s.session.controller(),
                      .realtime = &s.realtime,
@@ -158,6 +161,12 @@ struct InboxFeature::Parts {
                 const QString after = change.session ? change.session->userNo : QString();
                 if (before != after)
                     pins.resetForContext();
+                // The stored session is back: read its kept list while the
+                // window builds the tab that shows it.
+                if (change.reason == SessionChangeReason::Bootstrap && change.session && list.entries().isEmpty()) {
+                    keptList.prefetch({.apiOrigin = resolveApiBaseUrl(), .userNo = after});
+                    [[maybe_unused]] auto hydrating = pins.hydrate(); // the list sorts by them
+                }
                 return std::nullopt;
             });
         QObject::connect(&pins, &PinnedIslandsStore::stateChanged, &model, [this] { model.refreshPinPending(); });
