@@ -39,8 +39,11 @@ bool prepareSignedInProfile(plix::test::DevServerFixture &server, const QString 
         const QString key = plix::islandListCacheKey({.apiOrigin = origin, .userNo = user.userNo});
         // As the island list asks for it.
         const QJsonValue listed = server.get(u"/api/spaces?avatarScope=global"_s, user.accessToken).data();
-        const QByteArray text = plix::islandListText(listed.toArray(), plix::IslandListCache::kMaxBytes);
+        const QJsonArray cards = listed.toArray();
+        const QByteArray text = plix::islandListText(cards, plix::IslandListCache::kMaxBytes);
         plix::test::await(storage.set(key, QString::fromUtf8(text)));
+        plix::test::await(storage.set(plix::islandListHeadCacheKey({.apiOrigin = origin, .userNo = user.userNo}),
+                                      QString::fromUtf8(plix::islandListHeadText(cards))));
     }
     return true;
 }

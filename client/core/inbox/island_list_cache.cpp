@@ -72,7 +72,7 @@ QList<GroupSummary> keptSummaries(const QByteArray &bytes, QThreadPool *pool) {
 
 } // namespace
 
-QString IslandListCache::headKey(const IslandListAccount &account) {
+QString islandListHeadCacheKey(const IslandListAccount &account) {
     return islandListCacheKey(account) + u"|head"_s;
 }
 
@@ -92,6 +92,13 @@ QByteArray islandListText(const QJsonArray &cards, qsizetype maxBytes) {
         text = QJsonDocument(kept).toJson(QJsonDocument::Compact);
     }
     return text;
+}
+
+QByteArray islandListHeadText(const QJsonArray &cards) {
+    QJsonArray head;
+    for (qsizetype i = 0; i < std::min(cards.size(), IslandListCache::kHeadIslands); ++i)
+        head.append(cards.at(i));
+    return islandListText(head, IslandListCache::kMaxBytes);
 }
 
 IslandListCache::IslandListCache(KeyValueStore &storage, Clock &clock, QThreadPool *readPool)
@@ -123,11 +130,8 @@ void IslandListCache::write() {
     const bool empty = text.size() <= 2;
     [[maybe_unused]] auto writing =
         store(storage_, islandListCacheKey(account), empty ? QString() : QString::fromUtf8(text));
-    QJsonArray first;
-    for (qsizetype i = 0; !empty && i < std::min(cards.size(), kHeadIslands); ++i)
-        first.append(cards.at(i));
-    const QByteArray head = empty ? QByteArray() : islandListText(first, kMaxBytes);
-    [[maybe_unused]] auto writingHead = store(storage_, headKey(account), QString::fromUtf8(head));
+    const QByteArray head = empty ? QByteArray() : islandListHeadText(cards);
+    [[maybe_unused]] auto writingHead = store(storage_, islandListHeadCacheKey(account), QString::fromUtf8(head));
 }
 
 void IslandListCache::forget(const QString &userNo) {
@@ -159,7 +163,7 @@ QCoro::Task<IslandListCache::KeptList> IslandListCache::readHead(IslandListAccou
         const Deferred<KeptList> head = prefetched_->head;
         co_return co_await head;
     }
-    auto reading = readStored(headKey(account), nullptr);
+    auto reading = readStored(islandListHeadCacheKey(account), nullptr);
     co_return co_await std::move(reading);
 }
 
@@ -168,7 +172,7 @@ void IslandListCache::prefetch(IslandListAccount account) {
         return;
     prefetched_ = Prefetched{.account = account, .head = {}, .whole = {}};
     // The head first: the store answers in call order.
-    [[maybe_unused]] auto head = fill(headKey(account), nullptr, prefetched_->head);
+    [[maybe_unused]] auto head = fill(islandListHeadCacheKey(account), nullptr, prefetched_->head);
     [[maybe_unused]] auto whole = fill(islandListCacheKey(account), readPool_, prefetched_->whole);
 }
 

@@ -31,6 +31,9 @@ struct IslandListAccount {
 // "island-list:<userNo>|<API origin>": the user first, so that all of a
 // user's lists go by one prefix.
 QString islandListCacheKey(const IslandListAccount &account);
+// Where the list's first islands are kept: under the list's key, so that the
+// user's prefix covers it too.
+QString islandListHeadCacheKey(const IslandListAccount &account);
 
 // The last island list each account was answered, kept in the profile so a
 // start can draw it before the service answers. The cards are kept as the
@@ -69,7 +72,6 @@ public:
 
 private:
     using KeptList = std::optional<QList<GroupSummary>>;
-    static QString headKey(const IslandListAccount &account);
     QCoro::Task<KeptList> readStored(QString key, QThreadPool *pool);
     QCoro::Task<> fill(QString key, QThreadPool *pool, Deferred<KeptList> result);
     void write();
@@ -91,5 +93,7 @@ private:
 
 // The compact JSON text of the first of `cards` that fit in `maxBytes`.
 QByteArray islandListText(const QJsonArray &cards, qsizetype maxBytes);
+// The same of the first IslandListCache::kHeadIslands of them.
+QByteArray islandListHeadText(const QJsonArray &cards);
 
 } // namespace plix
