@@ -61,26 +61,35 @@ Item {
         width: line.privateChat ? 32 : 44
         height: parent.height
 
-        Avatar {
-            visible: !line.privateChat
+        // Only the one shown is built: a list draws many lines at once.
+        Loader {
+            active: !line.privateChat
             anchors.verticalCenter: parent.verticalCenter
-            name: line.avatarName
-            size: 44
+            sourceComponent: Component {
+                Avatar {
+                    name: line.avatarName
+                    size: 44
+                }
+            }
         }
-        Rectangle {
-            visible: line.privateChat
+        Loader {
+            active: line.privateChat
             anchors.verticalCenter: parent.verticalCenter
-            width: 32
-            height: 32
-            radius: 16
-            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16)
-            TabIcon {
-                anchors.centerIn: parent
-                width: 18
-                height: 18
-                name: "bot"
-                color: Theme.accent
-                lineWidth: 2
+            sourceComponent: Component {
+                Rectangle {
+                    width: 32
+                    height: 32
+                    radius: 16
+                    color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16)
+                    TabIcon {
+                        anchors.centerIn: parent
+                        width: 18
+                        height: 18
+                        name: "bot"
+                        color: Theme.accent
+                        lineWidth: 2
+                    }
+                }
             }
         }
     }
@@ -121,40 +130,51 @@ Item {
                     font.family: Theme.monoMediumFont
                     font.pixelSize: line.privateChat ? 13 : 15
                 }
-                Rectangle {
+                // The marks are built only while they show.
+                Loader {
                     id: pinTag
                     objectName: "pinnedTag"
-                    visible: line.pinned || line.pinPending
+                    active: line.pinned || line.pinPending
+                    visible: active
                     anchors.verticalCenter: titleText.verticalCenter
-                    height: 16
-                    width: pinLabel.implicitWidth + 10
-                    radius: 4
-                    color: line.pinPending ? "transparent" : Qt.rgba(Theme.sun.r, Theme.sun.g, Theme.sun.b, 0.22)
-                    border.width: line.pinPending ? 1 : 0
-                    border.color: Theme.textMuted
-                    Text {
-                        id: pinLabel
-                        anchors.centerIn: parent
-                        text: I18n.text(!line.pinPending ? "inbox.pinned"
-                                        : (line.pinned ? "inbox.pinPending" : "inbox.unpinPending"), I18n.revision)
-                        textFormat: Text.PlainText
-                        color: Theme.text
-                        font.family: Theme.monoMediumFont
-                        font.pixelSize: 10
+                    sourceComponent: Component {
+                        Rectangle {
+                            height: 16
+                            width: pinLabel.implicitWidth + 10
+                            radius: 4
+                            color: line.pinPending ? "transparent" : Qt.rgba(Theme.sun.r, Theme.sun.g, Theme.sun.b, 0.22)
+                            border.width: line.pinPending ? 1 : 0
+                            border.color: Theme.textMuted
+                            Text {
+                                id: pinLabel
+                                anchors.centerIn: parent
+                                text: I18n.text(!line.pinPending ? "inbox.pinned"
+                                                : (line.pinned ? "inbox.pinPending" : "inbox.unpinPending"), I18n.revision)
+                                textFormat: Text.PlainText
+                                color: Theme.text
+                                font.family: Theme.monoMediumFont
+                                font.pixelSize: 10
+                            }
+                        }
                     }
                 }
                 // Muted: a struck-through bell.
-                TabIcon {
+                Loader {
                     id: muteMark
                     objectName: "mutedMark"
-                    visible: line.muted
+                    active: line.muted
+                    visible: active
                     anchors.verticalCenter: titleText.verticalCenter
-                    width: 13
-                    height: 13
-                    name: "bell-off"
-                    color: Theme.textMuted
-                    lineWidth: 2.2
-                    Accessible.ignored: true
+                    sourceComponent: Component {
+                        TabIcon {
+                            width: 13
+                            height: 13
+                            name: "bell-off"
+                            color: Theme.textMuted
+                            lineWidth: 2.2
+                            Accessible.ignored: true
+                        }
+                    }
                 }
             }
             Text {

@@ -219,26 +219,32 @@ FocusScope {
                     rowMenu.openFor(rowItem.conversationId, p.x, p.y)
                 }
             }
-            InboxLine {
-                objectName: "privateLine"
-                visible: rowItem.hasDirectAi
+            // Built only for islands that have a private chat.
+            Loader {
                 width: parent.width
-                privateChat: true
-                title: rowItem.directAiTitle
-                subtitle: rowItem.directAiSubtitle
-                preview: rowItem.directAiPreview
-                timeLabel: rowItem.directAiTimeLabel
-                badgeKind: rowItem.directAiBadgeKind
-                badgeText: rowItem.directAiBadgeText
-                current: rowItem.isCurrent && tab.currentIsPrivate
-                onActivated: {
-                    list.currentIndex = rowItem.index
-                    tab.currentIsPrivate = true
-                    Inbox.open(rowItem.directAiConversationId)
-                }
-                onMenuRequested: (px, py) => {
-                    const p = mapToItem(tab, px, py)
-                    rowMenu.openFor(rowItem.directAiConversationId, p.x, p.y)
+                active: rowItem.hasDirectAi
+                visible: active
+                sourceComponent: Component {
+                    InboxLine {
+                        objectName: "privateLine"
+                        privateChat: true
+                        title: rowItem.directAiTitle
+                        subtitle: rowItem.directAiSubtitle
+                        preview: rowItem.directAiPreview
+                        timeLabel: rowItem.directAiTimeLabel
+                        badgeKind: rowItem.directAiBadgeKind
+                        badgeText: rowItem.directAiBadgeText
+                        current: rowItem.isCurrent && tab.currentIsPrivate
+                        onActivated: {
+                            list.currentIndex = rowItem.index
+                            tab.currentIsPrivate = true
+                            Inbox.open(rowItem.directAiConversationId)
+                        }
+                        onMenuRequested: (px, py) => {
+                            const p = mapToItem(tab, px, py)
+                            rowMenu.openFor(rowItem.directAiConversationId, p.x, p.y)
+                        }
+                    }
                 }
             }
             Rectangle {
