@@ -377,7 +377,7 @@ QCoro::Task<std::optional<AuthSession>> AuthController::runRefresh() {
 QCoro::Task<std::optional<AuthSession>> AuthController::newerStoredSession(const AuthSession &taken) {
     std::optional<AuthSession> stored;
     try {
-        stored = co_await store_.load();
+        stored = co_await store_.loadTokens();
     } catch (const std::exception &) {
         qCWarning(lcSession, "could not re-read the stored session before refreshing");
     }

@@ -147,6 +147,20 @@ QCoro::Task<std::optional<AuthSession>> loadIn(std::shared_ptr<const StoreState>
                           .newUser = record->newUser};
 }
 
+QCoro::Task<std::optional<AuthSession>> loadTokensIn(std::shared_ptr<const StoreState> state) {
+    // Only whether the record is there: its cards are not read.
+    const std::optional<QString> recordText = co_await state->storage.get(kSessionStorageKey);
+    if (!recordText || state->closed)
+        co_return std::nullopt;
+    const QString service = state->secretService();
+    const std::optional<QString> tokensText = co_await state->secrets.read(service, kSessionTokensSecretName);
+    const std::optional<StoredTokens> tokens = parseStored(tokensText, readTokens);
+    const std::optional<QString> userNo = tokens ? decodeUserNo(tokens->accessToken) : std::nullopt;
+    if (!userNo || userNo->isEmpty())
+        co_return std::nullopt;
+    co_return AuthSession{.userNo = *userNo, .accessToken = tokens->accessToken, .refreshToken = tokens->refreshToken};
+}
+
 QCoro::Task<> clearIn(std::shared_ptr<const StoreState> state) {
     // The record first: without it no session loads, even if the secret
     // store fails next.
@@ -181,6 +195,9 @@ public:
     }
     QCoro::Task<std::optional<AuthSession>> load() override {
         return queue_.enqueue([state = state_] { return loadIn(state); });
+    }
+    QCoro::Task<std::optional<AuthSession>> loadTokens() override {
+        return queue_.enqueue([state = state_] { return loadTokensIn(state); });
     }
     QCoro::Task<> clear() override {
         return queue_.enqueue([state = state_] { return clearIn(state); });

@@ -33,6 +33,9 @@ public:
     // entry that is absent or unreadable, or whose tokens are gone or belong
     // to another user, gives nullopt.
     virtual QCoro::Task<std::optional<AuthSession>> load() = 0;
+    // As load(), without the island cards (`spaces` stays empty): what a
+    // token refresh needs to see whether another process moved the session on.
+    virtual QCoro::Task<std::optional<AuthSession>> loadTokens() = 0;
     virtual QCoro::Task<> clear() = 0;
 };
 

@@ -56,6 +56,22 @@ TEST_F(SessionStoreTest, RoundTripsWithTheTokensOnlyInTheSecretStore) {
     EXPECT_EQ(load(), std::nullopt);
 }
 
+// What a refresh re-reads: the tokens and their user, without the cards;
+// nothing once the session is cleared or its tokens are gone.
+TEST_F(SessionStoreTest, LoadingTheTokensLeavesTheCardsUnread) {
+    await(store->save(session()));
+    AuthSession tokensOnly = session();
+    tokensOnly.spaces.clear();
+    tokensOnly.newUser = std::nullopt;
+    EXPECT_EQ(await(store->loadTokens()), tokensOnly);
+
+    await(secrets.remove(origin, kSessionTokensSecretName));
+    EXPECT_EQ(await(store->loadTokens()), std::nullopt);
+    await(store->save(session()));
+    await(store->clear());
+    EXPECT_EQ(await(store->loadTokens()), std::nullopt);
+}
+
 TEST_F(SessionStoreTest, TheOldEntryIsDeletedAtEveryLoadAndNeverRead) {
     await(storage.set(kLegacySessionStorageKey, u"{\"userNo\":\"1\"}"_s));
     EXPECT_EQ(load(), std::nullopt);
