@@ -164,8 +164,9 @@ struct InboxFeature::Parts {
                 // The stored session is back: read its kept list while the
                 // window builds the tab that shows it.
                 if (change.reason == SessionChangeReason::Bootstrap && change.session && list.entries().isEmpty()) {
+                    // The pins first (the list sorts by them): the store reads in call order.
+                    [[maybe_unused]] auto hydrating = pins.hydrate();
                     keptList.prefetch({.apiOrigin = resolveApiBaseUrl(), .userNo = after});
-                    [[maybe_unused]] auto hydrating = pins.hydrate(); // the list sorts by them
                 }
                 return std::nullopt;
             });
