@@ -112,7 +112,7 @@ Item {
             height: Math.max(titleText.implicitHeight, timeText.implicitHeight)
             readonly property real tags: (pinTag.visible ? pinTag.width + 6 : 0) + (muteMark.visible ? muteMark.width + 6 : 0)
             // A time keeps at least the width of "00:00" while a title needs more.
-            readonly property real timeFloor: Math.min(timeText.implicitWidth, shortTime.implicitWidth)
+            readonly property real timeFloor: Math.min(timeText.implicitWidth, Math.ceil(shortTime.advanceWidth))
 
             Row {
                 spacing: 6
@@ -193,9 +193,8 @@ Item {
                 font.family: Theme.monoFont
                 font.pixelSize: 11
             }
-            Text {
+            TextMetrics {
                 id: shortTime
-                visible: false
                 text: "00:00"
                 font: timeText.font
             }
