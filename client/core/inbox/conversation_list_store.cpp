@@ -95,7 +95,7 @@ QCoro::Task<> ConversationListStore::load() {
     try {
         auto task = fetch(true);
         if (deps_.keptList && entries_.isEmpty() && !task.isReady()) {
-            auto showing = showKeptList(generation, userNo, task);
+            auto showing = showKeptList(generation, userNo, [&task] { return task.isReady(); });
             co_await std::move(showing);
         }
         const QList<GroupSummary> list = co_await std::move(task);
@@ -156,12 +156,12 @@ QCoro::Task<bool> ConversationListStore::syncLatest(ReadFreshness need) {
 }
 
 QCoro::Task<> ConversationListStore::showKeptList(quint64 generation, QString userNo,
-                                                 const QCoro::Task<QList<GroupSummary>> &answer) {
+                                                 std::function<bool()> answered) {
     QPointer<ConversationListStore> self(this);
     const quint64 answers = answers_;
     // The service's answer, when it came first, is newer than anything kept.
     const auto unanswered = [&] {
-        return self && !answer.isReady() && self->answers_ == answers && self->generation_ == generation &&
+        return self && !answered() && self->answers_ == answers && self->generation_ == generation &&
                currentUser(self->deps_) == userNo;
     };
     std::optional<quint64> editsShown; // the rows as the head left them

@@ -123,7 +123,8 @@ private:
     void applyRows(const QList<GroupSummary> &list);
     // Before the first answer: draws the kept list while `answer` (held by
     // load(), which awaits this) is on its way.
-    QCoro::Task<> showKeptList(quint64 generation, QString userNo, const QCoro::Task<QList<GroupSummary>> &answer);
+    // `answered`: whether the service's answer has come.
+    QCoro::Task<> showKeptList(quint64 generation, QString userNo, std::function<bool()> answered);
     void setStatus(ConversationListStatus status, QString error = {});
     void sortEntries(QList<InboxEntry> &entries) const;
     void applyList(QList<InboxEntry> next);

@@ -7,6 +7,7 @@
 
 #include "app/nav/screen_view_model.h"
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>

@@ -4,6 +4,8 @@
 #include "core/companion/agent_conversation_watch.h"
 #include "core/companion/interpret_pending.h"
 
+#include <QCoro/QCoroTask>
+
 namespace plix {
 class AgentActivityRuns;
 class AgentTypingStore;

@@ -3,6 +3,7 @@
 #include "app/features/companion/companion_message_model.h"
 #include "app/nav/screen_view_model.h"
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QPointer>
 
 #include <functional>
