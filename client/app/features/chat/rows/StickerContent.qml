@@ -31,7 +31,6 @@ Item {
         sticker.playing = false
         sticker.claim()
     }
-    onPlayOnceChanged: sticker.claim()
     Component.onCompleted: sticker.claim()
 
     implicitWidth: 120
