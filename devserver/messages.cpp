@@ -147,11 +147,41 @@ QJsonObject Messages::record(const QString &messageId) {
         record.insert(u"clientMessageId"_s, query.value(1).toString());
     if (!query.value(4).isNull())
         record.insert(u"senderParticipantId"_s, query.value(4).toString());
-    if (!query.value(11).isNull())
+    if (!query.value(11).isNull()) {
         record.insert(u"quotedMessageId"_s, query.value(11).toString());
+        record.insert(u"quotedMessage"_s, quotedView(query.value(11).toString()));
+    }
     if (!query.value(12).isNull())
         record.insert(u"recalledAt"_s, isoTime(query.value(12).toLongLong()));
     return record;
+}
+
+QJsonObject Messages::quotedView(const QString &messageId) {
+    auto query = db_.exec(u"SELECT m.current_version, m.conversation_seq, m.sender_participant_id, m.message_type,"
+                          " m.display_status, m.display_text_preview, COALESCE(p.display_name, u.nickname)"
+                          " FROM messages m LEFT JOIN participants p ON p.participant_id = m.sender_participant_id"
+                          " LEFT JOIN users u ON u.user_no = p.user_no WHERE m.message_id = ?"_s,
+                          {messageId});
+    if (!query.next())
+        return {{u"messageId"_s, messageId}, {u"quoteState"_s, u"UNAVAILABLE"_s}};
+    const QString status = query.value(4).toString();
+    const bool available = status == u"NORMAL"_s || status == u"EDITED"_s;
+    QJsonObject view{{u"messageId"_s, messageId},
+                     {u"currentVersion"_s, query.value(0).toLongLong()},
+                     {u"conversationSeq"_s, query.value(1).toLongLong()},
+                     {u"messageType"_s, query.value(3).toString()},
+                     {u"sourceDisplayStatus"_s, status},
+                     {u"quoteState"_s, available               ? u"AVAILABLE"_s
+                                       : status == u"RECALLED"_s ? u"RECALLED"_s
+                                                                 : u"UNAVAILABLE"_s}};
+    if (!query.value(2).isNull())
+        view.insert(u"senderParticipantId"_s, query.value(2).toString());
+    if (!query.value(6).isNull())
+        view.insert(u"senderDisplayName"_s, query.value(6).toString());
+    // Unsent or removed, a quote keeps nothing of what was said.
+    if (available)
+        view.insert(u"contentPreview"_s, query.value(5).toString());
+    return view;
 }
 
 qint64 Messages::insert(const NewMessage &message) {

@@ -81,6 +81,8 @@ public:
     bool participantExists(const QString &conversationId, const QString &participantId);
     QStringList userMembers(const QString &conversationId);
     QJsonObject record(const QString &messageId);
+    // What a message shows of one it quotes, as that one is now.
+    QJsonObject quotedView(const QString &messageId);
 
     // The data of an "im.outbox" realtime event for a message record.
     QJsonObject outboxEvent(const QString &eventType, const QJsonObject &record);

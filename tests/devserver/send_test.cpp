@@ -228,6 +228,33 @@ TEST_F(SendTest, OnlyTheSenderUnsendsAndOnlyWithinTwoMinutes) {
     EXPECT_EQ(post(u"/api/im/messages/"_s + someoneElses + u"/recall"_s, byEndpoint).httpStatus, 403);
 }
 
+TEST_F(SendTest, AReplyCarriesWhatItQuotesAsThatMessageIsNow) {
+    const QString quoted =
+        post(u"/api/im/messages/send"_s, text(chenGroup, u"q1"_s, u"lunch at noon?"_s)).data()[u"messageId"_s].toString();
+    QJsonObject reply = text(chenGroup, u"q2"_s, u"yes"_s);
+    reply.insert(u"quotedMessageId"_s, quoted);
+    const DevResponse sent = post(u"/api/im/messages/send"_s, reply);
+    ASSERT_EQ(sent.code(), 0) << sent.message().toStdString();
+    const QJsonObject quote = sent.data()[u"quotedMessage"_s].toObject();
+    EXPECT_EQ(sent.data()[u"quotedMessageId"_s].toString(), quoted);
+    EXPECT_EQ(quote.value(u"messageId"_s).toString(), quoted);
+    EXPECT_EQ(quote.value(u"quoteState"_s).toString(), u"AVAILABLE"_s);
+    EXPECT_EQ(quote.value(u"contentPreview"_s).toString(), u"lunch at noon?"_s);
+    EXPECT_EQ(quote.value(u"senderParticipantId"_s).toString(), mine(chenGroup));
+    EXPECT_FALSE(quote.value(u"senderDisplayName"_s).toString().isEmpty());
+
+    // Unsent afterwards, the page shows the reply's quote as unsent, with nothing of its text.
+    ASSERT_EQ(post(u"/api/im/messages/"_s + quoted + u"/recall"_s, QJsonObject{{u"operatorEndpointId"_s, endpoint}}).code(), 0);
+    const auto page = server->get(u"/api/im/conversations/"_s + chenGroup + u"/messages?limit=100"_s, ava.accessToken);
+    QJsonObject shown;
+    for (const QJsonValue &item : page.data()[u"items"_s].toArray()) {
+        if (item[u"clientMessageId"_s].toString() == u"q2"_s)
+            shown = item[u"quotedMessage"_s].toObject();
+    }
+    EXPECT_EQ(shown.value(u"quoteState"_s).toString(), u"RECALLED"_s);
+    EXPECT_FALSE(shown.contains(u"contentPreview"_s));
+}
+
 TEST_F(SendTest, DeletingForMeTellsOnlyTheUsersOwnDevices) {
     WsTestClient listener;
     ASSERT_TRUE(listener.open(server->wsUrl(), ava.accessToken));

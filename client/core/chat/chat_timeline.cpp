@@ -1,6 +1,7 @@
 #include "core/chat/chat_timeline.h"
 
 #include "core/chat/conversation_store.h"
+#include "core/chat/participant_refresh.h"
 #include "core/chat/timeline_service.h"
 #include "core/env/api_response.h"
 #include "core/messages/message_rules.h"
@@ -50,6 +51,7 @@ ChatTimeline::ChatTimeline(QString conversationId, ChatTimelineDeps deps, QObjec
     connect(mediaTimer_.get(), &Timer::timeout, this, [this] { refetchPendingMedia(); });
     settleTimer_->setSingleShot(true);
     connect(settleTimer_.get(), &Timer::timeout, this, [this] { settleDetached(); });
+    participants_ = std::make_unique<ParticipantRefresh>(*deps_.clock, [this] { return loadParticipants(); });
 }
 
 ChatTimeline::~ChatTimeline() {
@@ -88,7 +90,7 @@ void ChatTimeline::start() {
         release_ = deps_.store->markOpen(conversationId_);
     const auto *entry = deps_.store->entry(conversationId_);
     const bool warm = entry && !entry->cache.messages.isEmpty() && !entry->needsColdPull;
-    loadParticipants();
+    refreshParticipants();
     if (warm) {
         setPhase(ChatPhase::Ready);
         sync_->trigger(u"enter"_s);
@@ -241,12 +243,12 @@ QCoro::Task<> ChatTimeline::coldPull() {
     }
 }
 
+void ChatTimeline::refreshParticipants() { participants_->request(); }
+
 QCoro::Task<> ChatTimeline::loadParticipants() {
     const AbortSignal signal = lifetime_.signal();
-    if (loadingParticipants_)
-        co_return;
-    loadingParticipants_ = true;
     const quint64 epoch = deps_.store->epoch();
+    const quint64 generation = deps_.store->generation(conversationId_);
     std::optional<ImParticipantList> list;
     try {
         auto call = deps_.service->participants(conversationId_, signal);
@@ -254,10 +256,10 @@ QCoro::Task<> ChatTimeline::loadParticipants() {
     } catch (...) {
         // The rows show without names until the next try.
     }
-    if (signal.aborted())
+    if (signal.aborted() || !list || deps_.store->epoch() != epoch)
         co_return;
-    loadingParticipants_ = false;
-    if (!list || deps_.store->epoch() != epoch)
+    // A reload in between does not make the list wrong while it is still shown.
+    if (deps_.store->generation(conversationId_) != generation && !deps_.store->isCached(conversationId_))
         co_return;
     deps_.store->seedParticipants(conversationId_, list->myParticipantId, list->participants);
     markReadIfGrown();
@@ -433,7 +435,7 @@ void ChatTimeline::handleOutboxEvent(const ImOutboxEvent &event) {
     using T = ImOutboxEventType;
     const T type = event.eventType.value;
     if (type == T::ParticipantAdded || type == T::ParticipantLeft) {
-        loadParticipants();
+        refreshParticipants();
         return;
     }
     if (!event.eventType.raw.startsWith(u"MESSAGE_"_s))

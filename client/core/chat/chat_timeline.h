@@ -28,6 +28,7 @@ namespace plix {
 class Clock;
 class ConversationStore;
 class ForwardSyncMachine;
+class ParticipantRefresh;
 class TimelineService;
 class Timer;
 
@@ -97,6 +98,8 @@ public:
     // The realtime line resynced, or asks for an immediate retry.
     void resync();
     void retryNow();
+    // The member list is asked for again (one request at a time, spaced).
+    void refreshParticipants();
 
 signals:
     void stateChanged();
@@ -129,12 +132,12 @@ private:
     std::unique_ptr<Timer> retryTimer_;
     std::unique_ptr<Timer> mediaTimer_;
     std::unique_ptr<Timer> settleTimer_;
+    std::unique_ptr<ParticipantRefresh> participants_;
     quint64 settleIntent_ = 0;
     quint64 settleGeneration_ = 0;
     bool loadingOlder_ = false;
     bool loadingDetached_[2] = {false, false};
     bool readingEnabled_ = false;
-    bool loadingParticipants_ = false;
     bool verifying_ = false;
     qint64 markedSeq_ = 0;
     int nextColdAttempt_ = 1;

@@ -1,5 +1,6 @@
 #include "core/chat/conversation_store.h"
 
+#include "core/messages/quote_projection.h"
 #include "core/messages/reconcile.h"
 
 #include <algorithm>
@@ -257,6 +258,24 @@ void ConversationStore::releaseReading(const QString &conversationId) {
         return;
     trim(*it, Trim::Full);
     emit changed(conversationId);
+}
+
+std::optional<ImQuotedMessage> ConversationStore::quoteOf(const QString &conversationId,
+                                                          const QString &messageId) const {
+    const Entry *found = entry(conversationId);
+    if (!found)
+        return std::nullopt;
+    const auto target = found->cache.targetVersions.constFind(messageId);
+    const bool known = target != found->cache.targetVersions.constEnd();
+    if (known && (target->terminal || target->removed))
+        return *target->projection;
+    if (const ImMessage *record = found->cache.find(messageId)) {
+        ImQuotedMessage quote = buildQuoteProjection(*record, known ? &*target->projection : nullptr);
+        quote.senderParticipantId = record->senderParticipantId;
+        quote.messageType = record->messageType;
+        return quote;
+    }
+    return known ? std::optional(*target->projection) : std::nullopt;
 }
 
 const ConversationStore::Participants *ConversationStore::participants(const QString &conversationId) const {

@@ -83,6 +83,11 @@ public:
     };
     const Participants *participants(const QString &conversationId) const;
 
+    // What a quote of the message shows now (its sender and type included),
+    // from its cached record and what is known of its versions: unsent and
+    // deleted ones are not available. Nullopt when the cache knows nothing of it.
+    std::optional<ImQuotedMessage> quoteOf(const QString &conversationId, const QString &messageId) const;
+
     // ConversationCachePort
     bool isOpen(const QString &conversationId) const override { return openCounts_.contains(conversationId); }
     QStringList cachedConversationIds() const override { return entries_.keys(); }

@@ -154,6 +154,7 @@ PendingSend MessageSender::newSend(const QString &conversationId, QStringView me
     if (quote) {
         send.quotedMessageId = quote->messageId;
         send.quotedPreview = quote->preview;
+        send.quotedSenderName = quote->senderName;
     }
     return send;
 }
@@ -257,6 +258,7 @@ QStringList MessageSender::sendComposed(const QString &conversationId, const QSt
     if (quote) {
         created.last().quotedMessageId = quote->messageId;
         created.last().quotedPreview = quote->preview;
+        created.last().quotedSenderName = quote->senderName;
     }
     QStringList mine;
     for (PendingSend &send : created) {

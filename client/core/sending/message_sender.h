@@ -44,10 +44,12 @@ struct MessageSenderDeps {
     qint64 idleWindowMs = kOutboxIdleWindowMs;
 };
 
-// What a reply quotes.
+// What a reply quotes: the message, and what its echo shows of it until the
+// service's copy arrives.
 struct SendQuote {
     QString messageId;
     QString preview;
+    QString senderName;
 };
 
 // Text with every U+FFFC removed, trimmed.

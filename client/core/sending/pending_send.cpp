@@ -48,6 +48,8 @@ QJsonObject writePendingSend(const PendingSend &send) {
     if (send.isQuoted()) {
         out.insert(u"quotedMessageId"_s, send.quotedMessageId);
         out.insert(u"quotedPreview"_s, send.quotedPreview);
+        if (!send.quotedSenderName.isEmpty())
+            out.insert(u"quotedSenderName"_s, send.quotedSenderName);
     }
     if (!send.failureKey.isEmpty())
         out.insert(u"failureKey"_s, send.failureKey);
@@ -75,6 +77,7 @@ std::optional<PendingSend> readPendingSend(const QJsonObject &value) {
     send.ext = value.value(u"ext"_s).toObject();
     send.quotedMessageId = value.value(u"quotedMessageId"_s).toString();
     send.quotedPreview = value.value(u"quotedPreview"_s).toString();
+    send.quotedSenderName = value.value(u"quotedSenderName"_s).toString();
     send.state = value.value(u"state"_s).toString() == u"failed" ? PendingSendState::Failed : PendingSendState::Sending;
     send.retryable = value.value(u"retryable"_s).toBool(true);
     send.resendable = value.value(u"resendable"_s).toBool(false);
@@ -106,6 +109,8 @@ PendingMessage pendingMessageOf(const PendingSend &send, const QString &senderPa
         quote.messageId = send.quotedMessageId;
         quote.quoteState = QuoteState::Available;
         quote.contentPreview = send.quotedPreview;
+        if (!send.quotedSenderName.isEmpty())
+            quote.senderDisplayName = send.quotedSenderName;
         echo.quotedMessage = quote;
     }
     return row;

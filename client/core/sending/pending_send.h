@@ -24,8 +24,9 @@ struct PendingSend {
     // The payload of anything but a text: {image}, {video}, {audio} or {sticker}.
     QJsonObject payload;
     QString quotedMessageId;
-    // What the echo shows of the quoted message.
+    // What the echo shows of the quoted message: a line of it and who sent it.
     QString quotedPreview;
+    QString quotedSenderName;
     qint64 createdAtMs = 0; // wall clock
     PendingSendState state = PendingSendState::Sending;
     // False only when the island refused the capability.

@@ -476,6 +476,53 @@ TEST_F(MessageRowTest, SpinnerRunsOnlyWhileShown) {
     delete made;
 }
 
+// A random sticker asks the open chat once whether to play its animation:
+// granted, it plays the animation; refused (already played), or for a
+// catalog sticker, the still picture shows and nothing plays.
+TEST_F(MessageRowTest, ARandomStickerPlaysItsAnimationOnlyWhenTheChatGrantsIt) {
+    QQuickItem *chat = h.createFromText("import QtQuick\n"
+                                        "Item {\n"
+                                        "  property var asked: []\n"
+                                        "  property var granted: ['m1']\n"
+                                        "  function consumePlayOnce(id) {\n"
+                                        "    asked = asked.concat([id])\n"
+                                        "    const at = granted.indexOf(id)\n"
+                                        "    if (at < 0) return false\n"
+                                        "    granted = granted.filter(g => g !== id)\n"
+                                        "    return true\n"
+                                        "  }\n"
+                                        "}\n");
+    ASSERT_TRUE(chat) << h.errors.join(u'\n').toStdString();
+    const QVariantMap random = media({{u"url"_s, u"https://cdn.plix.test/dice.gif"_s},
+                                      {u"thumbnailUrl"_s, u"https://cdn.plix.test/dice-5.png"_s},
+                                      {u"random"_s, true}});
+    const auto sticker = [&](const QVariantMap &m, const QString &id = u"m1"_s) {
+        QVariantMap r = roles({{u"kind"_s, u"sticker"_s}, {u"media"_s, m}, {u"messageId"_s, id}});
+        r.insert(u"playOnce"_s, QVariant::fromValue<QObject *>(chat));
+        return row(r);
+    };
+    QQuickItem *first = sticker(random);
+    ASSERT_TRUE(first);
+    h.settle();
+    EXPECT_TRUE(h.network().requested().contains(u"https://cdn.plix.test/dice.gif"_s)) << "the animation plays";
+    QQuickItem *again = sticker(random);
+    ASSERT_TRUE(again);
+    QQuickItem *catalog = sticker(media({{u"url"_s, u"https://cdn.plix.test/cat.webp"_s}}), u"m2"_s);
+    ASSERT_TRUE(catalog);
+    h.settle();
+    EXPECT_TRUE(chat->property("asked").toStringList().contains(u"m1"_s));
+    EXPECT_FALSE(chat->property("asked").toStringList().contains(u"m2"_s)) << "catalog stickers never ask";
+    QQuickItem *still = findNamed(again, u"stickerPicture"_s);
+    ASSERT_TRUE(still);
+    EXPECT_TRUE(still->isVisible());
+    EXPECT_EQ(still->property("source").toUrl(), QUrl(u"https://cdn.plix.test/dice-5.png"_s)) << "the result's still";
+    EXPECT_FALSE(findNamed(again, u"stickerAnimation"_s));
+    delete first;
+    delete again;
+    delete catalog;
+    delete chat;
+}
+
 // A recycled row keeps its content items while the kind stays, and shows
 // the next message's content, not the last one's.
 TEST_F(MessageRowTest, RecycledRowsFollowTheirNewRoles) {

@@ -3,8 +3,9 @@
 // service's record in place, stored once; a text sent while the service is
 // down is a failed row, survives closing the window and is delivered once by
 // the next start; a photo dropped on the chat shows its progress in the tray
-// and is in the timeline after sending. PLIX_SHOTS_DIR names a folder for
-// screenshots (light and dark).
+// and is in the timeline after sending; Reply on someone's message shows the
+// bar above the composer, and the sent row carries the quote, on the service
+// and on screen. PLIX_SHOTS_DIR names a folder for screenshots (light and dark).
 #include "app/compose/ben_island_fixture.h"
 #include "app/e2e/app_window.h"
 #include "app/features/attachments/attachment_tray_view.h"
@@ -88,6 +89,14 @@ protected:
             out << (item["messageType"_L1].toString() == u"IMAGE" ? u"[image]"_s
                                                                    : item["displayPayload"_L1]["text"_L1].toString());
         return out;
+    }
+
+    // The visible items named `objectName` whose text is `text`.
+    static int visibleWithText(QQuickItem *item, const QString &objectName, const QString &text) {
+        int found = item->isVisible() && item->objectName() == objectName && item->property("text").toString() == text;
+        for (QQuickItem *child : item->childItems())
+            found += visibleWithText(child, objectName, text);
+        return found;
     }
 
     void shots(AppWindow &app, const QString &name) {
@@ -282,5 +291,75 @@ TEST_F(ChatSendEndToEnd, AStickerPickedFromTheComposersPanelIsSentAndStoredOnce)
         stickers += item["messageType"_L1].toString() == u"STICKER" ? 1 : 0;
     EXPECT_EQ(stickers, 1);
 }
+
+TEST_F(ChatSendEndToEnd, ReplyShowsTheBarAndTheSentRowCarriesTheQuoteOnTheServiceAndOnScreen) {
+    auto app = start(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ChatView *view = openChat(*app);
+    ASSERT_TRUE(view);
+    const TimelineModel &model = view->timelineModel();
+    // Ben's newest text.
+    int quoted = -1;
+    for (int i = 0; i < model.rowCount() && quoted < 0; ++i) {
+        const auto &row = model.row(i);
+        if (!row.mine && row.bodyKind == u"text"_s && !row.messageId.isEmpty() && !row.text.isEmpty())
+            quoted = i;
+    }
+    ASSERT_GE(quoted, 0);
+    const QString quotedId = model.row(quoted).messageId;
+    const QString preview = model.row(quoted).text.simplified();
+    QQuickItem *screen = app->find(u"chatScreen"_s);
+    ASSERT_TRUE(screen);
+    // From the menu by the keyboard: Copy first, then Reply.
+    const auto chooseReply = [&] {
+        QMetaObject::invokeMethod(screen, "openMenu", Q_ARG(QVariant, quotedId), Q_ARG(QVariant, QPointF(200, 200)));
+        if (!app->waitFor(u"menu.reply"_s, 5'000))
+            return false;
+        QTest::keyClick(app->window().view(), Qt::Key_Down);
+        QTest::keyClick(app->window().view(), Qt::Key_Return);
+        return app->waitFor(u"replyBar"_s, 5'000) != nullptr;
+    };
+    const auto barShown = [&] { return app->find(u"replyBar"_s) && app->find(u"replyBar"_s)->isVisible(); };
+
+    // The message menu offers Reply; choosing it shows the bar and puts the
+    // keyboard in the composer with the sender's mention in front.
+    ASSERT_TRUE(chooseReply());
+    QQuickItem *field = app->find(u"composerField"_s);
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->hasActiveFocus());
+    const QString mention = field->property("text").toString();
+    EXPECT_TRUE(mention.startsWith(u"@"_s) && mention.endsWith(u" "_s)) << mention.toStdString();
+    EXPECT_EQ(app->find(u"replyBarPreview"_s)->property("text").toString(), preview);
+    shots(*app, u"reply"_s);
+
+    // Escape drops the reply and its mention; Reply again, type, Enter.
+    QTest::keyClick(app->window().view(), Qt::Key_Escape);
+    EXPECT_FALSE(barShown());
+    EXPECT_TRUE(field->property("text").toString().isEmpty());
+    ASSERT_TRUE(chooseReply());
+    app->type(u"sounds good"_s);
+    const QString text = mention + u"sounds good"_s;
+    app->pressEnter();
+    ASSERT_EQ(rowsWithText(model, text), QList<int>{0});
+    EXPECT_EQ(model.row(0).quote.toMap().value(u"text"_s).toString(), preview) << "the echo shows the quote at once";
+    EXPECT_FALSE(barShown()) << "a send clears the reply";
+
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount() > 0 && !model.row(0).messageId.isEmpty(); }, 10'000));
+    const QString sentId = model.row(0).messageId;
+    EXPECT_EQ(model.row(0).quote.toMap().value(u"text"_s).toString(), preview);
+    EXPECT_TRUE(waitUntil([&] {
+        return visibleWithText(app->window().view()->contentItem(), u"quoteText"_s, preview) > 0;
+    }, 5'000)) << "the row draws its quote";
+    shots(*app, u"reply-sent"_s);
+    QJsonObject record;
+    const auto page = server.get(u"/api/im/conversations/"_s + conversation + u"/messages?limit=100"_s, token);
+    for (const QJsonValue &item : page.data()["items"_L1].toArray()) {
+        if (item["messageId"_L1].toString() == sentId)
+            record = item.toObject();
+    }
+    EXPECT_EQ(record["quotedMessageId"_L1].toString(), quotedId);
+    EXPECT_EQ(record["quotedMessage"_L1]["quoteState"_L1].toString(), u"AVAILABLE"_s);
+}
+
 
 } // namespace

@@ -116,4 +116,124 @@ TEST_F(ComposeDialogsTest, DeletingMoreThanAHundredIsRefusedBeforeAsking) {
     EXPECT_TRUE(alerts.showing());
 }
 
+// A conversation whose cache knows three messages: Bo's, the user's own and
+// one Bo unsent; the island allows quotes unless told otherwise.
+class ComposeReplyTest : public ::testing::Test {
+protected:
+    test::SendingHarness h;
+    ChatDrafts drafts;
+    RecalledDrafts recalled{h.clock, h.storage, [] { return u"u1"_s; }};
+    MessageActions actions{{.api = h.api.get(), .context = &h.context, .drafts = &recalled}};
+    app::LocaleStore locale;
+    app::ToastHost toasts{h.clock};
+    app::AlertHost alerts;
+    ComposeCenter center{{*h.sender, actions, drafts, recalled, h.context, h.clock, toasts, alerts, locale}};
+    QHash<QString, ImQuotedMessage> known;
+    bool quotesAllowed = true;
+    bool group = true;
+    QStringList changes;
+
+    static ImQuotedMessage quote(const QString &id, const QString &sender, const QString &preview,
+                                 QuoteState state = QuoteState::Available) {
+        ImQuotedMessage q;
+        q.messageId = id;
+        q.senderParticipantId = sender;
+        q.messageType = u"TEXT"_s;
+        q.quoteState = state;
+        q.contentPreview = preview;
+        return q;
+    }
+
+    void SetUp() override {
+        locale.addTable(u"en-US"_s, {{u"composeReply.you"_s, u"You"_s}});
+        known = {{u"m-bo"_s, quote(u"m-bo"_s, u"p-bo"_s, u"see you\nat noon"_s)},
+                 {u"m-me"_s, quote(u"m-me"_s, u"p-me"_s, u"mine"_s)},
+                 {u"m-gone"_s, quote(u"m-gone"_s, u"p-bo"_s, {}, QuoteState::Recalled)}};
+        center.setQuoteLookup([this](const QString &, const QString &id) -> std::optional<ImQuotedMessage> {
+            return known.contains(id) ? std::optional(known.value(id)) : std::nullopt;
+        });
+        center.setQuoteRules([this](const QString &) { return quotesAllowed; }, [this](const QString &) { return group; });
+        center.setParticipants([](const QString &) -> std::optional<ImParticipantList> {
+            ImParticipantItem bo{.participantId = u"p-bo"_s, .participantType = u"USER"_s, .displayName = u"Bo"_s};
+            ImParticipantItem me{.participantId = u"p-me"_s, .participantType = u"USER"_s, .displayName = u"Ava"_s};
+            return ImParticipantList{u"p-me"_s, {bo, me}};
+        });
+        QObject::connect(&center, &ComposeCenter::replyTargetChanged, [this](const QString &id) { changes << id; });
+        [[maybe_unused]] auto account = h.sender->setAccount(u"https://api.test|u1"_s);
+        h.settle();
+    }
+};
+
+TEST_F(ComposeReplyTest, OnlyAvailableMessagesOfAnIslandThatAllowsQuotesCanBeRepliedTo) {
+    EXPECT_TRUE(center.canReply(u"c1"_s, u"m-bo"_s));
+    EXPECT_TRUE(center.canReply(u"c1"_s, u"m-me"_s)) << "one's own messages too";
+    EXPECT_FALSE(center.canReply(u"c1"_s, u"m-gone"_s)) << "unsent";
+    EXPECT_FALSE(center.canReply(u"c1"_s, u"m-unknown"_s)) << "not in the cache (an unsent echo)";
+    EXPECT_FALSE(center.setReplyTarget(u"c1"_s, u"m-gone"_s));
+    quotesAllowed = false;
+    EXPECT_FALSE(center.canReply(u"c1"_s, u"m-bo"_s)) << "the island does not allow quotes";
+    EXPECT_TRUE(changes.isEmpty());
+}
+
+TEST_F(ComposeReplyTest, TheTargetShowsItsSenderAndOneLineAndMentionsOnlySomeoneElseInAGroup) {
+    ASSERT_TRUE(center.setReplyTarget(u"c1"_s, u"m-bo"_s));
+    const QVariantMap target = center.replyTarget(u"c1"_s);
+    EXPECT_EQ(target.value(u"messageId"_s), u"m-bo"_s);
+    EXPECT_EQ(target.value(u"senderName"_s), u"Bo"_s);
+    EXPECT_EQ(target.value(u"preview"_s), u"see you at noon"_s);
+    EXPECT_EQ(target.value(u"mentionLabel"_s), u"Bo"_s);
+    EXPECT_TRUE(center.replyTarget(u"c2"_s).isEmpty()) << "per conversation";
+
+    ASSERT_TRUE(center.setReplyTarget(u"c1"_s, u"m-me"_s));
+    EXPECT_EQ(center.replyTarget(u"c1"_s).value(u"senderName"_s), u"You"_s);
+    EXPECT_EQ(center.replyTarget(u"c1"_s).value(u"mentionLabel"_s), QString()) << "nobody mentions themselves";
+    group = false;
+    ASSERT_TRUE(center.setReplyTarget(u"c1"_s, u"m-bo"_s));
+    EXPECT_EQ(center.replyTarget(u"c1"_s).value(u"mentionLabel"_s), QString()) << "mentions are for groups";
+}
+
+TEST_F(ComposeReplyTest, ASendQuotesTheTargetAloneAndClearsIt) {
+    center.send(u"c1"_s, u"queued"_s);
+    ASSERT_TRUE(center.setReplyTarget(u"c1"_s, u"m-bo"_s));
+    const QString id = center.send(u"c1"_s, u"@Bo yes"_s);
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_TRUE(center.replyTarget(u"c1"_s).isEmpty());
+    EXPECT_TRUE(center.send(u"c1"_s, u"   "_s).isEmpty());
+    h.settle();
+    ASSERT_EQ(h.requests.size(), 2) << "the waiting text leaves first, the reply alone after it";
+    EXPECT_EQ(h.requests[0].texts(), QStringList{u"queued"_s});
+    EXPECT_EQ(h.requests[1].path, u"send"_s);
+    EXPECT_EQ(h.requests[1].messages.first().value(u"quotedMessageId"_s).toString(), u"m-bo"_s);
+
+    // The echo shows the quote until the service's copy comes.
+    h.hold();
+    ASSERT_TRUE(center.setReplyTarget(u"c1"_s, u"m-bo"_s));
+    center.send(u"c1"_s, u"again"_s);
+    const QList<PendingMessage> echoes = h.sender->pending(u"c1"_s);
+    ASSERT_EQ(echoes.size(), 1);
+    ASSERT_TRUE(echoes.first().echo.quotedMessage);
+    EXPECT_EQ(echoes.first().echo.quotedMessage->senderDisplayName, u"Bo"_s);
+    EXPECT_EQ(echoes.first().echo.quotedMessage->contentPreview, u"see you at noon"_s);
+}
+
+TEST_F(ComposeReplyTest, TheTargetGoesWhenItsMessageIsUnsentOrDeletedAndWhenTheChatCloses) {
+    ASSERT_TRUE(center.setReplyTarget(u"c1"_s, u"m-bo"_s));
+    center.messagesChanged(u"c1"_s);
+    EXPECT_FALSE(center.replyTarget(u"c1"_s).isEmpty()) << "still there";
+    known[u"m-bo"_s].quoteState = QuoteState::Recalled;
+    center.messagesChanged(u"c1"_s);
+    EXPECT_TRUE(center.replyTarget(u"c1"_s).isEmpty());
+
+    ASSERT_TRUE(center.setReplyTarget(u"c1"_s, u"m-me"_s));
+    known[u"m-me"_s].quoteState = QuoteState::Unavailable; // deleted for me
+    center.messagesChanged(u"c1"_s);
+    EXPECT_TRUE(center.replyTarget(u"c1"_s).isEmpty());
+
+    known[u"m-bo"_s].quoteState = QuoteState::Available;
+    ASSERT_TRUE(center.setReplyTarget(u"c1"_s, u"m-bo"_s));
+    center.chatClosed(u"c1"_s);
+    EXPECT_TRUE(center.replyTarget(u"c1"_s).isEmpty());
+    EXPECT_EQ(changes, (QStringList{u"c1"_s, u"c1"_s, u"c1"_s, u"c1"_s, u"c1"_s, u"c1"_s}));
+}
+
 } // namespace

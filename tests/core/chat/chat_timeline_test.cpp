@@ -281,5 +281,47 @@ TEST(ChatTimeline, TheFiftyFirstPendingRefetchTurnsIntoAColdPull) {
     EXPECT_TRUE(h.store.needsColdPull(kId));
 }
 
+// A burst of member events during a participants request costs one more
+// request, started 5 s after the previous one started, and none once closed.
+TEST(ChatTimeline, MemberEventsDuringAParticipantsRequestAskOnceMoreFiveSecondsAfterItsStart) {
+    Harness h;
+    h.service.holdParticipants = true;
+    h.store.seed(kId, test::textRecords(kId, 1, 5), false);
+    h.open();
+    ASSERT_EQ(h.service.participantCalls, 1);
+    const ImOutboxEvent joined{.conversationId = kId,
+                               .eventType = {ImOutboxEventType::ParticipantAdded, QStringLiteral("PARTICIPANT_ADDED"), true}};
+    h.timeline->handleOutboxEvent(joined);
+    h.timeline->handleOutboxEvent(joined);
+    h.settle();
+    EXPECT_EQ(h.service.participantCalls, 1) << "one request at a time";
+
+    h.advance(1000);
+    h.service.answerParticipants();
+    h.settle();
+    EXPECT_TRUE(h.store.participants(kId)) << "the answer is stored";
+    h.advance(3999);
+    EXPECT_EQ(h.service.participantCalls, 1) << "not sooner than 5 s after the first started";
+    h.timeline->handleOutboxEvent(joined);
+    h.advance(1);
+    EXPECT_EQ(h.service.participantCalls, 2) << "a call while one waits joins it";
+
+    // Answered late, the next one may start at once.
+    h.timeline->handleOutboxEvent(joined);
+    h.advance(7000);
+    h.service.answerParticipants();
+    h.settle();
+    EXPECT_EQ(h.service.participantCalls, 3);
+
+    // Closed while a follow-up waits: it never starts.
+    h.timeline->handleOutboxEvent(joined);
+    h.advance(100);
+    h.service.answerParticipants();
+    h.settle();
+    h.timeline.reset();
+    h.advance(10'000);
+    EXPECT_EQ(h.service.participantCalls, 3);
+}
+
 } // namespace
 } // namespace plix

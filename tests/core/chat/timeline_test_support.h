@@ -67,6 +67,15 @@ public:
     QList<ImMarkRead> reads;
     int participantCalls = 0;
     QString myParticipantId = QStringLiteral("p-me");
+    // Held, participant requests wait for answerParticipants().
+    bool holdParticipants = false;
+    std::deque<Deferred<ImParticipantList>> participantAnswers;
+
+    void answerParticipants() {
+        Deferred<ImParticipantList> answer = std::move(participantAnswers.front());
+        participantAnswers.pop_front();
+        answer.resolve(ImParticipantList{myParticipantId, {}});
+    }
 
     // Answers the oldest open page request.
     void answerPage(QList<ImMessage> items, bool hasMore = false) {
@@ -100,9 +109,14 @@ public:
         auto wait = answer.wait(signal);
         co_return co_await std::move(wait);
     }
-    QCoro::Task<ImParticipantList> participants(QString, AbortSignal) override {
+    QCoro::Task<ImParticipantList> participants(QString, AbortSignal signal) override {
         ++participantCalls;
-        co_return ImParticipantList{myParticipantId, {}};
+        if (!holdParticipants)
+            co_return ImParticipantList{myParticipantId, {}};
+        Deferred<ImParticipantList> answer;
+        participantAnswers.push_back(answer);
+        auto wait = answer.wait(signal);
+        co_return co_await std::move(wait);
     }
     QCoro::Task<> markRead(QString, ImMarkRead mark, AbortSignal) override {
         reads << mark;

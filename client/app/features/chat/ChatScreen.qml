@@ -152,6 +152,7 @@ Rectangle {
         delegate: MessageRow {
             id: messageRow
             width: timeline.width
+            playOnce: screen.view
             onMenuRequested: (messageId, at) => screen.openMenu(messageId, at)
             onLinkActivated: url => Reactions.openLink(url, messageRow.messageId)
             onReactionToggled: (messageId, type) => Reactions.react(messageId, type)
@@ -416,8 +417,7 @@ Rectangle {
         menu.canReact = !!flags.canReact
         menu.canDelete = !!flags.canDelete
         menu.canUnsend = !!flags.canReact && Compose.canUnsend(screen.conversationId, messageId)
-        // Replying needs the composer's quote, which it does not take yet.
-        menu.canReply = false
+        menu.canReply = Compose.canReply(screen.conversationId, messageId)
         menu.canReedit = false
         menu.openAt(messageId, screen.mapFromItem(null, at.x, at.y))
     }
@@ -426,6 +426,10 @@ Rectangle {
         id: menu
         z: 10
         onCopyRequested: id => screen.view.copyMessage(id)
+        onReplyRequested: id => {
+            if (Compose.setReplyTarget(screen.conversationId, id))
+                composer.focusField()
+        }
         onUnsendRequested: id => Compose.confirmUnsend(screen.conversationId, id)
         onDeleteRequested: id => Compose.confirmDelete(screen.conversationId, [id])
         onReactionPicked: (id, type) => Reactions.react(id, type)

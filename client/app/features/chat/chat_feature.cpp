@@ -117,7 +117,12 @@ void ChatFeature::attachSending(ComposeFeature &compose, ReactionsFeature &react
     reactions.setStickerSender(&compose.stickerSender());
     // Accepted records join a conversation kept here, as a pushed one would;
     // one never loaded stays unloaded (its first open reads the service).
-    compose.onAccepted([&cache](const QString &conversationId, const QList<ImMessage> &records) {
+    compose.onAccepted([this, &cache](const QString &conversationId, const QList<ImMessage> &records) {
+        // The user's own random stickers play once, before their rows show them.
+        if (ChatView *view = openView(conversationId)) {
+            for (const ImMessage &record : records)
+                view->markPlayOnce(record);
+        }
         if (!cache.isCached(conversationId))
             return;
         for (const ImMessage &record : records)
@@ -135,6 +140,11 @@ void ChatFeature::attachSending(ComposeFeature &compose, ReactionsFeature &react
         for (qsizetype i = std::max<qsizetype>(0, window.size() - kNewest); i < window.size(); ++i)
             newest << window.at(i);
         sender.recordsArrived(conversationId, newest);
+    });
+    ComposeCenter &center = compose.center();
+    connect(&cache, &ConversationStore::changed, &center, &ComposeCenter::messagesChanged);
+    center.setQuoteLookup([&cache](const QString &conversationId, const QString &messageId) {
+        return cache.quoteOf(conversationId, messageId);
     });
     compose.center().setMessageLookup(
         [&cache](const QString &conversationId, const QString &messageId) -> std::optional<ImMessage> {

@@ -5,6 +5,7 @@
 #include "core/chat/conversation_store.h"
 #include "core/chat/unread_anchor.h"
 #include "core/messages/message_readers.h"
+#include "core/messages/payload_readers.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -102,6 +103,16 @@ bool ChatView::copyMessage(const QString &messageId) const {
     QGuiApplication::clipboard()->setText(messageText(*row.source));
     return true;
 }
+
+void ChatView::markPlayOnce(const ImMessage &record) {
+    if (record.conversationId != conversationId_ || record.messageType != u"STICKER"_s)
+        return;
+    const std::optional<ImSticker> sticker = messageSticker(record);
+    if (sticker && sticker->source == u"RANDOM"_s)
+        playOnce_.mark(record.messageId);
+}
+
+bool ChatView::consumePlayOnce(const QString &messageId) { return playOnce_.consume(messageId); }
 
 QObject *ChatView::model() const { return model_.get(); }
 

@@ -6,6 +6,7 @@
 // marked only while the screen is shown in an active window.
 
 #include "app/nav/screen_view_model.h"
+#include "core/chat/play_once_stickers.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QPointer>
@@ -17,6 +18,7 @@
 
 namespace plix {
 class ChatTimeline;
+struct ImMessage;
 }
 
 namespace plix::app {
@@ -84,6 +86,12 @@ public:
     // Puts the message's text (its Markdown source) on the clipboard.
     Q_INVOKABLE bool copyMessage(const QString &messageId) const;
 
+    // A record the service accepted from the user: a random sticker's
+    // animation is to play once while this chat is open.
+    void markPlayOnce(const ImMessage &record);
+    // True once for such a sticker: its row plays the animation now.
+    Q_INVOKABLE bool consumePlayOnce(const QString &messageId);
+
 signals:
     void changed();
     void jumped(int row);
@@ -105,6 +113,7 @@ private:
     bool unreadJumpUsed_ = false;
     std::function<void(const QStringList &)> onScreen_;
     QStringList onScreenIds_;
+    PlayOnceStickers playOnce_;
 };
 
 } // namespace plix::app

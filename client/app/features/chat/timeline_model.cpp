@@ -328,7 +328,8 @@ TimelineRow TimelineModel::composeRecord(const SharedMessage &shared) const {
                          {u"height"_s, 0},
                          {u"durationMs"_s, double(sticker->durationMs.value_or(0))},
                          {u"state"_s, u"ready"_s},
-                         {u"transcript"_s, QString()}};
+                         {u"transcript"_s, QString()},
+                         {u"random"_s, sticker->source == u"RANDOM"_s}};
         }
     } else if (type == u"CARD"_s) {
         row.kind = u"card"_s;

@@ -2,7 +2,9 @@
 // nothing is sent while an input method is composing. The draft is kept per
 // conversation; a text another screen left for this conversation is put in.
 // With an attachment tray, its photos and videos go with the text (the text
-// as their caption), and a pasted image or file goes to the tray.
+// as their caption), and a pasted image or file goes to the tray. A reply
+// chosen in the chat shows above the field until it is sent or dropped
+// (the close button, or Escape).
 import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Plix.App
@@ -14,10 +16,15 @@ Rectangle {
     required property string conversationId
     // Labels the mention picker offers; empty outside groups.
     property var mentionLabels: []
+    // The conversation's reply target (Compose.replyTarget), empty without one.
+    property var reply: Compose.replyTarget(composer.conversationId)
+    readonly property bool replying: composer.reply.messageId !== undefined
     // The quoted sender's label while a quote is chosen (its mention leads the
     // text), empty without one.
-    property string quoteLabel: ""
+    readonly property string quoteLabel: composer.reply.mentionLabel ?? ""
     property string appliedQuoteLabel: ""
+    // The conversation the field was last showing: leaving it drops its reply.
+    property string shownConversation: ""
     // The screen's AttachmentTrayView, or null.
     property var attachments: null
     // Buttons the screen puts left of the field (attach, stickers, voice).
@@ -30,7 +37,7 @@ Rectangle {
     signal sent(string clientMessageId)
     signal mentionRequested(int at)
 
-    implicitHeight: Math.min(Math.max(field.implicitHeight, 40), 160) + 24
+    implicitHeight: Math.min(Math.max(field.implicitHeight, 40), 160) + 24 + replyBar.height + replyBar.anchors.topMargin
     color: Theme.surface
     border.color: Theme.border
     border.width: 1
@@ -54,21 +61,57 @@ Rectangle {
         field.cursorPosition = edit.cursor
     }
 
+    function focusField() {
+        field.forceActiveFocus()
+    }
+
     Component.onCompleted: {
         const prefill = Compose.takePrefill(composer.conversationId)
         field.text = prefill !== "" ? prefill : Compose.draft(composer.conversationId)
         field.cursorPosition = field.text.length
         composer.lastText = field.text
+        composer.shownConversation = composer.conversationId
     }
     Component.onDestruction: Compose.chatClosed(composer.conversationId)
+    onConversationIdChanged: {
+        if (composer.shownConversation.length > 0 && composer.shownConversation !== composer.conversationId)
+            Compose.chatClosed(composer.shownConversation)
+        composer.shownConversation = composer.conversationId
+        composer.reply = Compose.replyTarget(composer.conversationId)
+    }
 
     Connections {
         target: Compose
+        function onReplyTargetChanged(id) {
+            if (id === composer.conversationId)
+                composer.reply = Compose.replyTarget(id)
+        }
         // A send with attachments that could not leave gives its text back.
         function onDraftRestored(id, text) {
             if (id === composer.conversationId && field.text.length === 0) {
                 field.text = text
                 field.cursorPosition = field.text.length
+            }
+        }
+    }
+
+    Loader {
+        id: replyBar
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.topMargin: active ? 8 : 0
+        anchors.leftMargin: 12
+        anchors.rightMargin: 8
+        height: active && item ? (item as Item).implicitHeight : 0
+        active: composer.replying
+        sourceComponent: ReplyBar {
+            objectName: "replyBar"
+            senderName: composer.reply.senderName ?? ""
+            preview: composer.reply.preview ?? ""
+            onCloseRequested: {
+                Compose.clearReplyTarget(composer.conversationId)
+                field.forceActiveFocus()
             }
         }
     }
@@ -85,7 +128,7 @@ Rectangle {
     Controls.ScrollView {
         anchors.left: toolRow.right
         anchors.right: sendButton.left
-        anchors.top: parent.top
+        anchors.top: replyBar.bottom
         anchors.bottom: parent.bottom
         anchors.margins: 12
 
@@ -104,6 +147,14 @@ Rectangle {
             Accessible.name: I18n.text("compose.placeholder", I18n.revision)
 
             Keys.onPressed: (event) => {
+                // Escape drops the reply first.
+                if (event.key === Qt.Key_Escape) {
+                    if (composer.replying) {
+                        Compose.clearReplyTarget(composer.conversationId)
+                        event.accepted = true
+                    }
+                    return
+                }
                 // A copied image or file goes to the tray; text pastes as text.
                 if (event.matches(StandardKey.Paste) && composer.attachments !== null) {
                     if (composer.attachments.paste())

@@ -5,6 +5,7 @@
 #include "app/overlays/alert_host.h"
 #include "app/overlays/toast_host.h"
 #include "core/env/api_response.h"
+#include "core/messages/message_readers.h"
 #include "core/sending/chat_drafts.h"
 #include "core/sending/client_message_id.h"
 #include "core/sending/mentions.h"
@@ -127,14 +128,100 @@ QVariantList ComposeCenter::mentionPeople(const QString &conversationId) const {
     return out;
 }
 
+void ComposeCenter::setQuoteLookup(
+    std::function<std::optional<ImQuotedMessage>(const QString &, const QString &)> lookup) {
+    quoteLookup_ = std::move(lookup);
+}
+
+void ComposeCenter::setQuoteRules(std::function<bool(const QString &)> quoteAllowed,
+                                  std::function<bool(const QString &)> isGroup) {
+    quoteAllowed_ = std::move(quoteAllowed);
+    isGroup_ = std::move(isGroup);
+}
+
+std::optional<ImQuotedMessage> ComposeCenter::quotable(const QString &conversationId, const QString &messageId) const {
+    if (messageId.isEmpty() || !quoteLookup_ || (quoteAllowed_ && !quoteAllowed_(conversationId)))
+        return std::nullopt;
+    std::optional<ImQuotedMessage> quote = quoteLookup_(conversationId, messageId);
+    if (!quote || quote->quoteState != QuoteState::Available)
+        return std::nullopt;
+    return quote;
+}
+
+bool ComposeCenter::canReply(const QString &conversationId, const QString &messageId) const {
+    return quotable(conversationId, messageId).has_value();
+}
+
+bool ComposeCenter::setReplyTarget(const QString &conversationId, const QString &messageId) {
+    const std::optional<ImQuotedMessage> quote = quotable(conversationId, messageId);
+    if (!quote)
+        return false;
+    ReplyTarget target{.messageId = messageId,
+                       .senderName = quote->senderDisplayName.value_or(QString()),
+                       .preview = {},
+                       .mentionLabel = {}};
+    // One line of plain text, as the quote in the row will show it.
+    target.preview = resolveQuotePreview(*quote, [this](QStringView key) { return locale_.text(key.toString()); })
+                         .simplified();
+    const std::optional<ImParticipantList> people = people_ ? people_(conversationId) : std::nullopt;
+    const QString sender = quote->senderParticipantId.value_or(QString());
+    if (people && !sender.isEmpty()) {
+        for (const ImParticipantItem &p : people->participants) {
+            if (p.participantId == sender)
+                target.senderName = sender == people->myParticipantId ? locale_.text(u"composeReply.you"_s)
+                                                                      : mentionLabel(p);
+        }
+        // Only someone the user could mention in a group gets the mention.
+        const bool group = isGroup_ && isGroup_(conversationId);
+        for (const Mentionable &m : group ? mentionables(*people) : QList<Mentionable>()) {
+            if (m.participantId == sender)
+                target.mentionLabel = m.label;
+        }
+    }
+    replies_.insert(conversationId, std::move(target));
+    emit replyTargetChanged(conversationId);
+    return true;
+}
+
+void ComposeCenter::clearReplyTarget(const QString &conversationId) {
+    if (replies_.remove(conversationId))
+        emit replyTargetChanged(conversationId);
+}
+
+QVariantMap ComposeCenter::replyTarget(const QString &conversationId) const {
+    const auto found = replies_.constFind(conversationId);
+    if (found == replies_.constEnd())
+        return {};
+    return {{u"messageId"_s, found->messageId},
+            {u"senderName"_s, found->senderName},
+            {u"preview"_s, found->preview},
+            {u"mentionLabel"_s, found->mentionLabel}};
+}
+
+void ComposeCenter::messagesChanged(const QString &conversationId) {
+    const auto found = replies_.constFind(conversationId);
+    if (found != replies_.constEnd() && !quotable(conversationId, found->messageId))
+        clearReplyTarget(conversationId);
+}
+
+std::optional<SendQuote> ComposeCenter::replyQuote(const QString &conversationId) const {
+    const auto found = replies_.constFind(conversationId);
+    if (found == replies_.constEnd())
+        return std::nullopt;
+    return SendQuote{found->messageId, found->preview, found->senderName};
+}
+
 void ComposeCenter::toast(const QString &key, const QString &kind) {
     toasts_.show(locale_.text(key), kind);
 }
 
 QString ComposeCenter::send(const QString &conversationId, const QString &text) {
-    const QString id = sender_.sendText(conversationId, text);
-    if (!id.isEmpty())
-        drafts_.setDraft(conversationId, {});
+    const QString id = sender_.sendText(conversationId, text, replyQuote(conversationId));
+    // Refused, the reply stays for the next try.
+    if (id.isEmpty())
+        return id;
+    clearReplyTarget(conversationId);
+    drafts_.setDraft(conversationId, {});
     return id;
 }
 
@@ -148,11 +235,13 @@ QString ComposeCenter::sendWithAttachments(const QString &conversationId, const 
         return {};
     const QString first = tray->media().items().first().id;
     drafts_.setDraft(conversationId, {});
-    [[maybe_unused]] auto sending = sendAfterUploads(conversationId, text, tray);
+    [[maybe_unused]] auto sending = sendAfterUploads(conversationId, text, tray, replyQuote(conversationId));
+    clearReplyTarget(conversationId);
     return first;
 }
 
-QCoro::Task<> ComposeCenter::sendAfterUploads(QString conversationId, QString text, QPointer<AttachmentTrayView> tray) {
+QCoro::Task<> ComposeCenter::sendAfterUploads(QString conversationId, QString text, QPointer<AttachmentTrayView> tray,
+                                              std::optional<SendQuote> quote) {
     const AbortSignal alive = lifetime_.signal();
     const QList<ComposerMedia::Item> items = tray->media().items();
     waiting_.insert(tray.data());
@@ -187,7 +276,7 @@ QCoro::Task<> ComposeCenter::sendAfterUploads(QString conversationId, QString te
                                .localUri = item.localPath,
                                .clientMessageId = item.id};
     }
-    sender_.sendComposed(conversationId, text, std::move(media));
+    sender_.sendComposed(conversationId, text, std::move(media), std::move(quote));
     if (tray)
         tray->clear();
 }
@@ -228,6 +317,7 @@ void ComposeCenter::typing(const QString &conversationId) {
 }
 
 void ComposeCenter::chatClosed(const QString &conversationId) {
+    clearReplyTarget(conversationId);
     [[maybe_unused]] auto flushing = sender_.flush(conversationId);
 }
 

@@ -4,6 +4,7 @@
 #include "core/im/im_records.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -25,6 +26,8 @@ class MessageSender;
 class RecalledDrafts;
 class SendContextSource;
 struct ImMessage;
+struct ImQuotedMessage;
+struct SendQuote;
 }
 
 namespace plix::app {
@@ -69,10 +72,32 @@ public:
     // Where the timeline finds a shown message by id (for unsend).
     void setMessageLookup(std::function<std::optional<ImMessage>(const QString &, const QString &)> lookup);
 
+    // What a quote of a message would show now, from the conversation's
+    // cache (nullopt: not known there).
+    void setQuoteLookup(std::function<std::optional<ImQuotedMessage>(const QString &, const QString &)> lookup);
+    // Whether the conversation's island lets messages be quoted, and whether
+    // it is a group (only there does a reply mention the quoted sender).
+    // Unset: quoting allowed, no group.
+    void setQuoteRules(std::function<bool(const QString &conversationId)> quoteAllowed,
+                       std::function<bool(const QString &conversationId)> isGroup);
+
     // Who is in a conversation, as the timeline knows it (nullopt: not yet).
     void setParticipants(std::function<std::optional<ImParticipantList>(const QString &conversationId)> people);
     // The mention picker's entries, [{participantId, label, agent}] in picker order.
     Q_INVOKABLE QVariantList mentionPeople(const QString &conversationId) const;
+
+    // Reply: the message the conversation's next send quotes. Offered for a
+    // message the service accepted whose quote would show it (not unsent or
+    // gone) when the island allows quotes. The target goes after a send, when
+    // the chat closes and when its message is unsent or deleted.
+    Q_INVOKABLE bool canReply(const QString &conversationId, const QString &messageId) const;
+    Q_INVOKABLE bool setReplyTarget(const QString &conversationId, const QString &messageId);
+    Q_INVOKABLE void clearReplyTarget(const QString &conversationId);
+    // {messageId, senderName, preview (one line), mentionLabel (empty: no
+    // automatic mention)}, or an empty map without a target.
+    Q_INVOKABLE QVariantMap replyTarget(const QString &conversationId) const;
+    // The conversation's messages changed: a target no longer quotable goes.
+    void messagesChanged(const QString &conversationId);
 
     // The new client message id, or empty when nothing was sent.
     Q_INVOKABLE QString send(const QString &conversationId, const QString &text);
@@ -86,7 +111,8 @@ public:
     // A finished recording: uploaded, then sent as a voice message.
     Q_INVOKABLE void sendVoice(const QString &conversationId, const QString &path, int durationMs);
     Q_INVOKABLE void typing(const QString &conversationId);
-    // The chat screen closes: its waiting texts leave now.
+    // The chat screen closes (or shows another conversation): its waiting
+    // texts leave now, and its reply target goes.
     Q_INVOKABLE void chatClosed(const QString &conversationId);
     Q_INVOKABLE bool retry(const QString &clientMessageId);
     Q_INVOKABLE bool discard(const QString &clientMessageId);
@@ -130,10 +156,21 @@ signals:
     void draftChanged(const QString &conversationId);
     // A send with attachments failed before it left: its text is the draft again.
     void draftRestored(const QString &conversationId, const QString &text);
+    void replyTargetChanged(const QString &conversationId);
 
 private:
+    struct ReplyTarget {
+        QString messageId;
+        QString senderName;
+        QString preview;
+        QString mentionLabel;
+    };
+    std::optional<ImQuotedMessage> quotable(const QString &conversationId, const QString &messageId) const;
+    // The target as the send path quotes it.
+    std::optional<SendQuote> replyQuote(const QString &conversationId) const;
     void toast(const QString &key, const QString &kind = QStringLiteral("error"));
-    QCoro::Task<> sendAfterUploads(QString conversationId, QString text, QPointer<AttachmentTrayView> tray);
+    QCoro::Task<> sendAfterUploads(QString conversationId, QString text, QPointer<AttachmentTrayView> tray,
+                                   std::optional<SendQuote> quote);
     QCoro::Task<> uploadVoice(QString conversationId, QString path, int durationMs);
 
     MessageSender &sender_;
@@ -148,6 +185,10 @@ private:
     std::function<std::optional<ImMessage>(const QString &, const QString &)> lookup_;
     std::function<QString(const QString &)> quietAgent_;
     std::function<std::optional<ImParticipantList>(const QString &)> people_;
+    std::function<std::optional<ImQuotedMessage>(const QString &, const QString &)> quoteLookup_;
+    std::function<bool(const QString &)> quoteAllowed_;
+    std::function<bool(const QString &)> isGroup_;
+    QHash<QString, ReplyTarget> replies_;
     AttachmentPreparer *preparer_ = nullptr;
     AttachmentUploader *uploader_ = nullptr;
     // Trays whose send waits for its uploads (only compared, never used).

@@ -25,6 +25,8 @@
 
 #include <QtCore/QSysInfo>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace plix::app {
@@ -137,6 +139,15 @@ ComposeFeature::ComposeFeature(AppServices &services, AuthStore &auth, InboxFeat
         }
         return QString();
     });
+    parts_->center.setQuoteRules(
+        [&gate = parts_->gate](const QString &conversationId) {
+            return gate.canUseIslandCapability(conversationId, IslandCapability::Quote);
+        },
+        [&groups = inbox.groups()](const QString &conversationId) {
+            const QList<GroupSummary> islands = groups.groups().value_or(QList<GroupSummary>());
+            return std::any_of(islands.begin(), islands.end(),
+                               [&](const GroupSummary &g) { return g.conversationId == conversationId; });
+        });
 }
 
 ComposeFeature::~ComposeFeature() = default;

@@ -34,6 +34,9 @@ Item {
     required property bool retryable
     required property bool highlighted
     required property bool edited
+    // The open chat's view, which lets a just-sent random sticker play once;
+    // null elsewhere (history, the companion chat): stickers stay still.
+    property var playOnce: null
 
     signal menuRequested(string messageId, point at)
     signal retryRequested(string clientMessageId)
@@ -349,6 +352,8 @@ Item {
                 StickerContent {
                     media: row.media
                     localAllowed: row.sendState.length > 0
+                    messageId: row.messageId
+                    playOnce: row.playOnce
                 }
             }
             Component {
