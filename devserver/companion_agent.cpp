@@ -50,7 +50,7 @@ void CompanionAgent::after(qint64 ms, std::function<void()> step) {
         raw->deleteLater();
         for (auto &t : timers_) {
             if (t.get() == raw)
-                t.release();
+                static_cast<void>(t.release()); // deleteLater owns it now
         }
         std::erase(timers_, nullptr);
     });

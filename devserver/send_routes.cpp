@@ -40,11 +40,11 @@ void announce(ServiceContext &context, const MessageSends::Sent &sent) {
         context.hub.pushToUsers(sent.recipients[i], u"im.outbox"_s,
                                 context.messages.outboxEvent(u"MESSAGE_ACCEPTED"_s, sent.announced[i]));
     }
-    for (const auto &[messageId, url] : sent.processing) {
+    for (const std::pair<QString, QString> &image : sent.processing) {
         Timer *timer = context.clock.createTimer(&context.hub).release();
-        QObject::connect(timer, &Timer::timeout, timer, [timer, &context, messageId, url] {
+        QObject::connect(timer, &Timer::timeout, timer, [timer, &context, image] {
             timer->deleteLater();
-            finishImage(context, messageId, url);
+            finishImage(context, image.first, image.second);
         });
         timer->start(MessageSends::kImageProcessingMs);
     }

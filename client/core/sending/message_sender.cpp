@@ -101,7 +101,8 @@ QCoro::Task<> MessageSender::setAccount(QString account) {
         }
         if (!touched.contains(send.conversationId))
             touched << send.conversationId;
-        conversation(send.conversationId).items.append(Item{std::move(send), false, std::nullopt});
+        Conversation &into = conversation(send.conversationId);
+        into.items.append(Item{std::move(send), false, std::nullopt});
     }
     for (const QString &id : touched)
         emit pendingChanged(id);

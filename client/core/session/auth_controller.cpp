@@ -374,7 +374,7 @@ QCoro::Task<std::optional<AuthSession>> AuthController::runRefresh() {
 
 // The session another process saved since this one read it, when it is the
 // same sign-in moved on to newer tokens.
-QCoro::Task<std::optional<AuthSession>> AuthController::newerStoredSession(const AuthSession &taken) {
+QCoro::Task<std::optional<AuthSession>> AuthController::newerStoredSession(AuthSession taken) {
     std::optional<AuthSession> stored;
     try {
         stored = co_await store_.loadTokens();

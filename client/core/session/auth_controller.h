@@ -109,7 +109,7 @@ private:
     static QCoro::Task<> driveRefresh(QPointer<AuthController> self, std::shared_ptr<RefreshFlight> flight);
     QCoro::Task<std::optional<AuthSession>> runRefresh();
     QCoro::Task<std::optional<AuthSession>> refreshHoldingTheLock(AuthSession taken, quint64 generation);
-    QCoro::Task<std::optional<AuthSession>> newerStoredSession(const AuthSession &taken);
+    QCoro::Task<std::optional<AuthSession>> newerStoredSession(AuthSession taken);
     static QCoro::Task<> saveQuietly(QPointer<AuthController> self, AuthSession session);
     void revokeOnService(const AuthSession &session);
 
