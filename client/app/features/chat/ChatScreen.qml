@@ -158,6 +158,7 @@ Rectangle {
             onCardActionTriggered: (messageId, action) => Cards.trigger(screen.conversationId, messageId, action)
             onRetryRequested: clientMessageId => Compose.retry(clientMessageId)
             onDiscardRequested: clientMessageId => Compose.discard(clientMessageId)
+            onCancelUploadRequested: clientMessageId => Compose.cancelUpload(clientMessageId)
         }
         Accessible.role: Accessible.List
         Accessible.name: screen.view !== null ? screen.view.title : ""

@@ -38,6 +38,7 @@ Item {
     signal menuRequested(string messageId, point at)
     signal retryRequested(string clientMessageId)
     signal discardRequested(string clientMessageId)
+    signal cancelUploadRequested(string clientMessageId)
     signal mediaOpened(string messageId)
     signal linkActivated(string url)
     signal reactionToggled(string messageId, string type)
@@ -295,6 +296,7 @@ Item {
                         retryable: row.retryable
                         onRetry: row.retryRequested(row.clientMessageId)
                         onDiscard: row.discardRequested(row.clientMessageId)
+                        onCancel: row.cancelUploadRequested(row.clientMessageId)
                     }
                 }
             }
