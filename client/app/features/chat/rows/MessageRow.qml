@@ -39,11 +39,21 @@ Item {
     signal retryRequested(string clientMessageId)
     signal discardRequested(string clientMessageId)
     signal cancelUploadRequested(string clientMessageId)
+    signal mediaRetryRequested(string messageId)
     signal mediaOpened(string messageId)
     signal linkActivated(string url)
     signal reactionToggled(string messageId, string type)
     signal cardActionTriggered(string messageId, var action)
     signal voicePlayRequested(string messageId)
+    // The screen retries pictures that failed to show (mediaRetryRequested,
+    // answered through mediaRetried).
+    property bool mediaRetryOffered: false
+
+    // The screen's answer to mediaRetryRequested: {requested, exhausted}.
+    function mediaRetried(answer) {
+        if (row.kind === "image" && content.item)
+            content.item.retried(answer)
+    }
 
     readonly property bool lineKind: kind === "divider" || kind === "timeLabel" || kind === "system"
                                      || kind === "recalled"
@@ -326,7 +336,9 @@ Item {
                     media: row.media
                     localAllowed: row.sendState.length > 0
                     uploading: row.sendState === "uploading"
+                    retryOffered: row.mediaRetryOffered && row.sendState.length === 0
                     onOpened: row.mediaOpened(row.messageId)
+                    onRetryRequested: row.mediaRetryRequested(row.messageId)
                 }
             }
             Component {
