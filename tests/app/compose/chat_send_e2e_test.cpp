@@ -3,7 +3,9 @@
 // service's record in place, stored once; a text sent while the service is
 // down is a failed row, survives closing the window and is delivered once by
 // the next start; a photo dropped on the chat shows its progress in the tray
-// and is in the timeline after sending. PLIX_SHOTS_DIR names a folder for
+// and is in the timeline after sending; a voice message's upload shows on its
+// row, and one that failed is uploaded again on Retry and arrives once.
+// PLIX_SHOTS_DIR names a folder for
 // screenshots (light and dark).
 #include "app/compose/ben_island_fixture.h"
 #include "app/e2e/app_window.h"
@@ -88,6 +90,14 @@ protected:
             out << (item["messageType"_L1].toString() == u"IMAGE" ? u"[image]"_s
                                                                    : item["displayPayload"_L1]["text"_L1].toString());
         return out;
+    }
+
+    int storedOfType(const QString &type) {
+        int count = 0;
+        const auto page = server.get(u"/api/im/conversations/"_s + conversation + u"/messages?limit=100"_s, token);
+        for (const QJsonValue &item : page.data()["items"_L1].toArray())
+            count += item["messageType"_L1].toString() == type ? 1 : 0;
+        return count;
     }
 
     void shots(AppWindow &app, const QString &name) {
@@ -242,6 +252,88 @@ TEST_F(ChatSendEndToEnd, APhotoDroppedOnTheChatShowsItsProgressAndIsInTheTimelin
             && !model.row(0).media.value(u"url"_s).toString().isEmpty();
     }, 10'000));
     shots(*app, u"photo-sent"_s);
+}
+
+// The newest voice message's row, or -1.
+int voiceRow(const TimelineModel &model) {
+    for (int i = 0; i < model.rowCount(); ++i) {
+        if (model.row(i).kind == u"voice"_s)
+            return i;
+    }
+    return -1;
+}
+
+TEST_F(ChatSendEndToEnd, AVoiceMessageWhoseUploadFailedIsUploadedAgainOnRetryAndArrivesOnce) {
+    auto app = start(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ChatView *view = openChat(*app);
+    ASSERT_TRUE(view);
+    const TimelineModel &model = view->timelineModel();
+    ASSERT_EQ(server.dev("POST", u"/__dev/uploads"_s, QJsonObject{{u"storage"_s, u"403"_s}}).httpStatus, 200);
+    QTemporaryDir files;
+    const QString path = files.filePath(u"voice.m4a"_s);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'v'));
+    }
+    app->root().feature<plix::app::ComposeFeature>().center().sendVoice(conversation, path, 2400);
+    ASSERT_TRUE(waitUntil([&] {
+        const int row = voiceRow(model);
+        return row >= 0 && model.row(row).sendState == u"failed"_s;
+    }, 15'000));
+    EXPECT_TRUE(model.row(voiceRow(model)).retryable);
+    EXPECT_EQ(storedOfType(u"VOICE"_s), 0);
+
+    // The storage is back; the user's retry uploads the kept file again under the same id.
+    ASSERT_EQ(server.dev("POST", u"/__dev/uploads"_s, QJsonObject{{u"storage"_s, u"ok"_s}}).httpStatus, 200);
+    QQuickItem *retry = app->waitFor(u"retryButton"_s, 5'000);
+    ASSERT_TRUE(retry);
+    app->click(retry);
+    ASSERT_TRUE(waitUntil([&] {
+        const int row = voiceRow(model);
+        return row >= 0 && !model.row(row).messageId.isEmpty() && model.row(row).sendState.isEmpty();
+    }, 15'000));
+    EXPECT_EQ(storedOfType(u"VOICE"_s), 1);
+    EXPECT_TRUE(app->root().feature<plix::app::ComposeFeature>().sender().pending(conversation).isEmpty());
+    QTest::qWait(1'500); // past the first automatic resend: nothing leaves twice
+    EXPECT_EQ(storedOfType(u"VOICE"_s), 1);
+}
+
+TEST_F(ChatSendEndToEnd, AStalledVoiceUploadShowsTheUploadingStateWithCancelThenTheMessage) {
+    auto app = start(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ChatView *view = openChat(*app);
+    ASSERT_TRUE(view);
+    const TimelineModel &model = view->timelineModel();
+    ASSERT_EQ(server.dev("POST", u"/__dev/uploads"_s, QJsonObject{{u"storage"_s, u"slow"_s}, {u"slowMs"_s, 3000}})
+                  .httpStatus,
+              200);
+    QTemporaryDir files;
+    const QString path = files.filePath(u"voice.m4a"_s);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'v'));
+    }
+    app->root().feature<plix::app::ComposeFeature>().center().sendVoice(conversation, path, 2400);
+    ASSERT_TRUE(waitUntil([&] {
+        const int row = voiceRow(model);
+        return row >= 0 && model.row(row).sendState == u"uploading"_s;
+    }, 10'000));
+    QQuickItem *progress = app->waitFor(u"uploadText"_s, 5'000);
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(waitUntil([&] { return progress->isVisible(); }, 5'000));
+    QQuickItem *cancel = app->waitFor(u"cancelUploadButton"_s, 5'000);
+    ASSERT_TRUE(cancel);
+    EXPECT_TRUE(cancel->isVisible());
+    shots(*app, u"voice-uploading"_s);
+    // Then sending, then the message itself.
+    ASSERT_TRUE(waitUntil([&] {
+        const int row = voiceRow(model);
+        return row >= 0 && !model.row(row).messageId.isEmpty() && model.row(row).sendState.isEmpty();
+    }, 15'000));
+    EXPECT_EQ(storedOfType(u"VOICE"_s), 1);
 }
 
 } // namespace
