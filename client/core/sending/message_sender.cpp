@@ -296,6 +296,14 @@ QStringList MessageSender::sendComposed(const QString &conversationId, const QSt
         if (!m.clientMessageId.isEmpty())
             send.clientMessageId = m.clientMessageId;
         send.payload = QJsonObject{{image ? u"image"_s : u"video"_s, m.remote}};
+        if (m.prepared && deps_.keptMedia) {
+            try {
+                send.media = deps_.keptMedia->keep(store_.account(), send.clientMessageId, *m.prepared);
+            } catch (const Error &) {
+                // It goes with its reference only.
+                deps_.keptMedia->remove(store_.account(), send.clientMessageId);
+            }
+        }
         created << send;
     }
     if (!caption.isEmpty()) {

@@ -167,6 +167,39 @@ TEST_F(MediaSendTest, AHeldReferenceIsSentAgainUnlessTheServiceRefusedIt) {
     EXPECT_TRUE(keptFiles().isEmpty());
 }
 
+TEST_F(MediaSendTest, AComposedPhotoKeepsItsFileSoAReferenceTheServiceRefusedIsUploadedAgain) {
+    PreparedAttachment photo;
+    photo.kind = AttachmentKind::Image;
+    photo.file = UploadSource{.fileName = u"harbour.jpg"_s, .mimeType = u"image/jpeg"_s, .bytes = "jpeg-bytes"};
+    photo.width = 300;
+    photo.height = 200;
+    const QJsonObject stale{{u"url"_s, u"https://storage.example.test/o/old"_s}, {u"objectKey"_s, u"old"_s}};
+    h.fault = [](const SentRequest &) { return std::optional(SendingHarness::error(400, 40000)); };
+    const QStringList ids = h.sender->sendComposed(
+        kConversation, {},
+        {PreparedMedia{.kind = PreparedMedia::Kind::Image, .remote = stale, .clientMessageId = u"photo-1"_s,
+                       .prepared = photo}});
+    h.settle();
+    ASSERT_EQ(ids, QStringList{u"photo-1"_s});
+    ASSERT_EQ(h.requests.size(), 1);
+    EXPECT_EQ(h.requests[0].path, u"sendBatch"_s) << "uploaded in the tray, it goes in the batch";
+    ASSERT_EQ(only().state, PendingSendState::Failed);
+    EXPECT_EQ(keptFiles().size(), 1);
+    EXPECT_TRUE(storage.posts.isEmpty());
+
+    h.fault = nullptr;
+    EXPECT_TRUE(h.sender->retry(u"photo-1"_s));
+    h.settle();
+    ASSERT_EQ(storage.posts.size(), 1) << "the refused reference is not sent again";
+    answerUpload(200);
+    const QJsonObject image = h.requests.last().messages[0].value(u"payload"_s).toObject().value(u"image"_s).toObject();
+    EXPECT_EQ(h.requests.last().ids(), QStringList{u"photo-1"_s});
+    EXPECT_EQ(image.value(u"objectKey"_s).toString(), signatures.next.objectKey);
+    EXPECT_EQ(image.value(u"width"_s).toInt(), 300);
+    EXPECT_TRUE(h.pending().isEmpty());
+    EXPECT_TRUE(keptFiles().isEmpty());
+}
+
 TEST_F(MediaSendTest, AProcessThatDiesMidUploadUploadsAgainAtTheNextStartAndNeverTwiceAfterIt) {
     const QString first = sendVoice(u"voice-a"_s);
     h.settle();

@@ -153,7 +153,6 @@ QString ComposeCenter::sendWithAttachments(const QString &conversationId, const 
 
 QCoro::Task<> ComposeCenter::sendAfterUploads(QString conversationId, QString text, QPointer<AttachmentTrayView> tray) {
     const AbortSignal alive = lifetime_.signal();
-    const QList<ComposerMedia::Item> items = tray->media().items();
     waiting_.insert(tray.data());
     const auto done = qScopeGuard([this, alive, key = tray.data()] {
         if (!alive.aborted())
@@ -175,20 +174,22 @@ QCoro::Task<> ComposeCenter::sendAfterUploads(QString conversationId, QString te
         }
         co_return;
     }
-    if (alive.aborted())
+    if (alive.aborted() || !tray)
         co_return;
+    // As they are now, with what was uploaded.
+    const QList<ComposerMedia::Item> uploaded = tray->media().items();
     QList<PreparedMedia> media;
-    for (qsizetype i = 0; i < payloads.size() && i < items.size(); ++i) {
-        const ComposerMedia::Item &item = items.at(i);
+    for (qsizetype i = 0; i < payloads.size() && i < uploaded.size(); ++i) {
+        const ComposerMedia::Item &item = uploaded.at(i);
         const bool image = item.kind == AttachmentKind::Image;
         media << PreparedMedia{.kind = image ? PreparedMedia::Kind::Image : PreparedMedia::Kind::Video,
                                .remote = payloads.at(i).value(image ? u"image"_s : u"video"_s).toObject(),
                                .localUri = item.localPath,
-                               .clientMessageId = item.id};
+                               .clientMessageId = item.id,
+                               .prepared = item.prepared};
     }
     sender_.sendComposed(conversationId, text, std::move(media));
-    if (tray)
-        tray->clear();
+    tray->clear();
 }
 
 void ComposeCenter::sendVoice(const QString &conversationId, const QString &path, int durationMs) {
