@@ -107,11 +107,11 @@ QCoro::Task<> MessageSender::setAccount(QString account) {
     if (account.isEmpty())
         co_return;
     auto loading = store_.load();
-    QList<PendingSend> kept = co_await std::move(loading);
+    PendingSendStore::Loaded loaded = co_await std::move(loading);
     if (alive.aborted() || generation != generation_)
         co_return;
     QStringList touched;
-    for (PendingSend &send : kept) {
+    for (PendingSend &send : loaded.sends) {
         store_.adopt(send);
         if (send.state != PendingSendState::Failed) {
             // It was on its way when the last run ended: it leaves again.
@@ -122,7 +122,9 @@ QCoro::Task<> MessageSender::setAccount(QString account) {
             touched << send.conversationId;
         conversation(send.conversationId).items.append(Item{.send = std::move(send)});
     }
-    if (deps_.keptMedia) {
+    // Files no kept send names were left by a crash; with sends that could not
+    // be read, they may be theirs.
+    if (deps_.keptMedia && loaded.complete) {
         QSet<QString> withFiles;
         for (const auto &[id, conversation] : conversations_) {
             for (const Item &item : conversation.items)
