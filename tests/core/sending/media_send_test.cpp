@@ -263,4 +263,15 @@ TEST_F(MediaSendTest, ASendWhoseKeptFileIsGoneFailsForGoodAndLeftoversGoAtStart)
     EXPECT_TRUE(h.sender->discard(id));
 }
 
+TEST_F(MediaSendTest, KeptFilesStayWhileTheKeptSendsCannotBeRead) {
+    sendVoice();
+    h.settle();
+    h.makeSender();
+    h.storage.setFailure(u"disk unreadable"_s);
+    await(h.sender->setAccount(kAccount));
+    h.settle();
+    EXPECT_EQ(keptFiles().size(), 1) << "it may be the file of a send that could not be read";
+    h.storage.setFailure(std::nullopt);
+}
+
 } // namespace
