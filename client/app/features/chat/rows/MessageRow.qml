@@ -40,6 +40,8 @@ Item {
     signal discardRequested(string clientMessageId)
     signal cancelUploadRequested(string clientMessageId)
     signal mediaRetryRequested(string messageId)
+    // The screen's answer to mediaRetryRequested: {requested, exhausted}.
+    signal mediaRetried(var answer)
     signal mediaOpened(string messageId)
     signal linkActivated(string url)
     signal reactionToggled(string messageId, string type)
@@ -49,11 +51,6 @@ Item {
     // answered through mediaRetried).
     property bool mediaRetryOffered: false
 
-    // The screen's answer to mediaRetryRequested: {requested, exhausted}.
-    function mediaRetried(answer) {
-        if (row.kind === "image" && content.item)
-            content.item.retried(answer)
-    }
 
     readonly property bool lineKind: kind === "divider" || kind === "timeLabel" || kind === "system"
                                      || kind === "recalled"
@@ -333,12 +330,17 @@ Item {
             Component {
                 id: imageContent
                 ImageContent {
+                    id: pictureContent
                     media: row.media
                     localAllowed: row.sendState.length > 0
                     uploading: row.sendState === "uploading"
                     retryOffered: row.mediaRetryOffered && row.sendState.length === 0
                     onOpened: row.mediaOpened(row.messageId)
                     onRetryRequested: row.mediaRetryRequested(row.messageId)
+                    Connections {
+                        target: row
+                        function onMediaRetried(answer) { pictureContent.retried(answer) }
+                    }
                 }
             }
             Component {
