@@ -239,21 +239,6 @@ QString MessageSender::sendSticker(const QString &conversationId, QJsonObject st
     return id;
 }
 
-QString MessageSender::sendVoice(const QString &conversationId, QJsonObject audio, QString clientMessageId) {
-    if (store_.account().isEmpty() || conversationId.isEmpty() || audio.isEmpty())
-        return {};
-    if (deps_.allowed && !deps_.allowed(conversationId, IslandSendContent{{}, false, {IslandCapability::Voice}}))
-        return {};
-    PendingSend send = newSend(conversationId, message_types::Voice, {});
-    if (!clientMessageId.isEmpty())
-        send.clientMessageId = clientMessageId;
-    send.payload = QJsonObject{{u"audio"_s, audio}};
-    const QString id = send.clientMessageId;
-    add(std::move(send));
-    queueAfterFlush(conversationId, [this, conversationId, id] { return sendOne(conversationId, id); });
-    return id;
-}
-
 QString MessageSender::sendMedia(const QString &conversationId, PreparedAttachment prepared, QString clientMessageId,
                                  std::optional<SendQuote> quote) {
     if (store_.account().isEmpty() || conversationId.isEmpty() || !deps_.uploader || !deps_.keptMedia)

@@ -86,10 +86,6 @@ public:
                      QJsonObject ext = {});
     // `sticker`: {source: "RANDOM", kind} or {source, memeId}.
     QString sendSticker(const QString &conversationId, QJsonObject sticker, std::optional<SendQuote> quote = {});
-    // A recorded voice message whose audio is in storage already ({url,
-    // objectKey, durationMs}), under the id it was uploaded with. It leaves
-    // alone, behind the texts waiting.
-    QString sendVoice(const QString &conversationId, QJsonObject audio, QString clientMessageId = {});
     // A prepared photo, video or voice message not uploaded yet: its file is
     // kept in the profile, the row shows the upload's progress, then it is
     // sent alone behind the texts waiting, under `clientMessageId` (empty: a

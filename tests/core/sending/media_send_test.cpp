@@ -2,6 +2,7 @@
 // failed or interrupted upload made again from the kept file under the same
 // client message id, a completed one never repeated.
 
+#include "core/messages/message_readers.h"
 #include "core/sending/kept_media.h"
 #include "core/sending/message_sender.h"
 #include "core/sending/send_failure.h"
@@ -82,9 +83,13 @@ protected:
     QList<SentRequest> sends() const { return h.requests; }
 };
 
-TEST_F(MediaSendTest, TheRowShowsTheUploadThenTheMessageLeavesAndItsFileGoes) {
+TEST_F(MediaSendTest, TheRowShowsTheUploadThenTheMessageLeavesBehindTheWaitingTextAndItsFileGoes) {
+    h.sender->sendText(kConversation, u"listen"_s);
     const QString id = sendVoice();
     h.settle();
+    ASSERT_EQ(sends().size(), 1);
+    EXPECT_EQ(sends()[0].texts(), QStringList{u"listen"_s}) << "the waiting text leaves first";
+    h.requests.clear();
     ASSERT_EQ(storage.posts.size(), 1);
     EXPECT_EQ(only().state, PendingSendState::Uploading);
     EXPECT_EQ(only().echo.messageType, u"VOICE"_s);
@@ -105,6 +110,10 @@ TEST_F(MediaSendTest, TheRowShowsTheUploadThenTheMessageLeavesAndItsFileGoes) {
     const QJsonObject audio = sends()[0].messages[0].value(u"payload"_s).toObject().value(u"audio"_s).toObject();
     EXPECT_EQ(audio.value(u"objectKey"_s).toString(), signatures.next.objectKey);
     EXPECT_EQ(audio.value(u"durationMs"_s).toInt(), 3200);
+    ImMessage record;
+    record.messageType = sends()[0].messages[0].value(u"messageType"_s).toString();
+    record.displayPayload = sends()[0].messages[0].value(u"payload"_s).toObject();
+    EXPECT_TRUE(messageVoice(record)) << "it reads as a voice message";
     EXPECT_TRUE(h.pending().isEmpty());
     EXPECT_TRUE(keptFiles().isEmpty()) << "accepted: its file goes";
 }
