@@ -254,6 +254,15 @@ TEST_F(ChatSendEndToEnd, APhotoDroppedOnTheChatShowsItsProgressAndIsInTheTimelin
     shots(*app, u"photo-sent"_s);
 }
 
+// A stand-in recording (the voice path hands the file on unread).
+QString voiceFile(const QTemporaryDir &dir) {
+    const QString path = dir.filePath(u"voice.m4a"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(4096, 'v')) != 4096)
+        return {};
+    return path;
+}
+
 // The newest voice message's row, or -1.
 int voiceRow(const TimelineModel &model) {
     for (int i = 0; i < model.rowCount(); ++i) {
@@ -271,12 +280,8 @@ TEST_F(ChatSendEndToEnd, AVoiceMessageWhoseUploadFailedIsUploadedAgainOnRetryAnd
     const TimelineModel &model = view->timelineModel();
     ASSERT_EQ(server.dev("POST", u"/__dev/uploads"_s, QJsonObject{{u"storage"_s, u"403"_s}}).httpStatus, 200);
     QTemporaryDir files;
-    const QString path = files.filePath(u"voice.m4a"_s);
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, 'v'));
-    }
+    const QString path = voiceFile(files);
+    ASSERT_FALSE(path.isEmpty());
     app->root().feature<plix::app::ComposeFeature>().center().sendVoice(conversation, path, 2400);
     ASSERT_TRUE(waitUntil([&] {
         const int row = voiceRow(model);
@@ -300,6 +305,43 @@ TEST_F(ChatSendEndToEnd, AVoiceMessageWhoseUploadFailedIsUploadedAgainOnRetryAnd
     EXPECT_EQ(storedOfType(u"VOICE"_s), 1);
 }
 
+TEST_F(ChatSendEndToEnd, AVoiceMessageTheServiceRefusedIsUploadedAgainOnRetry) {
+    auto app = start(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ChatView *view = openChat(*app);
+    ASSERT_TRUE(view);
+    const TimelineModel &model = view->timelineModel();
+    ASSERT_EQ(server.dev("POST", u"/__dev/faults"_s,
+                         QJsonObject{{u"pathPrefix"_s, u"/api/im/messages/send"_s}, {u"method"_s, u"POST"_s},
+                                     {u"httpStatus"_s, 400}, {u"code"_s, 40000}, {u"times"_s, 1}})
+                  .httpStatus,
+              200);
+    QTemporaryDir files;
+    const QString path = voiceFile(files);
+    ASSERT_FALSE(path.isEmpty());
+    app->root().feature<plix::app::ComposeFeature>().center().sendVoice(conversation, path, 2400);
+    ASSERT_TRUE(waitUntil([&] {
+        const int row = voiceRow(model);
+        return row >= 0 && model.row(row).sendState == u"failed"_s;
+    }, 15'000));
+    // Held a while, so the second upload shows on the row.
+    ASSERT_EQ(server.dev("POST", u"/__dev/uploads"_s, QJsonObject{{u"storage"_s, u"slow"_s}, {u"slowMs"_s, 1500}})
+                  .httpStatus,
+              200);
+    QQuickItem *retry = app->waitFor(u"retryButton"_s, 5'000);
+    ASSERT_TRUE(retry);
+    app->click(retry);
+    ASSERT_TRUE(waitUntil([&] {
+        const int row = voiceRow(model);
+        return row >= 0 && model.row(row).sendState == u"uploading"_s;
+    }, 5'000)) << "the refused reference is not sent again";
+    ASSERT_TRUE(waitUntil([&] {
+        const int row = voiceRow(model);
+        return row >= 0 && !model.row(row).messageId.isEmpty() && model.row(row).sendState.isEmpty();
+    }, 15'000));
+    EXPECT_EQ(storedOfType(u"VOICE"_s), 1);
+}
+
 TEST_F(ChatSendEndToEnd, AStalledVoiceUploadShowsTheUploadingStateWithCancelThenTheMessage) {
     auto app = start(true);
     ASSERT_FALSE(HasFatalFailure());
@@ -310,12 +352,8 @@ TEST_F(ChatSendEndToEnd, AStalledVoiceUploadShowsTheUploadingStateWithCancelThen
                   .httpStatus,
               200);
     QTemporaryDir files;
-    const QString path = files.filePath(u"voice.m4a"_s);
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, 'v'));
-    }
+    const QString path = voiceFile(files);
+    ASSERT_FALSE(path.isEmpty());
     app->root().feature<plix::app::ComposeFeature>().center().sendVoice(conversation, path, 2400);
     ASSERT_TRUE(waitUntil([&] {
         const int row = voiceRow(model);
