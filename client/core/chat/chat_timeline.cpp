@@ -2,6 +2,7 @@
 
 #include "core/chat/conversation_store.h"
 #include "core/chat/participant_refresh.h"
+#include "core/chat/media_retry_budget.h"
 #include "core/chat/timeline_service.h"
 #include "core/env/api_response.h"
 #include "core/messages/message_rules.h"
@@ -86,8 +87,11 @@ void ChatTimeline::setPhase(ChatPhase phase) {
 }
 
 void ChatTimeline::start() {
-    if (!release_)
+    if (!release_) {
         release_ = deps_.store->markOpen(conversationId_);
+        if (deps_.mediaRetries)
+            deps_.mediaRetries->resetOpening(conversationId_);
+    }
     const auto *entry = deps_.store->entry(conversationId_);
     const bool warm = entry && !entry->cache.messages.isEmpty() && !entry->needsColdPull;
     refreshParticipants();
@@ -531,7 +535,6 @@ QCoro::Task<> ChatTimeline::refetch(qint64 seq) {
 }
 
 QCoro::Task<> ChatTimeline::refetchPendingMedia() {
-    const AbortSignal signal = lifetime_.signal();
     const auto *entry = deps_.store->entry(conversationId_);
     if (!entry)
         co_return;
@@ -540,6 +543,12 @@ QCoro::Task<> ChatTimeline::refetchPendingMedia() {
         if (record.payloadImage && record.payloadImage->mediaId && isPendingImage(*record.payloadImage))
             ids << record.messageId;
     }
+    auto fetching = fetchMedia(std::move(ids));
+    co_await std::move(fetching);
+}
+
+QCoro::Task<> ChatTimeline::fetchMedia(QStringList ids) {
+    const AbortSignal signal = lifetime_.signal();
     const quint64 generation = deps_.store->generation(conversationId_);
     for (qsizetype at = 0; at < ids.size(); at += kMediaBatchSize) {
         QList<ImMediaItem> items;
@@ -556,6 +565,25 @@ QCoro::Task<> ChatTimeline::refetchPendingMedia() {
             updates << MediaUpdate{item.messageId, item.image};
         deps_.store->mergeMedia(conversationId_, updates);
     }
+}
+
+bool ChatTimeline::retryMessageMedia(const QString &messageId) {
+    const auto *entry = deps_.store->entry(conversationId_);
+    if (!entry || !deps_.mediaRetries)
+        return false;
+    const ImMessage *found = entry->cache.messages.find(messageId);
+    if (!found || !found->payloadImage || !found->payloadImage->mediaId
+        || !found->payloadImage->isReady())
+        return false;
+    const ImImage &image = *found->payloadImage;
+    if (!deps_.mediaRetries->take(conversationId_, *image.mediaId, image.mediaRevision.value_or(0)))
+        return false;
+    [[maybe_unused]] auto fetching = fetchMedia({messageId});
+    return true;
+}
+
+bool ChatTimeline::isMessageMediaRetryExhausted(const QString &mediaId) const {
+    return deps_.mediaRetries && deps_.mediaRetries->isExhausted(conversationId_, mediaId);
 }
 
 } // namespace plix

@@ -29,6 +29,7 @@ class Clock;
 class ConversationStore;
 class ForwardSyncMachine;
 class ParticipantRefresh;
+class MediaRetryBudget;
 class TimelineService;
 class Timer;
 
@@ -57,6 +58,9 @@ struct ChatTimelineDeps {
     std::function<QCoro::Task<bool>(QString conversationId)> stillListed;
     // Clears the conversation's system notifications once it was marked read.
     std::function<void(const QString &conversationId)> clearNotifications;
+    // The user's retries of images that did not display, shared by every
+    // opening of a chat; unset: no retries.
+    MediaRetryBudget *mediaRetries = nullptr;
 };
 
 class ChatTimeline final : public QObject {
@@ -101,6 +105,13 @@ public:
     // The member list is asked for again (one request at a time, spaced).
     void refreshParticipants();
 
+    // The user asks again for a ready managed image that failed to display:
+    // its media is read again when the budget allows (see MediaRetryBudget).
+    // Whether a new request was made.
+    bool retryMessageMedia(const QString &messageId);
+    // The image's retries for this opening are spent.
+    bool isMessageMediaRetryExhausted(const QString &mediaId) const;
+
 signals:
     void stateChanged();
 
@@ -111,6 +122,8 @@ private:
     QCoro::Task<> loadParticipants();
     QCoro::Task<> markReadIfGrown();
     QCoro::Task<> refetchPendingMedia();
+    // Reads the media of these messages again, in batches, and merges it.
+    QCoro::Task<> fetchMedia(QStringList messageIds);
     // An edit announced without its record: the cached message is read again.
     void scheduleRefetch(const QString &messageId, qint64 seq);
     QCoro::Task<> refetch(qint64 seq);

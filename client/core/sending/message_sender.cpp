@@ -3,11 +3,16 @@
 #include "core/errors/error.h"
 #include "core/im/im_message_actions_api.h"
 #include "core/sending/client_message_id.h"
+#include "core/sending/kept_media.h"
 #include "core/sending/send_context.h"
 #include "core/sending/send_failure.h"
 #include "core/time/clock.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QSet>
+
+#include <algorithm>
+#include <cmath>
 
 #include <vector>
 
@@ -43,7 +48,21 @@ IslandCapability stickerCapability(const QJsonObject &sticker) {
 }
 
 bool batchable(const PendingSend &send) {
-    return send.messageType == u"TEXT" || send.messageType == u"IMAGE" || send.messageType == u"VIDEO";
+    // Media whose upload did not complete goes alone, uploading first.
+    return send.messageType == u"TEXT"
+        || ((send.messageType == u"IMAGE" || send.messageType == u"VIDEO") && send.holdsReference());
+}
+
+IslandCapability mediaCapability(AttachmentKind kind) {
+    return kind == AttachmentKind::Voice   ? IslandCapability::Voice
+           : kind == AttachmentKind::Video ? IslandCapability::Video
+                                           : IslandCapability::Image;
+}
+
+QStringView mediaType(AttachmentKind kind) {
+    return kind == AttachmentKind::Voice   ? message_types::Voice
+           : kind == AttachmentKind::Video ? message_types::Video
+                                           : message_types::Image;
 }
 
 } // namespace
@@ -88,11 +107,11 @@ QCoro::Task<> MessageSender::setAccount(QString account) {
     if (account.isEmpty())
         co_return;
     auto loading = store_.load();
-    QList<PendingSend> kept = co_await std::move(loading);
+    PendingSendStore::Loaded loaded = co_await std::move(loading);
     if (alive.aborted() || generation != generation_)
         co_return;
     QStringList touched;
-    for (PendingSend &send : kept) {
+    for (PendingSend &send : loaded.sends) {
         store_.adopt(send);
         if (send.state != PendingSendState::Failed) {
             // It was on its way when the last run ended: it leaves again.
@@ -102,7 +121,17 @@ QCoro::Task<> MessageSender::setAccount(QString account) {
         if (!touched.contains(send.conversationId))
             touched << send.conversationId;
         Conversation &into = conversation(send.conversationId);
-        into.items.append(Item{std::move(send), false, std::nullopt});
+        into.items.append(Item{.send = std::move(send)});
+    }
+    // Files no kept send names were left by a crash; with sends that could not
+    // be read, they may be theirs.
+    if (deps_.keptMedia && loaded.complete) {
+        QSet<QString> withFiles;
+        for (const auto &[id, conversation] : conversations_) {
+            for (const Item &item : conversation.items)
+                withFiles << item.send.clientMessageId;
+        }
+        deps_.keptMedia->keepOnly(account, withFiles);
     }
     for (const QString &id : touched)
         emit pendingChanged(id);
@@ -164,7 +193,7 @@ void MessageSender::add(PendingSend send) {
     // Kept before the first attempt, so no crash can lose it.
     store_.save(send);
     const QString conversationId = send.conversationId;
-    conversation(conversationId).items.append(Item{std::move(send), false, std::nullopt});
+    conversation(conversationId).items.append(Item{.send = std::move(send)});
     changed(conversationId);
 }
 
@@ -212,15 +241,23 @@ QString MessageSender::sendSticker(const QString &conversationId, QJsonObject st
     return id;
 }
 
-QString MessageSender::sendVoice(const QString &conversationId, QJsonObject audio, QString clientMessageId) {
-    if (store_.account().isEmpty() || conversationId.isEmpty() || audio.isEmpty())
+QString MessageSender::sendMedia(const QString &conversationId, PreparedAttachment prepared, QString clientMessageId,
+                                 std::optional<SendQuote> quote) {
+    if (store_.account().isEmpty() || conversationId.isEmpty() || !deps_.uploader || !deps_.keptMedia)
         return {};
-    if (deps_.allowed && !deps_.allowed(conversationId, IslandSendContent{{}, false, {IslandCapability::Voice}}))
+    const IslandSendContent content{{}, quote.has_value(), {mediaCapability(prepared.kind)}};
+    if (deps_.allowed && !deps_.allowed(conversationId, content))
         return {};
-    PendingSend send = newSend(conversationId, message_types::Voice, {});
+    PendingSend send = newSend(conversationId, mediaType(prepared.kind), quote);
     if (!clientMessageId.isEmpty())
         send.clientMessageId = clientMessageId;
-    send.payload = QJsonObject{{u"audio"_s, audio}};
+    try {
+        send.media = deps_.keptMedia->keep(store_.account(), send.clientMessageId, prepared);
+    } catch (const Error &) {
+        deps_.keptMedia->remove(store_.account(), send.clientMessageId);
+        return {};
+    }
+    send.state = PendingSendState::Uploading;
     const QString id = send.clientMessageId;
     add(std::move(send));
     queueAfterFlush(conversationId, [this, conversationId, id] { return sendOne(conversationId, id); });
@@ -248,6 +285,14 @@ QStringList MessageSender::sendComposed(const QString &conversationId, const QSt
         if (!m.clientMessageId.isEmpty())
             send.clientMessageId = m.clientMessageId;
         send.payload = QJsonObject{{image ? u"image"_s : u"video"_s, m.remote}};
+        if (m.prepared && deps_.keptMedia) {
+            try {
+                send.media = deps_.keptMedia->keep(store_.account(), send.clientMessageId, *m.prepared);
+            } catch (const Error &) {
+                // It goes with its reference only.
+                deps_.keptMedia->remove(store_.account(), send.clientMessageId);
+            }
+        }
         created << send;
     }
     if (!caption.isEmpty()) {
@@ -319,6 +364,18 @@ bool MessageSender::discard(const QString &clientMessageId) {
     if (item->accepted)
         item->accepted->reject(AbortError(u"The send was discarded"_s));
     removeItem(conversationId, clientMessageId, {});
+    return true;
+}
+
+bool MessageSender::cancelUpload(const QString &clientMessageId) {
+    Item *item = findAnywhere(clientMessageId);
+    if (!item || item->send.state != PendingSendState::Uploading || !item->upload)
+        return false;
+    const std::shared_ptr<AbortController> upload = item->upload;
+    if (item->accepted)
+        item->accepted->reject(AbortError(u"The send was cancelled"_s));
+    removeItem(item->send.conversationId, clientMessageId, {});
+    upload->abort();
     return true;
 }
 
@@ -415,11 +472,18 @@ QCoro::Task<> MessageSender::sendOne(QString conversationId, QString clientMessa
     if (!item || item->inFlight)
         co_return;
     item->inFlight = true;
-    item->send.state = PendingSendState::Sending;
+    const bool upload = !item->send.holdsReference();
+    item->send.state = upload ? PendingSendState::Uploading : PendingSendState::Sending;
     item->send.failureKey.clear();
     changed(conversationId);
     const QStringList sent{clientMessageId};
     try {
+        if (upload) {
+            auto uploading = uploadKept(conversationId, clientMessageId, alive);
+            co_await std::move(uploading);
+            if (alive.aborted() || generation != generation_ || !find(conversationId, clientMessageId))
+                co_return;
+        }
         auto resolving = deps_.context->contextFor(conversationId, alive);
         const SendContext context = co_await std::move(resolving);
         if (alive.aborted() || generation != generation_)
@@ -446,10 +510,59 @@ QCoro::Task<> MessageSender::sendOne(QString conversationId, QString clientMessa
         }
         settle(conversationId, sent, {answer});
     } catch (...) {
-        if (alive.aborted() || generation != generation_)
+        // Gone: cancelled or discarded meanwhile.
+        if (alive.aborted() || generation != generation_ || !find(conversationId, clientMessageId))
             co_return;
         fail(conversationId, sent, std::current_exception());
     }
+}
+
+QCoro::Task<> MessageSender::uploadKept(QString conversationId, QString clientMessageId, AbortSignal alive) {
+    const quint64 generation = generation_;
+    Item *item = find(conversationId, clientMessageId);
+    if (!item->send.media || !deps_.uploader || !deps_.keptMedia)
+        throw Error(u"MediaKeepError"_s, u"The send has no media to upload"_s);
+    PreparedAttachment prepared = deps_.keptMedia->restore(store_.account(), clientMessageId, *item->send.media);
+    auto cancel = std::make_shared<AbortController>();
+    item->upload = cancel;
+    item->uploadProgress = 0;
+    const auto progress = [this, alive, conversationId, clientMessageId](double fraction) {
+        if (!alive.aborted())
+            uploadProgressed(conversationId, clientMessageId, fraction);
+    };
+    auto uploading = deps_.uploader->upload(std::move(prepared), conversationId, clientMessageId, progress,
+                                            anySignal(alive, cancel->signal()));
+    QJsonObject payload;
+    try {
+        payload = co_await std::move(uploading);
+    } catch (...) {
+        if (!alive.aborted() && generation == generation_) {
+            if (Item *failed = find(conversationId, clientMessageId))
+                failed->upload.reset();
+        }
+        throw;
+    }
+    alive.throwIfAborted();
+    item = generation == generation_ ? find(conversationId, clientMessageId) : nullptr;
+    if (!item)
+        co_return;
+    item->upload.reset();
+    item->uploadProgress = 0;
+    item->send.payload = payload;
+    item->send.state = PendingSendState::Sending;
+    // Kept with its reference: a completed upload is never made again.
+    store_.save(item->send);
+    changed(conversationId);
+}
+
+void MessageSender::uploadProgressed(const QString &conversationId, const QString &clientMessageId, double fraction) {
+    Item *item = find(conversationId, clientMessageId);
+    // Whole percents: the rows change a hundred times at most.
+    const double step = std::floor(std::clamp(fraction, 0.0, 1.0) * 100) / 100;
+    if (!item || item->send.state != PendingSendState::Uploading || step <= item->uploadProgress)
+        return;
+    item->uploadProgress = step;
+    changed(conversationId);
 }
 
 void MessageSender::settle(const QString &conversationId, const QStringList &sent, QList<ImMessage> answers) {
@@ -523,6 +636,9 @@ void MessageSender::fail(const QString &conversationId, const QStringList &sent,
         item->send.retryable = failure.retryable;
         item->send.resendable = failure.resendable && !failure.consentRequired;
         item->send.failureKey = failure.rowKey;
+        // Refused by the service: the next try uploads the kept file again.
+        if (failure.referenceRefused && item->send.media)
+            item->send.payload = {};
         store_.save(item->send);
         if (item->accepted) {
             item->accepted->reject(error);
@@ -545,8 +661,11 @@ void MessageSender::removeItem(const QString &conversationId, const QString &cli
             continue;
         if (items[i].accepted && !messageId.isEmpty())
             items[i].accepted->resolve(messageId);
+        const bool withFile = items[i].send.media.has_value();
         items.removeAt(i);
         store_.remove(clientMessageId);
+        if (withFile && deps_.keptMedia)
+            deps_.keptMedia->remove(store_.account(), clientMessageId);
         changed(conversationId);
         return;
     }
@@ -580,8 +699,10 @@ QList<PendingMessage> MessageSender::pending(const QString &conversationId) cons
     if (found == conversations_.end())
         return out;
     const QString mine = deps_.context->knownParticipant(conversationId).value_or(QString());
-    for (const Item &item : found->second.items)
+    for (const Item &item : found->second.items) {
         out << pendingMessageOf(item.send, mine);
+        out.last().uploadProgress = item.uploadProgress;
+    }
     return out;
 }
 

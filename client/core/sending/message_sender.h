@@ -9,6 +9,7 @@
 #include "core/sending/pending_send.h"
 #include "core/sending/pending_send_store.h"
 #include "core/sending/prepared_media.h"
+#include "core/uploads/message_media.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QHash>
@@ -21,8 +22,10 @@
 
 namespace plix {
 
+class AbortController;
 class Clock;
 class ImMessageActionsApi;
+class KeptMediaFiles;
 class KeyValueStore;
 class SendContextSource;
 
@@ -42,6 +45,10 @@ struct MessageSenderDeps {
     // The island list is out of date (capabilities changed).
     std::function<void()> refreshIslands;
     qint64 idleWindowMs = kOutboxIdleWindowMs;
+    // Media sends that upload their own file (sendMedia, and every retry of
+    // one whose upload did not complete); both unset: media comes uploaded.
+    AttachmentUploader *uploader = nullptr;
+    KeptMediaFiles *keptMedia = nullptr;
 };
 
 // What a reply quotes: the message, and what its echo shows of it until the
@@ -81,10 +88,12 @@ public:
                      QJsonObject ext = {});
     // `sticker`: {source: "RANDOM", kind} or {source, memeId}.
     QString sendSticker(const QString &conversationId, QJsonObject sticker, std::optional<SendQuote> quote = {});
-    // A recorded voice message whose audio is in storage already ({url,
-    // objectKey, durationMs}), under the id it was uploaded with. It leaves
-    // alone, behind the texts waiting.
-    QString sendVoice(const QString &conversationId, QJsonObject audio, QString clientMessageId = {});
+    // A prepared photo, video or voice message not uploaded yet: its file is
+    // kept in the profile, the row shows the upload's progress, then it is
+    // sent alone behind the texts waiting, under `clientMessageId` (empty: a
+    // new one). Empty when nothing was sent (refused, the file not kept).
+    QString sendMedia(const QString &conversationId, PreparedAttachment prepared, QString clientMessageId = {},
+                      std::optional<SendQuote> quote = {});
     // Media with an optional caption, in one batch behind the texts waiting.
     QStringList sendComposed(const QString &conversationId, const QString &text, QList<PreparedMedia> media,
                              std::optional<SendQuote> quote = {});
@@ -101,6 +110,8 @@ public:
     bool retry(const QString &clientMessageId);
     // Drops a failed item, here and in the store.
     bool discard(const QString &clientMessageId);
+    // Stops an upload under way and drops its item; false when none runs.
+    bool cancelUpload(const QString &clientMessageId);
     // The line is back: items that failed for a passing reason leave again.
     // They also do on their own after a back-off of 1, 2, 4, 8, 16, then 30 s.
     void resendWaiting();
@@ -120,6 +131,9 @@ private:
         PendingSend send;
         bool inFlight = false;
         std::optional<Deferred<QString>> accepted;
+        double uploadProgress = 0;
+        // Aborts the upload under way.
+        std::shared_ptr<AbortController> upload;
     };
     struct Conversation {
         QList<Item> items;
@@ -139,6 +153,9 @@ private:
 
     QCoro::Task<> sendBatch(QString conversationId, QStringList ids);
     QCoro::Task<> sendOne(QString conversationId, QString clientMessageId);
+    // Uploads the item's kept file again and keeps the reference.
+    QCoro::Task<> uploadKept(QString conversationId, QString clientMessageId, AbortSignal alive);
+    void uploadProgressed(const QString &conversationId, const QString &clientMessageId, double fraction);
     void settle(const QString &conversationId, const QStringList &sent, QList<ImMessage> answers);
     void fail(const QString &conversationId, const QStringList &sent, const std::exception_ptr &error);
     void removeItem(const QString &conversationId, const QString &clientMessageId, const QString &messageId);

@@ -11,6 +11,21 @@ bool knownType(const QString &type) {
     return type == u"TEXT" || type == u"IMAGE" || type == u"VIDEO" || type == u"VOICE" || type == u"STICKER";
 }
 
+// What the echo shows of a media send before its upload completed.
+QJsonObject localPayload(const KeptMedia &media) {
+    QJsonObject shown;
+    if (media.width > 0 && media.height > 0) {
+        shown.insert(u"width"_s, media.width);
+        shown.insert(u"height"_s, media.height);
+    }
+    if (media.durationMs > 0)
+        shown.insert(u"durationMs"_s, media.durationMs);
+    const QString key = media.kind == AttachmentKind::Voice   ? u"audio"_s
+                        : media.kind == AttachmentKind::Video ? u"video"_s
+                                                              : u"image"_s;
+    return QJsonObject{{key, shown}};
+}
+
 } // namespace
 
 QString PendingSend::payloadSchema() const {
@@ -43,6 +58,8 @@ QJsonObject writePendingSend(const PendingSend &send) {
         out.insert(u"text"_s, send.text);
     else
         out.insert(u"payload"_s, send.payload);
+    if (send.media)
+        out.insert(u"media"_s, writeKeptMedia(*send.media));
     if (!send.ext.isEmpty())
         out.insert(u"ext"_s, send.ext);
     if (send.isQuoted()) {
@@ -73,6 +90,9 @@ std::optional<PendingSend> readPendingSend(const QJsonObject &value) {
         if (!value.value(u"payload"_s).isObject())
             return std::nullopt;
         send.payload = value.value(u"payload"_s).toObject();
+        send.media = readKeptMedia(value.value(u"media"_s));
+        if (send.payload.isEmpty() && !send.media)
+            return std::nullopt; // nothing it could send
     }
     send.ext = value.value(u"ext"_s).toObject();
     send.quotedMessageId = value.value(u"quotedMessageId"_s).toString();
@@ -99,7 +119,7 @@ PendingMessage pendingMessageOf(const PendingSend &send, const QString &senderPa
     if (!senderParticipantId.isEmpty())
         echo.senderParticipantId = senderParticipantId;
     echo.displayStatus = DisplayStatus::Normal;
-    echo.displayPayload = send.wirePayload();
+    echo.displayPayload = send.holdsReference() ? send.wirePayload() : localPayload(*send.media);
     if (send.isText())
         echo.displayTextPreview = send.text;
     echo.serverReceivedAt = QDateTime::fromMSecsSinceEpoch(send.createdAtMs, Qt::UTC).toString(Qt::ISODateWithMs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/chat/pending_messages.h"
+#include "core/sending/kept_media.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
@@ -22,7 +23,11 @@ struct PendingSend {
     // Attached by other features to a text (reminder quick entries).
     QJsonObject ext;
     // The payload of anything but a text: {image}, {video}, {audio} or {sticker}.
+    // Empty for a media send whose upload has not completed yet.
     QJsonObject payload;
+    // A media send's kept file, for uploading it again; unset when the send
+    // came with its reference only.
+    std::optional<KeptMedia> media;
     QString quotedMessageId;
     // What the echo shows of the quoted message: a line of it and who sent it.
     QString quotedPreview;
@@ -41,6 +46,9 @@ struct PendingSend {
 
     bool isText() const { return messageType == u"TEXT"; }
     bool isQuoted() const { return !quotedMessageId.isEmpty(); }
+    // A completed upload's reference is held (always, for anything but media
+    // sends with a kept file).
+    bool holdsReference() const { return !media || !payload.isEmpty(); }
     // What the service needs for the echo and the request.
     QString payloadSchema() const;
     QJsonObject wirePayload() const;

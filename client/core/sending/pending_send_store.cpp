@@ -52,9 +52,9 @@ void PendingSendStore::remove(const QString &clientMessageId) {
         fire(storage_.remove(key));
 }
 
-QCoro::Task<QList<PendingSend>> PendingSendStore::load() const {
+QCoro::Task<PendingSendStore::Loaded> PendingSendStore::load() const {
     if (account_.isEmpty())
-        return []() -> QCoro::Task<QList<PendingSend>> { co_return {}; }();
+        return []() -> QCoro::Task<Loaded> { co_return {}; }();
     return readAll(storage_, accountPrefix());
 }
 
@@ -64,8 +64,8 @@ void PendingSendStore::adopt(const PendingSend &send) {
     keys_.insert(send.clientMessageId, send.storeKey);
 }
 
-QCoro::Task<QList<PendingSend>> PendingSendStore::readAll(KeyValueStore &storage, QString prefix) {
-    QList<PendingSend> out;
+QCoro::Task<PendingSendStore::Loaded> PendingSendStore::readAll(KeyValueStore &storage, QString prefix) {
+    Loaded out;
     try {
         const QStringList keys = co_await storage.keys(prefix);
         QStringList unreadable;
@@ -79,12 +79,13 @@ QCoro::Task<QList<PendingSend>> PendingSendStore::readAll(KeyValueStore &storage
                 continue;
             }
             send->storeKey = key;
-            out << *send;
+            out.sends << *send;
         }
         if (!unreadable.isEmpty())
             co_await storage.removeMany(unreadable);
     } catch (...) {
         // What could not be read is not lost: it stays for the next start.
+        out.complete = false;
     }
     co_return out;
 }

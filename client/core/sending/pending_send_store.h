@@ -29,16 +29,21 @@ public:
 
     void save(const PendingSend &send);
     void remove(const QString &clientMessageId);
+    struct Loaded {
+        QList<PendingSend> sends;
+        // False when the storage failed: some sends may be missing.
+        bool complete = true;
+    };
     // The account's kept sends in creation order; unreadable entries are
-    // removed. Storage failures give none. The storage must outlive the task
-    // (the store need not).
-    QCoro::Task<QList<PendingSend>> load() const;
+    // removed. Storage failures give what was read. The storage must outlive
+    // the task (the store need not).
+    QCoro::Task<Loaded> load() const;
     // Takes a loaded send (of the current account) as one of its own.
     void adopt(const PendingSend &send);
 
 private:
     QString accountPrefix() const;
-    static QCoro::Task<QList<PendingSend>> readAll(KeyValueStore &storage, QString prefix);
+    static QCoro::Task<Loaded> readAll(KeyValueStore &storage, QString prefix);
     void fire(QCoro::Task<> task);
 
     KeyValueStore &storage_;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/uploads/message_media.h"
+
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
+
+#include <optional>
 
 namespace plix {
 
@@ -17,6 +21,9 @@ struct PreparedMedia {
     QString localUri;
     // The client message id the upload was made under; empty: a new one.
     QString clientMessageId;
+    // The file that was uploaded: kept with the send, so that a reference
+    // the service refuses is uploaded again.
+    std::optional<PreparedAttachment> prepared;
 };
 
 } // namespace plix

@@ -4,6 +4,7 @@
 #include "core/errors/error.h"
 #include "core/im/endpoint_registry.h"
 #include "core/islands/island_send_rules.h"
+#include "core/uploads/upload_error.h"
 
 using namespace Qt::StringLiterals;
 
@@ -37,10 +38,24 @@ SendFailure classifySendFailure(const std::exception_ptr &error, Market market) 
         } else {
             const int status = api.httpStatus().value_or(0);
             out.resendable = status >= 500 || status == 429 || status == 408;
+            out.referenceRefused = status >= 400 && status < 500 && !out.resendable && status != 401;
         }
         if (!out.toastKey.isEmpty())
             out.rowKey = out.toastKey;
+    } catch (const UploadError &upload) {
+        // Storage and signatures fail and recover; a file the storage will
+        // never take waits for the user.
+        const UploadErrorCode code = upload.code();
+        out.resendable = code == UploadErrorCode::UploadFailed || code == UploadErrorCode::SignatureFailed
+                         || code == UploadErrorCode::Unknown;
+        out.rowKey = code == UploadErrorCode::TooLarge ? send_texts::kMediaTooLarge : send_texts::kUploadFailed;
     } catch (const Error &other) {
+        if (other.name() == u"MediaKeepError") {
+            // Its file is gone: no try can send it.
+            out.retryable = false;
+            out.rowKey = send_texts::kMediaGone;
+            return out;
+        }
         // A time-out, the network, or an answer that did not read: the service
         // may have stored the message, and a resend under the same id is
         // answered with that record.

@@ -17,6 +17,9 @@ inline const QString kConsentTryLater = QStringLiteral("sending.consentTryLater"
 inline const QString kConsentOnPhone = QStringLiteral("sending.consentOnPhone");
 inline const QString kTimedOut = QStringLiteral("sending.timedOut");
 inline const QString kOffline = QStringLiteral("sending.offline");
+inline const QString kUploadFailed = QStringLiteral("mediaSend.uploadFailed");
+inline const QString kMediaGone = QStringLiteral("mediaSend.fileGone");
+inline const QString kMediaTooLarge = QStringLiteral("attachments.imageTooLarge");
 } // namespace send_texts
 
 inline constexpr double kIslandUnsupportedCode = 43101;
@@ -43,6 +46,9 @@ struct SendFailure {
     bool endpointRejected = false;
     // Cross-region consent is needed: never resent automatically.
     bool consentRequired = false;
+    // The service refused the message as it was (a 4xx of its own): a media
+    // send's uploaded reference may be what it refused.
+    bool referenceRefused = false;
 };
 
 SendFailure classifySendFailure(const std::exception_ptr &error, Market market);

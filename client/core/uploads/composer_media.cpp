@@ -150,6 +150,7 @@ QCoro::Task<> ComposerMedia::run(QString id, std::shared_ptr<Run> attempt) {
             item.width = prepared.width;
             item.height = prepared.height;
             item.durationMs = prepared.durationMs;
+            item.prepared = prepared;
         });
         const UploadProgress progress = [update, signal](double fraction) {
             if (!signal.aborted())

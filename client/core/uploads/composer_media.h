@@ -57,6 +57,8 @@ public:
         qint64 durationMs = 0;
         std::optional<UploadErrorCode> failure;
         QJsonObject payload; // once ready
+        // What was uploaded, once prepared (the send keeps it).
+        std::optional<PreparedAttachment> prepared;
     };
     struct Added {
         int added = 0;

@@ -218,6 +218,41 @@ TEST_F(MessageRowTest, PictureKeepsItsBoxWhileLoadingAndWhenItFails) {
     EXPECT_EQ(made->height(), before);
 }
 
+// A ready picture that failed to load offers a tap to ask for it again, as
+// long as the screen offers retries and has not said they are spent.
+TEST_F(MessageRowTest, APictureThatFailedToLoadOffersARetryUntilItIsSpent) {
+    QVariantMap properties = roles({{u"kind"_s, u"image"_s}, {u"messageId"_s, u"m10"_s},
+                                    {u"media"_s, media({{u"url"_s, u"https://cdn.plix.test/broken.jpg"_s},
+                                                        {u"width"_s, 40}, {u"height"_s, 30}})}});
+    properties.insert(u"mediaRetryOffered"_s, true);
+    QQuickItem *made = row(properties);
+    ASSERT_TRUE(made);
+    QSignalSpy asked(made, SIGNAL(mediaRetryRequested(QString)));
+    QSignalSpy opened(made, SIGNAL(mediaOpened(QString)));
+    ASSERT_TRUE(plix::test::waitUntil([&] {
+        QQuickItem *state = findNamed(made, u"imageState"_s);
+        return state && state->isVisible() && textOf(state) == u"Photo didn't load. Tap to try again"_s;
+    }, 5'000));
+    QQuickItem *tap = findNamed(made, u"imageTap"_s);
+    ASSERT_TRUE(tap);
+    const QPoint centre = tap->mapToScene(QPointF(tap->width() / 2, tap->height() / 2)).toPoint();
+    QTest::mouseClick(&h.view(), Qt::LeftButton, {}, centre);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0][0].toString(), u"m10"_s);
+    EXPECT_TRUE(opened.isEmpty()) << "the tap retries instead of opening";
+
+    // The screen says this opening's tries are spent: the picture just says it is unavailable.
+    const QVariant spent = QVariantMap{{u"requested"_s, true}, {u"exhausted"_s, true}};
+    QMetaObject::invokeMethod(made, "mediaRetried", Q_ARG(QVariant, spent));
+    ASSERT_TRUE(plix::test::waitUntil([&] {
+        QQuickItem *state = findNamed(made, u"imageState"_s);
+        return state && textOf(state) == u"Photo unavailable"_s;
+    }, 5'000));
+    QTest::mouseClick(&h.view(), Qt::LeftButton, {}, centre);
+    EXPECT_EQ(asked.size(), 1);
+    delete made;
+}
+
 TEST_F(MessageRowTest, MarkdownIsTheOnlyRichText) {
     const QString html = u"<p>Hi <strong>reef</strong> &lt;img src=file:///etc/passwd&gt;</p>"_s;
     QQuickItem *made = row(roles({{u"kind"_s, u"markdown"_s}, {u"text"_s, html}}));
@@ -392,6 +427,10 @@ TEST_F(MessageRowTest, ActionsCarryTheRowsIds) {
         {roles({{u"mine"_s, true}, {u"sendState"_s, u"failed"_s}, {u"retryable"_s, true},
                 {u"messageId"_s, u""_s}, {u"clientMessageId"_s, u"c-5"_s}}),
          u"retryButton"_s, SIGNAL(retryRequested(QString)), u"c-5"_s},
+        {roles({{u"mine"_s, true}, {u"kind"_s, u"voice"_s}, {u"sendState"_s, u"uploading"_s},
+                {u"uploadProgress"_s, 0.4}, {u"messageId"_s, u""_s}, {u"clientMessageId"_s, u"c-6"_s},
+                {u"media"_s, media({{u"durationMs"_s, 3000}})}}),
+         u"cancelUploadButton"_s, SIGNAL(cancelUploadRequested(QString)), u"c-6"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.signal);

@@ -5,7 +5,9 @@
 // the next start; a photo dropped on the chat shows its progress in the tray
 // and is in the timeline after sending; Reply on someone's message shows the
 // bar above the composer, and the sent row carries the quote, on the service
-// and on screen. PLIX_SHOTS_DIR names a folder for screenshots (light and dark).
+// and on screen; a voice message's upload shows on its row, and one that
+// failed is uploaded again on Retry and arrives once. PLIX_SHOTS_DIR names a
+// folder for screenshots (light and dark).
 #include "app/compose/ben_island_fixture.h"
 #include "app/e2e/app_window.h"
 #include "app/features/attachments/attachment_tray_view.h"
@@ -97,6 +99,14 @@ protected:
         for (QQuickItem *child : item->childItems())
             found += visibleWithText(child, objectName, text);
         return found;
+    }
+
+    int storedOfType(const QString &type) {
+        int count = 0;
+        const auto page = server.get(u"/api/im/conversations/"_s + conversation + u"/messages?limit=100"_s, token);
+        for (const QJsonValue &item : page.data()["items"_L1].toArray())
+            count += item["messageType"_L1].toString() == type ? 1 : 0;
+        return count;
     }
 
     void shots(AppWindow &app, const QString &name) {
@@ -251,6 +261,126 @@ TEST_F(ChatSendEndToEnd, APhotoDroppedOnTheChatShowsItsProgressAndIsInTheTimelin
             && !model.row(0).media.value(u"url"_s).toString().isEmpty();
     }, 10'000));
     shots(*app, u"photo-sent"_s);
+}
+
+// A stand-in recording (the voice path hands the file on unread).
+QString voiceFile(const QTemporaryDir &dir) {
+    const QString path = dir.filePath(u"voice.m4a"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(4096, 'v')) != 4096)
+        return {};
+    return path;
+}
+
+// The newest voice message's row, or -1.
+int voiceRow(const TimelineModel &model) {
+    for (int i = 0; i < model.rowCount(); ++i) {
+        if (model.row(i).kind == u"voice"_s)
+            return i;
+    }
+    return -1;
+}
+
+TEST_F(ChatSendEndToEnd, AVoiceMessageWhoseUploadFailedIsUploadedAgainOnRetryAndArrivesOnce) {
+    auto app = start(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ChatView *view = openChat(*app);
+    ASSERT_TRUE(view);
+    const TimelineModel &model = view->timelineModel();
+    ASSERT_EQ(server.dev("POST", u"/__dev/uploads"_s, QJsonObject{{u"storage"_s, u"403"_s}}).httpStatus, 200);
+    QTemporaryDir files;
+    const QString path = voiceFile(files);
+    ASSERT_FALSE(path.isEmpty());
+    app->root().feature<plix::app::ComposeFeature>().center().sendVoice(conversation, path, 2400);
+    ASSERT_TRUE(waitUntil([&] {
+        const int row = voiceRow(model);
+        return row >= 0 && model.row(row).sendState == u"failed"_s;
+    }, 15'000));
+    EXPECT_TRUE(model.row(voiceRow(model)).retryable);
+    EXPECT_EQ(storedOfType(u"VOICE"_s), 0);
+
+    // The storage is back; the user's retry uploads the kept file again under the same id.
+    ASSERT_EQ(server.dev("POST", u"/__dev/uploads"_s, QJsonObject{{u"storage"_s, u"ok"_s}}).httpStatus, 200);
+    QQuickItem *retry = app->waitFor(u"retryButton"_s, 5'000);
+    ASSERT_TRUE(retry);
+    app->click(retry);
+    ASSERT_TRUE(waitUntil([&] {
+        const int row = voiceRow(model);
+        return row >= 0 && !model.row(row).messageId.isEmpty() && model.row(row).sendState.isEmpty();
+    }, 15'000));
+    EXPECT_EQ(storedOfType(u"VOICE"_s), 1);
+    EXPECT_TRUE(app->root().feature<plix::app::ComposeFeature>().sender().pending(conversation).isEmpty());
+    QTest::qWait(1'500); // past the first automatic resend: nothing leaves twice
+    EXPECT_EQ(storedOfType(u"VOICE"_s), 1);
+}
+
+TEST_F(ChatSendEndToEnd, AVoiceMessageTheServiceRefusedIsUploadedAgainOnRetry) {
+    auto app = start(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ChatView *view = openChat(*app);
+    ASSERT_TRUE(view);
+    const TimelineModel &model = view->timelineModel();
+    ASSERT_EQ(server.dev("POST", u"/__dev/faults"_s,
+                         QJsonObject{{u"pathPrefix"_s, u"/api/im/messages/send"_s}, {u"method"_s, u"POST"_s},
+                                     {u"httpStatus"_s, 400}, {u"code"_s, 40000}, {u"times"_s, 1}})
+                  .httpStatus,
+              200);
+    QTemporaryDir files;
+    const QString path = voiceFile(files);
+    ASSERT_FALSE(path.isEmpty());
+    app->root().feature<plix::app::ComposeFeature>().center().sendVoice(conversation, path, 2400);
+    ASSERT_TRUE(waitUntil([&] {
+        const int row = voiceRow(model);
+        return row >= 0 && model.row(row).sendState == u"failed"_s;
+    }, 15'000));
+    // Held a while, so the second upload shows on the row.
+    ASSERT_EQ(server.dev("POST", u"/__dev/uploads"_s, QJsonObject{{u"storage"_s, u"slow"_s}, {u"slowMs"_s, 1500}})
+                  .httpStatus,
+              200);
+    QQuickItem *retry = app->waitFor(u"retryButton"_s, 5'000);
+    ASSERT_TRUE(retry);
+    app->click(retry);
+    ASSERT_TRUE(waitUntil([&] {
+        const int row = voiceRow(model);
+        return row >= 0 && model.row(row).sendState == u"uploading"_s;
+    }, 5'000)) << "the refused reference is not sent again";
+    ASSERT_TRUE(waitUntil([&] {
+        const int row = voiceRow(model);
+        return row >= 0 && !model.row(row).messageId.isEmpty() && model.row(row).sendState.isEmpty();
+    }, 15'000));
+    EXPECT_EQ(storedOfType(u"VOICE"_s), 1);
+}
+
+TEST_F(ChatSendEndToEnd, AStalledVoiceUploadShowsTheUploadingStateWithCancelThenTheMessage) {
+    auto app = start(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ChatView *view = openChat(*app);
+    ASSERT_TRUE(view);
+    const TimelineModel &model = view->timelineModel();
+    ASSERT_EQ(server.dev("POST", u"/__dev/uploads"_s, QJsonObject{{u"storage"_s, u"slow"_s}, {u"slowMs"_s, 3000}})
+                  .httpStatus,
+              200);
+    QTemporaryDir files;
+    const QString path = voiceFile(files);
+    ASSERT_FALSE(path.isEmpty());
+    app->root().feature<plix::app::ComposeFeature>().center().sendVoice(conversation, path, 2400);
+    ASSERT_TRUE(waitUntil([&] {
+        const int row = voiceRow(model);
+        return row >= 0 && model.row(row).sendState == u"uploading"_s;
+    }, 10'000));
+    QQuickItem *progress = app->waitFor(u"uploadText"_s, 5'000);
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(waitUntil([&] { return progress->isVisible(); }, 5'000));
+    QQuickItem *cancel = app->waitFor(u"cancelUploadButton"_s, 5'000);
+    ASSERT_TRUE(cancel);
+    EXPECT_TRUE(cancel->isVisible());
+    shots(*app, u"voice-uploading"_s);
+    // Then sending, then the message itself.
+    ASSERT_TRUE(waitUntil([&] {
+        const int row = voiceRow(model);
+        return row >= 0 && !model.row(row).messageId.isEmpty() && model.row(row).sendState.isEmpty();
+    }, 15'000));
+    EXPECT_EQ(storedOfType(u"VOICE"_s), 1);
 }
 
 } // namespace

@@ -436,7 +436,7 @@ TEST_F(MessageSenderTest, WhenAcceptedGivesTheServicesIdOrTheFailure) {
 
 } // namespace
 
-TEST_F(MessageSenderTest, ACatalogStickerAndARecordedVoiceGoOutAsTheRowsReadThem) {
+TEST_F(MessageSenderTest, CatalogStickersGoOutAsTheRowsReadThem) {
     MessageStickerSender stickers(*h.sender);
     const MemeCatalogItem custom{.id = u"42"_s, .filename = u"wave.gif"_s, .url = u"https://cdn.test/wave.gif"_s,
                                  .source = u"CUSTOM"_s, .mediaKind = u"MOTION"_s, .mediaType = u"image/gif"_s,
@@ -463,20 +463,4 @@ TEST_F(MessageSenderTest, ACatalogStickerAndARecordedVoiceGoOutAsTheRowsReadThem
     EXPECT_EQ(first->durationMs, 1200);
     EXPECT_EQ(second->source, u"PRESET"_s);
     EXPECT_EQ(second->memeId, 7);
-
-    // The voice goes under the id its audio was uploaded with, behind the waiting text.
-    h.sender->sendText(kConversation, u"listen"_s);
-    const QString voice = h.sender->sendVoice(
-        kConversation, {{u"url"_s, u"https://storage.test/o/v.m4a"_s}, {u"durationMs"_s, 3000}}, u"voice-1"_s);
-    EXPECT_EQ(voice, u"voice-1"_s);
-    h.settle();
-    ASSERT_GE(h.requests.size(), 4u);
-    const SentRequest &last = h.requests.last();
-    ASSERT_EQ(last.ids(), QStringList{u"voice-1"_s});
-    EXPECT_EQ(last.messages[0].value(u"payloadSchema"_s).toString(), u"text.voice.v1"_s);
-    ImMessage record;
-    record.messageType = last.messages[0].value(u"messageType"_s).toString();
-    record.displayPayload = last.messages[0].value(u"payload"_s).toObject();
-    EXPECT_TRUE(messageVoice(record)) << "it reads as a voice message";
-    EXPECT_TRUE(h.requests[h.requests.size() - 2].texts().contains(u"listen"_s)) << "the text leaves first";
 }

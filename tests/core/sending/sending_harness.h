@@ -79,6 +79,10 @@ public:
     // Reorders or trims a batch answer before it goes back.
     std::function<QJsonArray(QJsonArray)> shapeBatchAnswer;
 
+    // Media sends that upload their own files; unset: none.
+    AttachmentUploader *uploader = nullptr;
+    KeptMediaFiles *keptMedia = nullptr;
+
     std::unique_ptr<HttpClient> http;
     std::unique_ptr<HttpClient> sendHttp;
     std::unique_ptr<ImMessageActionsApi> api;
@@ -116,6 +120,9 @@ public:
                                                        {QStringLiteral("clientMessageId"), r.clientMessageId.value_or(QString())}};
                 },
             .refreshIslands = [this] { ++islandRefreshes; },
+            .idleWindowMs = kOutboxIdleWindowMs,
+            .uploader = uploader,
+            .keptMedia = keptMedia,
         });
     }
 

@@ -21,7 +21,7 @@ namespace plix::app {
 AttachmentsFeature::AttachmentsFeature(AppServices &services, QString profileDir)
     : services_(services), cacheFolder_(QDir(profileDir).filePath(u"media-cache"_s)),
       signatures_(services.session.http()), uploader_(signatures_, storage_, services.clock),
-      media_(uploader_, services.clock),
+      media_(uploader_, services.clock), kept_(QDir(profileDir).filePath(u"pending-media"_s)),
       preparer_(codec_, *services.workPool, services.clock, [this] { return shareLocation_; }),
       actions_(services.session.http()),
       transcripts_([this](QString id, AbortSignal signal) { return actions_.transcribeVoiceMessage(id, signal); },

@@ -5,6 +5,7 @@
 #include "app/root/feature.h"
 #include "core/async/lifetime.h"
 #include "core/im/im_message_actions_api.h"
+#include "core/sending/kept_media.h"
 #include "core/uploads/message_media.h"
 #include "core/uploads/qt_storage_transport.h"
 #include "core/uploads/signed_upload.h"
@@ -40,6 +41,8 @@ public:
 
     AttachmentPreparer &preparer() { return preparer_; }
     MessageMediaUploader &mediaUploader() { return media_; }
+    // Where media sends keep their prepared files until the service took them.
+    KeptMediaFiles &keptMedia() { return kept_; }
     VoiceTranscripts &transcripts() { return transcripts_; }
 
     // Off unless the user turned it on: a photo's location then goes along
@@ -78,6 +81,7 @@ private:
     QtStorageTransport storage_;
     SignedUploader uploader_;
     MessageMediaUploader media_;
+    KeptMediaFiles kept_;
     AppAttachmentPreparer preparer_;
     ImMessageActionsApi actions_;
     VoiceTranscripts transcripts_;

@@ -159,6 +159,12 @@ Rectangle {
             onCardActionTriggered: (messageId, action) => Cards.trigger(screen.conversationId, messageId, action)
             onRetryRequested: clientMessageId => Compose.retry(clientMessageId)
             onDiscardRequested: clientMessageId => Compose.discard(clientMessageId)
+            onCancelUploadRequested: clientMessageId => Compose.cancelUpload(clientMessageId)
+            mediaRetryOffered: true
+            onMediaRetryRequested: messageId => {
+                if (screen.view !== null)
+                    messageRow.mediaRetried(screen.view.retryMedia(messageId))
+            }
         }
         Accessible.role: Accessible.List
         Accessible.name: screen.view !== null ? screen.view.title : ""

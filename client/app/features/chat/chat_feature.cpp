@@ -18,6 +18,7 @@
 #include "core/chat/chat_search.h"
 #include "core/chat/chat_timeline.h"
 #include "core/chat/conversation_store.h"
+#include "core/chat/media_retry_budget.h"
 #include "core/chat/pending_messages.h"
 #include "core/chat/store_reaction_host.h"
 #include "core/chat/timeline_service.h"
@@ -82,6 +83,7 @@ ChatFeature::ChatFeature(AppServices &services, InboxFeature &inbox, ComposeFeat
                          ReactionsFeature &reactions)
     : services_(services), inbox_(inbox), service_(std::make_unique<ImTimelineService>(inbox.im())),
       reactionHost_(std::make_unique<StoreReactionHost>(inbox.cache())),
+      mediaRetries_(std::make_unique<MediaRetryBudget>(services.clock)),
       subscriptions_(std::make_unique<Subscriptions>()) {
     RealtimeManager &realtime = services_.realtime;
     subscriptions_->outbox = realtime.onEvent(u"im.outbox"_s, [this](const QJsonValue &data, const WsEnvelope &) {
@@ -259,7 +261,9 @@ ChatView *ChatFeature::openScreen(QObject *screen, const QString &conversationId
                          .realtimeReady = [&realtime] { return realtime.getStatus() == RealtimeStatus::Ready; },
                          .maxSyncAttempts = realtime.getSyncMaxAttempts(),
                          .stillListed =
-                             [groups = QPointer(&inbox_.groups())](QString id) { return stillListed(groups, id); }});
+                             [groups = QPointer(&inbox_.groups())](QString id) { return stillListed(groups, id); },
+                         .clearNotifications = {},
+                         .mediaRetries = mediaRetries_.get()});
     auto model = makeModel(conversationId, pending_.data());
     std::optional<ChatView::Unread> unread;
     if (const auto snapshot = inbox_.list().unreadSnapshot(conversationId); snapshot && snapshot->count > 0)

@@ -13,6 +13,7 @@
 
 namespace plix {
 class ConversationStore;
+class MediaRetryBudget;
 class MessageList;
 class PendingMessagesSource;
 class StoreReactionHost;
@@ -74,6 +75,8 @@ private:
     QPointer<CardPresenter> cards_;
     QPointer<ReactionsFeature> reactions_;
     std::unique_ptr<StoreReactionHost> reactionHost_;
+    // Shared by every opening of a chat: its windows outlast a closed screen.
+    std::unique_ptr<MediaRetryBudget> mediaRetries_;
     mutable std::vector<QPointer<ChatView>> views_;
     // A search result asked for, to land on once its chat is shown again.
     std::optional<std::pair<QString, qint64>> jumpOnOpen_;

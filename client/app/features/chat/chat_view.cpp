@@ -168,6 +168,15 @@ void ChatView::returnToLatest() {
 
 void ChatView::retry() { timeline_->reload(); }
 
+QVariantMap ChatView::retryMedia(const QString &messageId) {
+    const bool requested = timeline_->retryMessageMedia(messageId);
+    const auto *entry = timeline_->store().entry(conversationId_);
+    const ImMessage *record = entry ? entry->cache.messages.find(messageId) : nullptr;
+    const bool exhausted = record && record->payloadImage && record->payloadImage->mediaId
+                           && timeline_->isMessageMediaRetryExhausted(*record->payloadImage->mediaId);
+    return {{u"requested"_s, requested}, {u"exhausted"_s, exhausted}};
+}
+
 void ChatView::jumpToSeq(qint64 seq) { runJump(seq); }
 
 QCoro::Task<> ChatView::runJump(qint64 seq) {

@@ -85,6 +85,9 @@ public:
     Q_INVOKABLE QVariantMap menuFlags(const QString &messageId) const;
     // Puts the message's text (its Markdown source) on the clipboard.
     Q_INVOKABLE bool copyMessage(const QString &messageId) const;
+    // The user taps a ready picture that failed to show: its media is asked
+    // for again while the retry budget lasts. {requested, exhausted}.
+    Q_INVOKABLE QVariantMap retryMedia(const QString &messageId);
 
     // A record the service accepted from the user: a random sticker's
     // animation is to play once while this chat is open.

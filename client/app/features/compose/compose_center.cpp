@@ -7,7 +7,6 @@
 #include "core/env/api_response.h"
 #include "core/messages/message_readers.h"
 #include "core/sending/chat_drafts.h"
-#include "core/sending/client_message_id.h"
 #include "core/sending/mentions.h"
 #include "core/sending/message_actions.h"
 #include "core/sending/message_sender.h"
@@ -101,7 +100,7 @@ QString uploadFailureKey(const std::exception_ptr &error) {
 ComposeCenter::ComposeCenter(Parts parts, QObject *parent)
     : QObject(parent), sender_(parts.sender), actions_(parts.actions), drafts_(parts.drafts),
       recalled_(parts.recalled), context_(parts.context), clock_(parts.clock), toasts_(parts.toasts),
-      alerts_(parts.alerts), locale_(parts.locale), preparer_(parts.preparer), uploader_(parts.uploader) {
+      alerts_(parts.alerts), locale_(parts.locale), preparer_(parts.preparer) {
     connect(&sender_, &PendingMessagesSource::pendingChanged, this, &ComposeCenter::pendingChanged);
     connect(&drafts_, &ChatDrafts::draftChanged, this, &ComposeCenter::draftChanged);
 }
@@ -243,7 +242,6 @@ QString ComposeCenter::sendWithAttachments(const QString &conversationId, const 
 QCoro::Task<> ComposeCenter::sendAfterUploads(QString conversationId, QString text, QPointer<AttachmentTrayView> tray,
                                               std::optional<SendQuote> quote) {
     const AbortSignal alive = lifetime_.signal();
-    const QList<ComposerMedia::Item> items = tray->media().items();
     waiting_.insert(tray.data());
     const auto done = qScopeGuard([this, alive, key = tray.data()] {
         if (!alive.aborted())
@@ -265,16 +263,19 @@ QCoro::Task<> ComposeCenter::sendAfterUploads(QString conversationId, QString te
         }
         co_return;
     }
-    if (alive.aborted())
+    if (alive.aborted() || !tray)
         co_return;
+    // As they are now, with what was uploaded.
+    const QList<ComposerMedia::Item> uploaded = tray->media().items();
     QList<PreparedMedia> media;
-    for (qsizetype i = 0; i < payloads.size() && i < items.size(); ++i) {
-        const ComposerMedia::Item &item = items.at(i);
+    for (qsizetype i = 0; i < payloads.size() && i < uploaded.size(); ++i) {
+        const ComposerMedia::Item &item = uploaded.at(i);
         const bool image = item.kind == AttachmentKind::Image;
         media << PreparedMedia{.kind = image ? PreparedMedia::Kind::Image : PreparedMedia::Kind::Video,
                                .remote = payloads.at(i).value(image ? u"image"_s : u"video"_s).toObject(),
                                .localUri = item.localPath,
-                               .clientMessageId = item.id};
+                               .clientMessageId = item.id,
+                               .prepared = item.prepared};
     }
     sender_.sendComposed(conversationId, text, std::move(media), std::move(quote));
     if (tray)
@@ -282,24 +283,17 @@ QCoro::Task<> ComposeCenter::sendAfterUploads(QString conversationId, QString te
 }
 
 void ComposeCenter::sendVoice(const QString &conversationId, const QString &path, int durationMs) {
-    if (!preparer_ || !uploader_ || path.isEmpty())
+    if (!preparer_ || path.isEmpty())
         return;
-    [[maybe_unused]] auto sending = uploadVoice(conversationId, path, durationMs);
+    [[maybe_unused]] auto sending = prepareVoice(conversationId, path, durationMs);
 }
 
-QCoro::Task<> ComposeCenter::uploadVoice(QString conversationId, QString path, int durationMs) {
+QCoro::Task<> ComposeCenter::prepareVoice(QString conversationId, QString path, int durationMs) {
     const AbortSignal alive = lifetime_.signal();
-    // The upload's object is named after the message it goes with.
-    const QString id = newClientMessageId();
-    QJsonObject payload;
+    PreparedAttachment prepared;
     try {
         auto preparing = preparer_->prepare(AttachmentKind::Voice, path, alive);
-        PreparedAttachment prepared = co_await std::move(preparing);
-        if (alive.aborted())
-            co_return;
-        prepared.durationMs = durationMs;
-        auto uploading = uploader_->upload(std::move(prepared), conversationId, id, {}, alive);
-        payload = co_await std::move(uploading);
+        prepared = co_await std::move(preparing);
     } catch (const AbortError &) {
         co_return;
     } catch (...) {
@@ -309,7 +303,10 @@ QCoro::Task<> ComposeCenter::uploadVoice(QString conversationId, QString path, i
     }
     if (alive.aborted())
         co_return;
-    sender_.sendVoice(conversationId, payload.value(u"audio"_s).toObject(), id);
+    prepared.durationMs = durationMs;
+    // Its file is kept with the send, which uploads it (again, after a failure) under its own id.
+    if (sender_.sendMedia(conversationId, std::move(prepared)).isEmpty())
+        toast(u"compose.voiceFailed"_s);
 }
 
 void ComposeCenter::typing(const QString &conversationId) {
@@ -327,6 +324,10 @@ bool ComposeCenter::retry(const QString &clientMessageId) {
 
 bool ComposeCenter::discard(const QString &clientMessageId) {
     return sender_.discard(clientMessageId);
+}
+
+bool ComposeCenter::cancelUpload(const QString &clientMessageId) {
+    return sender_.cancelUpload(clientMessageId);
 }
 
 bool ComposeCenter::canUnsend(const QString &conversationId, const QString &messageId) const {
@@ -395,6 +396,7 @@ QVariantList ComposeCenter::pending(const QString &conversationId) const {
             {u"clientMessageId"_s, p.clientMessageId},
             {u"text"_s, p.echo.displayTextPreview.value_or(QString())},
             {u"state"_s, stateName(p.state)},
+            {u"progress"_s, p.uploadProgress},
             {u"retryable"_s, p.retryable},
             {u"failureText"_s, p.failureKey.isEmpty() ? QString() : locale_.text(p.failureKey)},
         };

@@ -18,7 +18,6 @@
 
 namespace plix {
 class AttachmentPreparer;
-class AttachmentUploader;
 class ChatDrafts;
 class Clock;
 class MessageActions;
@@ -58,9 +57,8 @@ public:
         ToastHost &toasts;
         AlertHost &alerts;
         const LocaleStore &locale;
-        // Voice messages are prepared and uploaded before they are sent; unset, none is sent.
+        // Voice messages are prepared here, then uploaded by the send itself; unset, none is sent.
         AttachmentPreparer *preparer = nullptr;
-        AttachmentUploader *uploader = nullptr;
     };
     explicit ComposeCenter(Parts parts, QObject *parent = nullptr);
 
@@ -108,7 +106,8 @@ public:
     // The first new client message id, or empty.
     Q_INVOKABLE QString sendWithAttachments(const QString &conversationId, const QString &text,
                                             plix::app::AttachmentTrayView *tray);
-    // A finished recording: uploaded, then sent as a voice message.
+    // A finished recording: its row shows the upload, then it is sent as a
+    // voice message; a failed upload is made again on retry.
     Q_INVOKABLE void sendVoice(const QString &conversationId, const QString &path, int durationMs);
     Q_INVOKABLE void typing(const QString &conversationId);
     // The chat screen closes (or shows another conversation): its waiting
@@ -116,6 +115,8 @@ public:
     Q_INVOKABLE void chatClosed(const QString &conversationId);
     Q_INVOKABLE bool retry(const QString &clientMessageId);
     Q_INVOKABLE bool discard(const QString &clientMessageId);
+    // Stops a media send's upload and drops the send.
+    Q_INVOKABLE bool cancelUpload(const QString &clientMessageId);
     // Whether the message menu offers "Unsend" for a shown message.
     Q_INVOKABLE bool canUnsend(const QString &conversationId, const QString &messageId) const;
     // The text of the user's own unsent text while "Re-edit" is offered, else empty.
@@ -135,7 +136,7 @@ public:
     // agent's mention in front). The new client message id, or empty.
     Q_INVOKABLE QString sendRequested(const QString &conversationId);
 
-    // [{clientMessageId, text, state ("sending", "uploading", "failed"), retryable, failureText}].
+    // [{clientMessageId, text, state ("sending", "uploading", "failed"), progress, retryable, failureText}].
     Q_INVOKABLE QVariantList pending(const QString &conversationId) const;
 
     // Enter sends unless Shift is held or an input method is composing.
@@ -171,7 +172,7 @@ private:
     void toast(const QString &key, const QString &kind = QStringLiteral("error"));
     QCoro::Task<> sendAfterUploads(QString conversationId, QString text, QPointer<AttachmentTrayView> tray,
                                    std::optional<SendQuote> quote);
-    QCoro::Task<> uploadVoice(QString conversationId, QString path, int durationMs);
+    QCoro::Task<> prepareVoice(QString conversationId, QString path, int durationMs);
 
     MessageSender &sender_;
     MessageActions &actions_;
@@ -190,7 +191,6 @@ private:
     std::function<bool(const QString &)> isGroup_;
     QHash<QString, ReplyTarget> replies_;
     AttachmentPreparer *preparer_ = nullptr;
-    AttachmentUploader *uploader_ = nullptr;
     // Trays whose send waits for its uploads (only compared, never used).
     QSet<const AttachmentTrayView *> waiting_;
     Lifetime lifetime_; // last: aborts first

@@ -98,9 +98,13 @@ struct ComposeFeature::Parts {
                                     if (accepted)
                                         accepted(conversationId, records);
                                 },
-                            .refreshIslands = [&inbox] {
-                                [[maybe_unused]] auto refreshing = inbox.groups().refreshGroups();
-                            }}}),
+                            .refreshIslands =
+                                [&inbox] {
+                                    [[maybe_unused]] auto refreshing = inbox.groups().refreshGroups();
+                                },
+                            .idleWindowMs = kOutboxIdleWindowMs,
+                            .uploader = &attachments.mediaUploader(),
+                            .keptMedia = &attachments.keptMedia()}}),
           recalled(s.clock, s.storage, [&a] { return signedIn(a); }),
           actions({.api = &stack.actions(),
                    .context = &stack.context(),
@@ -118,7 +122,7 @@ struct ComposeFeature::Parts {
                    .cacheGeneration = {}}),
           stickers(stack.sender()),
           center({stack.sender(), actions, drafts, recalled, stack.context(), s.clock, s.toasts, s.alerts, s.locale,
-                  &attachments.preparer(), &attachments.mediaUploader()}) {}
+                  &attachments.preparer()}) {}
 };
 
 ComposeFeature::ComposeFeature(AppServices &services, AuthStore &auth, InboxFeature &inbox,

@@ -1,6 +1,8 @@
 // A picture: a box of the picture's upright shape before it loads, decoded
 // off the GUI thread at the box's size and turned as its EXIF says. A picture
-// the service is still processing, or one that is gone, says so in its box.
+// the service is still processing, or one that is gone, says so in its box; a
+// ready one that failed to load offers a tap to ask for it again while the
+// screen's retry budget lasts.
 import QtQuick
 import Plix.App
 
@@ -9,7 +11,12 @@ Item {
     required property var media
     property bool localAllowed: false
     property bool uploading: false
+    property bool retryOffered: false
+    property bool retriesLeft: true
     signal opened()
+    signal retryRequested()
+
+    onMediaChanged: retriesLeft = true
 
     readonly property string mediaState: media && media.state ? media.state : "ready"
     readonly property string source: mediaState === "ready" && media ? RowText.mediaSource(media.url ?? "", localAllowed) : ""
@@ -17,6 +24,19 @@ Item {
     // An own send on its way may have no picture to show yet; that is not a failure.
     readonly property bool broken: mediaState === "unavailable" || picture.status === Image.Error
                                    || (mediaState === "ready" && source.length === 0 && !localAllowed)
+    readonly property bool canRetry: retryOffered && retriesLeft && mediaState === "ready" && picture.status === Image.Error
+
+    // The screen's answer to retryRequested: {requested, exhausted}.
+    function retried(answer) {
+        if (!answer)
+            return
+        image.retriesLeft = !answer.exhausted
+        if (answer.requested) {
+            // Loaded again even when the address did not change.
+            picture.source = ""
+            picture.source = Qt.binding(() => image.source)
+        }
+    }
 
     implicitWidth: box.width
     implicitHeight: box.height
@@ -52,8 +72,9 @@ Item {
             width: image.width - 16
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: image.broken ? I18n.text("chatRow.imageUnavailable", I18n.revision)
-                               : I18n.text("chatRow.imagePending", I18n.revision)
+            text: image.canRetry ? I18n.text("mediaSend.photoRetry", I18n.revision)
+                  : image.broken ? I18n.text("chatRow.imageUnavailable", I18n.revision)
+                  : I18n.text("chatRow.imagePending", I18n.revision)
             textFormat: Text.PlainText
             color: Theme.textMuted
             font.family: Theme.monoFont
@@ -63,8 +84,9 @@ Item {
 
     MouseArea {
         anchors.fill: parent
+        objectName: "imageTap"
         enabled: image.mediaState === "ready"
         cursorShape: Qt.PointingHandCursor
-        onClicked: image.opened()
+        onClicked: image.canRetry ? image.retryRequested() : image.opened()
     }
 }

@@ -41,11 +41,19 @@ Item {
     signal menuRequested(string messageId, point at)
     signal retryRequested(string clientMessageId)
     signal discardRequested(string clientMessageId)
+    signal cancelUploadRequested(string clientMessageId)
+    signal mediaRetryRequested(string messageId)
+    // The screen's answer to mediaRetryRequested: {requested, exhausted}.
+    signal mediaRetried(var answer)
     signal mediaOpened(string messageId)
     signal linkActivated(string url)
     signal reactionToggled(string messageId, string type)
     signal cardActionTriggered(string messageId, var action)
     signal voicePlayRequested(string messageId)
+    // The screen retries pictures that failed to show (mediaRetryRequested,
+    // answered through mediaRetried).
+    property bool mediaRetryOffered: false
+
 
     readonly property bool lineKind: kind === "divider" || kind === "timeLabel" || kind === "system"
                                      || kind === "recalled"
@@ -298,6 +306,7 @@ Item {
                         retryable: row.retryable
                         onRetry: row.retryRequested(row.clientMessageId)
                         onDiscard: row.discardRequested(row.clientMessageId)
+                        onCancel: row.cancelUploadRequested(row.clientMessageId)
                     }
                 }
             }
@@ -324,10 +333,17 @@ Item {
             Component {
                 id: imageContent
                 ImageContent {
+                    id: pictureContent
                     media: row.media
                     localAllowed: row.sendState.length > 0
                     uploading: row.sendState === "uploading"
+                    retryOffered: row.mediaRetryOffered && row.sendState.length === 0
                     onOpened: row.mediaOpened(row.messageId)
+                    onRetryRequested: row.mediaRetryRequested(row.messageId)
+                    Connections {
+                        target: row
+                        function onMediaRetried(answer) { pictureContent.retried(answer) }
+                    }
                 }
             }
             Component {

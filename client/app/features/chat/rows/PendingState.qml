@@ -1,6 +1,6 @@
 // A send on its way under its bubble: a spinner while sending (turning only
-// while it is shown), the upload's progress, or "Not sent" with Retry when
-// another try can work and Discard.
+// while it is shown), the upload's progress with Cancel, or "Not sent" with
+// Retry when another try can work and Discard.
 import QtQuick
 import Plix.App
 
@@ -11,10 +11,11 @@ Item {
     required property bool retryable
     signal retry()
     signal discard()
+    signal cancel()
 
     visible: sendState.length > 0
     implicitWidth: sendState === "failed" ? failedRow.implicitWidth
-                 : sendState === "uploading" ? 140 : spinner.width
+                 : sendState === "uploading" ? 160 : spinner.width
     implicitHeight: sendState === "failed" ? failedRow.implicitHeight
                   : sendState === "uploading" ? uploadRow.implicitHeight : spinner.height
     width: implicitWidth
@@ -72,15 +73,40 @@ Item {
                 color: Theme.accent
             }
         }
-        Text {
-            objectName: "uploadText"
+        Row {
             anchors.right: parent.right
-            text: I18n.text("chatRow.uploading", I18n.revision)
-                      .replace("{percent}", Math.round(Math.max(0, Math.min(1, pending.progress)) * 100))
-            textFormat: Text.PlainText
-            color: Theme.textMuted
-            font.family: Theme.monoFont
-            font.pixelSize: 10
+            spacing: 8
+            Text {
+                objectName: "uploadText"
+                anchors.verticalCenter: parent.verticalCenter
+                text: I18n.text("chatRow.uploading", I18n.revision)
+                          .replace("{percent}", Math.round(Math.max(0, Math.min(1, pending.progress)) * 100))
+                textFormat: Text.PlainText
+                color: Theme.textMuted
+                font.family: Theme.monoFont
+                font.pixelSize: 10
+            }
+            Text {
+                id: cancelLabel
+                objectName: "cancelUploadButton"
+                anchors.verticalCenter: parent.verticalCenter
+                text: I18n.text("compose.cancel", I18n.revision)
+                textFormat: Text.PlainText
+                color: cancelMouse.containsMouse ? Theme.danger : Theme.textMuted
+                font.family: Theme.monoMediumFont
+                font.pixelSize: 10
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                Accessible.onPressAction: pending.cancel()
+                MouseArea {
+                    id: cancelMouse
+                    anchors.fill: parent
+                    anchors.margins: -4
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: pending.cancel()
+                }
+            }
         }
     }
 
