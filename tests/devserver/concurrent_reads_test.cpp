@@ -7,6 +7,7 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 
+#include <csignal>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -140,6 +141,18 @@ TEST_F(ConcurrentReadsTest, ReadsStartedAfterAnAnsweredWriteSeeItAndAreWholeSnap
         ASSERT_TRUE(texts.count(newest)) << newest;
         EXPECT_EQ(text, texts[newest]);
     }
+}
+
+// SIGTERM ends the loop; the held read is let go and its worker joined.
+TEST_F(ConcurrentReadsTest, TerminatingWithAHeldReadStopsInOrder) {
+    ASSERT_TRUE(server->addFault({{u"pathPrefix"_s, u"/api/spaces"_s}, {u"holdOnWorker"_s, true}}));
+    QNetworkReply *slow = start("GET", u"/api/spaces"_s);
+    ASSERT_TRUE(waitUntil([&] { return held() == 1; }));
+    const qint64 pid = server->processId();
+    ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
+    ASSERT_TRUE(waitUntil([&] { return server->output().contains("stopped\n"); }));
+    ASSERT_TRUE(waitUntil([&] { return slow->isFinished(); }));
+    EXPECT_FALSE(server->output().contains("Sanitizer"));
 }
 
 } // namespace
