@@ -21,6 +21,8 @@ Database::Database(const QString &path, Role role)
     exec(u"PRAGMA busy_timeout = 5000"_s);
     if (role == Role::Reader) {
         exec(u"PRAGMA query_only = ON"_s);
+        exec(u"PRAGMA mmap_size = 268435456"_s);
+        exec(u"PRAGMA cache_size = -65536"_s);
         return;
     }
     exec(u"PRAGMA journal_mode = WAL"_s);

@@ -51,31 +51,52 @@ JsonText &JsonText::key(QStringView name) {
     return *this;
 }
 
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// Appends one character below 0x80 (a byte of UTF-8 text or an ASCII unit),
+// escaped as JSON wants it.
+void appendEscaped(QByteArray &out, char c) {
+    switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+            out += "\\u00";
+            out += kHex[static_cast<unsigned char>(c) >> 4];
+            out += kHex[static_cast<unsigned char>(c) & 0xf];
+        } else {
+            out += c;
+        }
+    }
+}
+
+bool isAscii(QStringView text) {
+    for (const QChar unit : text) {
+        if (unit.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 JsonText &JsonText::string(QStringView text) {
     separate();
-    static constexpr char kHex[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
-    out_.reserve(out_.size() + utf8.size() + 2);
     out_ += '"';
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out_ += "\\\""; break;
-        case '\\': out_ += "\\\\"; break;
-        case '\n': out_ += "\\n"; break;
-        case '\r': out_ += "\\r"; break;
-        case '\t': out_ += "\\t"; break;
-        case '\b': out_ += "\\b"; break;
-        case '\f': out_ += "\\f"; break;
-        default:
-            if (byte < 0x20) {
-                out_ += "\\u00";
-                out_ += kHex[byte >> 4];
-                out_ += kHex[byte & 0xf];
-            } else {
-                out_ += c;
-            }
-        }
+    // Most texts here are ids, names and times: written without converting.
+    if (isAscii(text)) {
+        for (const QChar unit : text)
+            appendEscaped(out_, char(unit.unicode()));
+    } else {
+        for (const char c : text.toUtf8())
+            appendEscaped(out_, c);
     }
     out_ += '"';
     return *this;

@@ -157,13 +157,15 @@ QByteArray Spaces::cardsFor(const QString &userNo, const ListOptions &options) {
     auto conversations = db_.exec(
         u"SELECT c.space_no, c.conversation_id, c.conversation_type, p.hidden, c.title, c.last_seq,"
         " p.notification_level, p.notification_version,"
-        " (SELECT COUNT(*) FROM messages m WHERE m.conversation_id = c.conversation_id"
-        "   AND m.conversation_seq > p.read_seq"
+        // Most conversations are read to their end: no count to make.
+        " CASE WHEN c.last_seq > p.read_seq THEN (SELECT COUNT(*) FROM messages m"
+        "   WHERE m.conversation_id = c.conversation_id AND m.conversation_seq > p.read_seq"
         "   AND (m.sender_participant_id IS NULL OR m.sender_participant_id <> p.participant_id)"
-        "   AND m.display_status IN ('NORMAL', 'EDITED')),"
+        "   AND m.display_status IN ('NORMAL', 'EDITED')) ELSE 0 END,"
         " last.display_text_preview, last.server_received_at, last.message_type"
         " FROM participants p JOIN conversations c ON c.conversation_id = p.conversation_id"
-        " LEFT JOIN messages last ON last.message_id = (SELECT m.message_id FROM messages m"
+        // By rowid: one lookup fewer than by message_id.
+        " LEFT JOIN messages last ON last.rowid = (SELECT m.rowid FROM messages m"
         "   WHERE m.conversation_id = c.conversation_id AND m.display_status IN ('NORMAL', 'EDITED')"
         "   ORDER BY m.conversation_seq DESC LIMIT 1)"
         " WHERE p.user_no = ? AND c.space_no IS NOT NULL"_s,
