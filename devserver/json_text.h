@@ -26,6 +26,7 @@ public:
     // A value that is JSON text already.
     JsonText &raw(const QByteArray &json);
 
+    void reserve(qsizetype bytes) { out_.reserve(bytes); }
     QByteArray take() { return std::move(out_); }
 
 private:

@@ -183,6 +183,7 @@ QByteArray Spaces::cardsFor(const QString &userNo, const ListOptions &options) {
     }
 
     JsonText json;
+    json.reserve(qsizetype(cards.size()) * 1024); // a card with its two conversations is about 900 bytes
     json.beginArray();
     for (const Card &card : cards) {
         json.beginObject();
