@@ -13,6 +13,7 @@
 #include "devserver/tokens.h"
 #include "devserver/users.h"
 
+#include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -56,7 +57,7 @@ QJsonObject loginResponse(ServiceContext &context, const QString &userNo, bool n
                        {u"newUser"_s, newUser},
                        {u"accessToken"_s, issued.accessToken},
                        {u"refreshToken"_s, issued.refreshToken},
-                       {u"spaces"_s, context.spaces.cardsFor(userNo, {})}};
+                       {u"spaces"_s, QJsonDocument::fromJson(context.spaces.cardsFor(userNo, {})).array()}};
 }
 
 QJsonObject signIn(ServiceContext &context, IdentityKind kind, const QString &value, const QString &email = {}) {

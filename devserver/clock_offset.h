@@ -2,11 +2,14 @@
 
 #include "core/time/clock.h"
 
+#include <atomic>
+
 namespace plix::devserver {
 
 // The service's clock: real time shifted by an offset that the test-control
 // surface can advance, so token, code and rate-limit expiry can be tested
-// without waiting. Timers run on real time.
+// without waiting. Timers run on real time. Read routes on worker threads
+// read it too, so the offset is atomic.
 class OffsetClock final : public Clock {
 public:
     explicit OffsetClock(Clock &base) : base_(base) {}
@@ -20,7 +23,7 @@ public:
 
 private:
     Clock &base_;
-    qint64 offsetMs_ = 0;
+    std::atomic<qint64> offsetMs_ = 0;
 };
 
 } // namespace plix::devserver

@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace plix::devserver {
 
-Database::Database(const QString &path)
+Database::Database(const QString &path, Role role)
     : connectionName_(u"plix-devserver-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
     db_ = QSqlDatabase::addDatabase(u"QSQLITE"_s, connectionName_);
     db_.setDatabaseName(path);
@@ -19,6 +19,12 @@ Database::Database(const QString &path)
     // Wait instead of failing if another process (a second instance by
     // mistake) holds the lock for a moment.
     exec(u"PRAGMA busy_timeout = 5000"_s);
+    if (role == Role::Reader) {
+        exec(u"PRAGMA query_only = ON"_s);
+        exec(u"PRAGMA mmap_size = 268435456"_s);
+        exec(u"PRAGMA cache_size = -65536"_s);
+        return;
+    }
     exec(u"PRAGMA journal_mode = WAL"_s);
     exec(u"PRAGMA synchronous = FULL"_s);
     exec(u"PRAGMA foreign_keys = ON"_s);

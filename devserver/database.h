@@ -8,13 +8,17 @@
 namespace plix::devserver {
 
 // The service's SQLite database: WAL with synchronous=FULL, so an answered
-// write survives a kill. One connection, used from the event loop only.
-// Every statement binds its values.
+// write survives a kill. One writer connection, used from the event loop, and
+// read-only connections beside it, each used by one worker thread (WAL lets
+// readers see the last commit while the writer goes on). Every statement binds
+// its values.
 class Database {
 public:
-    // Opens (creating) the file and applies the pending migrations. Throws
+    enum class Role { Writer, Reader };
+    // The writer opens (creating) the file and applies the pending
+    // migrations; a reader opens the migrated file and refuses writes. Throws
     // StorageError.
-    explicit Database(const QString &path);
+    explicit Database(const QString &path, Role role = Role::Writer);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;

@@ -8,6 +8,7 @@
 #include "devserver/json_input.h"
 #include "devserver/messages.h"
 #include "devserver/oauth_provider.h"
+#include "devserver/read_pool.h"
 #include "devserver/realtime_hub.h"
 #include "devserver/request_log.h"
 #include "devserver/router.h"
@@ -157,9 +158,14 @@ void addDevRoutes(Router &router, ServiceContext &context) {
         context.faults.add(FaultTable::fromJson(input::jsonObject(route.request.body)));
         return QJsonValue(QJsonValue::Null);
     });
+    // Clearing the faults also lets the reads they hold go.
     router.add("DELETE", u"/__dev/faults"_s, Access::Dev, [&context](const RouteContext &) {
         context.faults.clear();
+        context.reads.releaseHeld();
         return QJsonValue(QJsonValue::Null);
+    });
+    router.add("GET", u"/__dev/held-reads"_s, Access::Dev, [&context](const RouteContext &) {
+        return QJsonValue(QJsonObject{{u"held"_s, context.reads.heldCount()}});
     });
     router.add("POST", u"/__dev/sockets/close"_s, Access::Dev, [&context](const RouteContext &route) {
         const auto body = input::jsonObject(route.request.body);

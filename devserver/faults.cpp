@@ -24,6 +24,9 @@ Fault FaultTable::fromJson(const QJsonObject &body) {
     fault.dropAfterCommit = input::optionalBool(body, u"dropAfterCommit"_s).value_or(false);
     if (fault.dropAfterCommit && fault.httpStatus != 0)
         throw ApiError::badRequest(u"dropAfterCommit and httpStatus exclude each other."_s);
+    fault.holdOnWorker = input::optionalBool(body, u"holdOnWorker"_s).value_or(false);
+    if (fault.holdOnWorker && fault.httpStatus != 0)
+        throw ApiError::badRequest(u"holdOnWorker and httpStatus exclude each other."_s);
     fault.times = static_cast<int>(input::optionalInteger(body, u"times"_s).value_or(-1));
     if (fault.times == 0 || fault.times < -1)
         throw ApiError::badRequest(u"Field times must be a positive number."_s);

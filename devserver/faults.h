@@ -11,7 +11,8 @@ namespace plix::devserver {
 
 // A fault the tests inject for requests whose path starts with `pathPrefix`
 // (and, when set, whose method matches): a delay, an error answer instead of
-// the real one, or a real answer that is committed and then lost.
+// the real one, a real answer that is committed and then lost, or a read
+// held on its worker (snapshot taken) until the tests let it go.
 struct Fault {
     QString pathPrefix;
     QByteArray method;           // empty: any
@@ -20,6 +21,7 @@ struct Fault {
     int code = 0;
     QString message;
     bool dropAfterCommit = false;
+    bool holdOnWorker = false;   // read routes only; others ignore it
     int times = -1;              // matches left; -1: unlimited
 };
 

@@ -26,6 +26,10 @@ HttpResponse envelopeOk(const QJsonValue &data) {
     return {200, QJsonDocument(body).toJson(QJsonDocument::Compact)};
 }
 
+HttpResponse envelopeOkText(const QByteArray &dataJson) {
+    return {200, R"({"code":0,"data":)" + dataJson + R"(,"message":"ok"})"};
+}
+
 HttpResponse envelopeError(const ApiError &error) {
     QJsonObject body = error.topLevel();
     body.insert(u"code"_s, error.code());

@@ -35,6 +35,8 @@ class ApiError;
 
 // The envelope every REST answer carries.
 HttpResponse envelopeOk(const QJsonValue &data = QJsonValue::Null);
+// The same with `data` given as JSON text.
+HttpResponse envelopeOkText(const QByteArray &dataJson);
 HttpResponse envelopeError(const ApiError &error);
 
 QByteArray reasonPhrase(int status);

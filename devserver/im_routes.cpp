@@ -6,6 +6,7 @@
 #include "devserver/clock_offset.h"
 #include "devserver/im_conversations.h"
 #include "devserver/json_input.h"
+#include "devserver/json_text.h"
 #include "devserver/messages.h"
 #include "devserver/notification_preferences.h"
 #include "devserver/realtime_hub.h"
@@ -18,6 +19,17 @@ using namespace Qt::StringLiterals;
 
 namespace plix::devserver {
 namespace {
+
+// The conversation stores over a read worker's own connection.
+struct ConversationReader {
+    Messages messages;
+    ImConversations im;
+
+    ConversationReader(const ReadContext &read, ServiceContext &context)
+        : messages(read.db, context.clock), im(read.db, messages, context.clock) {
+        messages.setServiceOrigin(context.messages.serviceOrigin());
+    }
+};
 
 std::optional<qint64> queryInteger(const RouteContext &route, const QString &key) {
     const QString text = route.request.queryValue(key);
@@ -51,23 +63,30 @@ void addImRoutes(Router &router, ServiceContext &context) {
     router.add("POST", u"/api/im/endpoints/upsert"_s, Access::User, [im](const RouteContext &route) {
         return QJsonValue(im->upsertEndpoint(route.user().userNo, input::jsonObject(route.request.body)));
     });
-    router.add("GET", u"/api/im/conversations/{id}/messages"_s, Access::User, [im](const RouteContext &route) {
-        const QString id = route.params.at(0);
-        im->requireMember(id, route.user().userNo);
-        const auto after = queryInteger(route, u"afterSeq"_s);
-        const auto before = queryInteger(route, u"beforeSeq"_s);
-        if (after && before)
-            throw ApiError::badRequest(u"Give afterSeq or beforeSeq, not both."_s);
-        return QJsonValue(im->page(id, {.afterSeq = after, .beforeSeq = before, .limit = queryLimit(route)}));
-    });
-    router.add("GET", u"/api/im/conversations/{id}/messages/around"_s, Access::User, [im](const RouteContext &route) {
-        const QString id = route.params.at(0);
-        im->requireMember(id, route.user().userNo);
-        const auto aroundSeq = queryInteger(route, u"aroundSeq"_s);
-        if (!aroundSeq)
-            throw ApiError::badRequest(u"Query aroundSeq is required."_s);
-        return QJsonValue(im->around(id, *aroundSeq, queryLimit(route)));
-    });
+    router.addRead("GET", u"/api/im/conversations/{id}/messages"_s, Access::User,
+                   [&context](const ReadContext &read) {
+                       const RouteContext &route = read.route;
+                       ConversationReader reader(read, context);
+                       const QString id = route.params.at(0);
+                       reader.im.requireMember(id, route.user().userNo);
+                       const auto after = queryInteger(route, u"afterSeq"_s);
+                       const auto before = queryInteger(route, u"beforeSeq"_s);
+                       if (after && before)
+                           throw ApiError::badRequest(u"Give afterSeq or beforeSeq, not both."_s);
+                       return jsonText(
+                           reader.im.page(id, {.afterSeq = after, .beforeSeq = before, .limit = queryLimit(route)}));
+                   });
+    router.addRead("GET", u"/api/im/conversations/{id}/messages/around"_s, Access::User,
+                   [&context](const ReadContext &read) {
+                       const RouteContext &route = read.route;
+                       ConversationReader reader(read, context);
+                       const QString id = route.params.at(0);
+                       reader.im.requireMember(id, route.user().userNo);
+                       const auto aroundSeq = queryInteger(route, u"aroundSeq"_s);
+                       if (!aroundSeq)
+                           throw ApiError::badRequest(u"Query aroundSeq is required."_s);
+                       return jsonText(reader.im.around(id, *aroundSeq, queryLimit(route)));
+                   });
     router.add("POST", u"/api/im/conversations/{id}/messages/media"_s, Access::User, [im](const RouteContext &route) {
         const QString id = route.params.at(0);
         im->requireMember(id, route.user().userNo);
@@ -91,10 +110,12 @@ void addImRoutes(Router &router, ServiceContext &context) {
     router.add("POST", u"/api/im/messages/batch-pull"_s, Access::User, [im](const RouteContext &route) {
         return QJsonValue(im->batchPull(route.user().userNo, input::jsonObject(route.request.body)));
     });
-    router.add("GET", u"/api/im/conversations/{id}/participants"_s, Access::User, [im](const RouteContext &route) {
-        const QString id = route.params.at(0);
-        return QJsonValue(im->participants(id, im->requireMember(id, route.user().userNo)));
-    });
+    router.addRead("GET", u"/api/im/conversations/{id}/participants"_s, Access::User,
+                   [&context](const ReadContext &read) {
+                       ConversationReader reader(read, context);
+                       const QString id = read.route.params.at(0);
+                       return jsonText(reader.im.participants(id, reader.im.requireMember(id, read.user().userNo)));
+                   });
     router.add("POST", u"/api/im/conversations/{id}/read"_s, Access::User, [im, &context](const RouteContext &route) {
         const QString id = route.params.at(0);
         const QString mine = im->requireMember(id, route.user().userNo);

@@ -3,6 +3,8 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
 
+#include <atomic>
+
 namespace plix {
 class Clock;
 }
@@ -30,7 +32,7 @@ public:
     Change set(const QString &userNo, const QString &conversationId, bool pinned, qint64 expectedRevision);
 
     // A test switch: while off, the endpoints answer 404 as a service
-    // without them does.
+    // without them does. Read workers look at it too.
     bool available() const { return available_; }
     void setAvailable(bool available) { available_ = available; }
 
@@ -42,7 +44,7 @@ private:
 
     Database &db_;
     Clock &clock_;
-    bool available_ = true;
+    std::atomic<bool> available_ = true;
 };
 
 } // namespace plix::devserver

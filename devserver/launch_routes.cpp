@@ -1,7 +1,9 @@
 #include "devserver/launch_routes.h"
 
 #include "devserver/api_error.h"
+#include "devserver/clock_offset.h"
 #include "devserver/options.h"
+#include "devserver/json_text.h"
 #include "devserver/router.h"
 #include "devserver/service_context.h"
 #include "devserver/users.h"
@@ -31,13 +33,13 @@ QJsonObject loadConfig(const QString &path) {
 }
 
 // The signed-in user's chosen display language rides on the served setting.
-QJsonObject configFor(ServiceContext &context, const RouteContext &route) {
+QJsonObject configFor(ServiceContext &context, const ReadContext &read) {
     QJsonObject config = loadConfig(context.options.launchFile);
-    if (!route.caller)
+    if (!read.route.caller)
         return config;
     QJsonObject settings = config.value(u"settings"_s).toObject();
     QJsonObject displayLocale = settings.value(u"displayLocale"_s).toObject();
-    const auto user = context.users.get(route.user().userNo);
+    const auto user = Users(read.db, context.clock).get(read.user().userNo);
     if (user && settings.value(u"displayLocale"_s).isObject() && user->displayLocale != u"system"_s) {
         displayLocale.insert(u"mode"_s, user->displayLocale);
         settings.insert(u"displayLocale"_s, displayLocale);
@@ -73,11 +75,11 @@ QJsonObject defaultLaunchConfig() {
 }
 
 void addLaunchRoutes(Router &router, ServiceContext &context) {
-    router.add("GET", u"/api/launch"_s, Access::OptionalUser, [&context](const RouteContext &route) {
-        return QJsonValue(configFor(context, route));
+    router.addRead("GET", u"/api/launch"_s, Access::OptionalUser, [&context](const ReadContext &read) {
+        return jsonText(configFor(context, read));
     });
-    router.add("GET", u"/api/launch/settings"_s, Access::OptionalUser, [&context](const RouteContext &route) {
-        return configFor(context, route).value(u"settings"_s).toObject();
+    router.addRead("GET", u"/api/launch/settings"_s, Access::OptionalUser, [&context](const ReadContext &read) {
+        return jsonText(configFor(context, read).value(u"settings"_s));
     });
 }
 

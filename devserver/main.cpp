@@ -2,6 +2,7 @@
 #include "core/errors/error.h"
 #include "devserver/log.h"
 #include "devserver/options.h"
+#include "devserver/quit_signals.h"
 #include "devserver/service.h"
 
 #include <QtCore/QCoreApplication>
@@ -23,12 +24,14 @@ void printLine(FILE *stream, const QString &line) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"plix-devserver"_s);
+    plix::devserver::quitOnSignals(app);
     const auto parsed = plix::devserver::parseOptions(QCoreApplication::arguments());
     if (const auto *exit = std::get_if<plix::devserver::OptionsExit>(&parsed)) {
         printLine(exit->exitCode == 0 ? stdout : stderr, exit->text);
         return exit->exitCode;
     }
     const auto &options = std::get<plix::devserver::ServerOptions>(parsed);
+    int status = 0;
     try {
         plix::devserver::Service service(options);
         QString error;
@@ -43,9 +46,12 @@ int main(int argc, char **argv) {
             host = u"["_s + host + u"]"_s;
         printLine(stdout, u"listening http://"_s + host + u":"_s + QString::number(service.port()));
         printLine(stdout, u"admin key "_s + service.adminKey());
-        return app.exec();
+        status = app.exec();
     } catch (const plix::Error &error) {
         printLine(stderr, u"plix-devserver: "_s + error.message());
         return 1;
     }
+    // The service is gone with its read workers.
+    plix::devserver::log::info(u"stopped"_s);
+    return status;
 }

@@ -10,14 +10,29 @@
 #include <QtCore/QJsonDocument>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace plix::devserver {
 
+// QDateTime's own formatting was a good part of writing a long island list;
+// the same text from the calendar arithmetic alone.
 QString Messages::isoTime(qint64 ms) {
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+    using namespace std::chrono;
+    const sys_time<milliseconds> at{milliseconds(ms)};
+    const sys_days day = floor<days>(at);
+    const year_month_day date{day};
+    if (date.year() < year(0) || date.year() > year(9999))
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+    const hh_mm_ss clock{at - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", int(date.year()),
+                  unsigned(date.month()), unsigned(date.day()), int(clock.hours().count()),
+                  int(clock.minutes().count()), int(clock.seconds().count()), int(clock.subseconds().count()));
+    return QString::fromLatin1(text);
 }
 
 Messages::Posted Messages::postText(const QString &conversationId, const QString &senderParticipantId,

@@ -98,7 +98,9 @@ public:
 
     // Where this service answers; records carry its own files ("/static/...")
     // as addresses there.
+    // Set once before the service listens; read workers copy it then.
     void setServiceOrigin(const QString &origin) { serviceOrigin_ = origin; }
+    const QString &serviceOrigin() const { return serviceOrigin_; }
 
 private:
     Database &db_;

@@ -1,8 +1,10 @@
 #include "devserver/pin_routes.h"
 
 #include "devserver/api_error.h"
+#include "devserver/clock_offset.h"
 #include "devserver/island_pins.h"
 #include "devserver/json_input.h"
+#include "devserver/json_text.h"
 #include "devserver/realtime_hub.h"
 #include "devserver/router.h"
 #include "devserver/service_context.h"
@@ -12,7 +14,7 @@ using namespace Qt::StringLiterals;
 namespace plix::devserver {
 namespace {
 
-void requireAvailable(ServiceContext &context) {
+void requireAvailable(const ServiceContext &context) {
     if (!context.pins.available())
         throw ApiError::notFound(u"Not found."_s);
 }
@@ -41,9 +43,9 @@ PinUpdate readPinUpdate(const QByteArray &body) {
 } // namespace
 
 void addPinRoutes(Router &router, ServiceContext &context) {
-    router.add("GET", u"/api/me/island-pins"_s, Access::User, [&context](const RouteContext &route) {
+    router.addRead("GET", u"/api/me/island-pins"_s, Access::User, [&context](const ReadContext &read) {
         requireAvailable(context);
-        return QJsonValue(context.pins.snapshot(route.user().userNo));
+        return jsonText(IslandPins(read.db, context.clock).snapshot(read.user().userNo));
     });
     router.add("PUT", u"/api/me/island-pins/{conversationId}"_s, Access::User, [&context](const RouteContext &route) {
         requireAvailable(context);

@@ -2,6 +2,7 @@
 
 #include "devserver/api_error.h"
 #include "devserver/json_input.h"
+#include "devserver/json_text.h"
 #include "devserver/privacy.h"
 #include "devserver/realtime_hub.h"
 #include "devserver/router.h"
@@ -50,9 +51,9 @@ void announceIslands(ServiceContext &context, PrivacyStore &store, const QString
 void addPrivacyRoutes(Router &router, ServiceContext &context) {
     const auto store = std::make_shared<PrivacyStore>(context.db);
 
-    router.add("GET", u"/api/me/private-mode"_s, Access::User, [store](const RouteContext &route) {
-        const QString userNo = route.user().userNo;
-        return QJsonValue(PrivacyStore::settingsJson(userNo, store->get(userNo)));
+    router.addRead("GET", u"/api/me/private-mode"_s, Access::User, [](const ReadContext &read) {
+        const QString userNo = read.user().userNo;
+        return jsonText(PrivacyStore::settingsJson(userNo, PrivacyStore(read.db).get(userNo)));
     });
     router.add("PUT", u"/api/me/private-mode"_s, Access::User, [&context, store](const RouteContext &route) {
         const QString userNo = route.user().userNo;
@@ -68,13 +69,14 @@ void addPrivacyRoutes(Router &router, ServiceContext &context) {
             announceIslands(context, *store, userNo);
         return QJsonValue(PrivacyStore::settingsJson(userNo, *updated));
     });
-    router.add("GET", u"/api/me/private-mode/islands/{}"_s, Access::User, [store](const RouteContext &route) {
-        const QString spaceNo = route.params.value(0);
+    router.addRead("GET", u"/api/me/private-mode/islands/{}"_s, Access::User, [](const ReadContext &read) {
+        const QString spaceNo = read.route.params.value(0);
+        PrivacyStore reader(read.db);
         // Only members may learn anything about an island, even that it exists.
-        if (!store->isMember(route.user().userNo, spaceNo))
+        if (!reader.isMember(read.user().userNo, spaceNo))
             throw ApiError::notFound(u"This island doesn't exist."_s);
-        return QJsonValue(QJsonObject{{u"spaceNo"_s, spaceNo},
-                                      {u"protectedByPrivateMode"_s, store->islandProtected(spaceNo)}});
+        return jsonText(QJsonObject{{u"spaceNo"_s, spaceNo},
+                                    {u"protectedByPrivateMode"_s, reader.islandProtected(spaceNo)}});
     });
     router.add("GET", u"/api/me/social-content"_s, Access::User, [](const RouteContext &route) {
         const QString kind = route.request.queryValue(u"kind"_s);

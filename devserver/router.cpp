@@ -5,10 +5,17 @@ using namespace Qt::StringLiterals;
 namespace plix::devserver {
 
 void Router::add(const QByteArray &method, const QString &pattern, Access access, RouteHandler handler) {
-    QStringList segments;
+    insert({method, {}, access, std::move(handler), {}}, pattern);
+}
+
+void Router::addRead(const QByteArray &method, const QString &pattern, Access access, ReadHandler handler) {
+    insert({method, {}, access, {}, std::move(handler)}, pattern);
+}
+
+void Router::insert(Route route, const QString &pattern) {
     for (const auto &segment : pattern.split(u'/', Qt::SkipEmptyParts))
-        segments.append(segment.startsWith(u'{') ? u"{}"_s : segment);
-    routes_.push_back({method, segments, access, std::move(handler)});
+        route.pattern.append(segment.startsWith(u'{') ? u"{}"_s : segment);
+    routes_.push_back(std::move(route));
 }
 
 Router::Match Router::match(const HttpRequest &request) const {

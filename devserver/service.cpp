@@ -21,6 +21,7 @@
 #include "devserver/pin_routes.h"
 #include "devserver/profile_routes.h"
 #include "devserver/reaction_routes.h"
+#include "devserver/read_pool.h"
 #include "devserver/realtime_hub.h"
 #include "devserver/seed_demo.h"
 #include "devserver/send_routes.h"
@@ -37,6 +38,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QThread>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -80,12 +84,34 @@ QString clientTypeOf(const HttpRequest &request) {
     return shape.match(type).hasMatch() ? type : u"unknown"_s;
 }
 
+// A few readers: enough that a slow read never holds up the next one.
+int readWorkerCount() {
+    return std::clamp(QThread::idealThreadCount(), 2, 4);
+}
+
+// The envelope of a handler's data or of its failure. Runs on the event loop
+// and on read workers alike.
+HttpResponse guarded(const HttpRequest &request, const std::function<HttpResponse()> &handler) {
+    try {
+        return handler();
+    } catch (const ApiError &error) {
+        return envelopeError(error);
+    } catch (const StorageError &error) {
+        log::info(u"storage failure on "_s + loggablePath(request.path) + u": "_s + error.message());
+    } catch (const std::exception &error) {
+        log::info(u"failure on "_s + loggablePath(request.path) + u": "_s + QString::fromUtf8(error.what()));
+    }
+    return envelopeError(ApiError(500, 500, u"Something went wrong on our side. Please try again."_s));
+}
+
 } // namespace
 
 Service::Service(ServerOptions options, QObject *parent)
     : QObject(parent), options_(std::move(options)), clock_(SystemClock::instance()) {
     adminKey_ = options_.adminKey.isEmpty() ? crypto::randomToken(18) : options_.adminKey;
-    db_ = std::make_unique<Database>(databasePath(options_, temporaryData_));
+    const QString path = databasePath(options_, temporaryData_);
+    db_ = std::make_unique<Database>(path);
+    reads_ = std::make_unique<ReadPool>(path, readWorkerCount());
     tokens_ = std::make_unique<TokenService>(*db_, clock_, options_.tokenTtlMs, options_.refreshTtlMs);
     QByteArray otpKey = db_->scalar(u"SELECT value FROM meta WHERE key = 'otp.key'"_s).toByteArray();
     if (otpKey.size() != 32) {
@@ -101,9 +127,9 @@ Service::Service(ServerOptions options, QObject *parent)
     hub_ = new RealtimeHub(clock_, options_.heartbeatMs, options_.limits.maxUnsentBytes, this);
     http_ = new HttpServer(clock_, options_.limits, this);
     context_.reset(new ServiceContext{options_, clock_, *db_, *tokens_, *otp_, *users_, *spaces_, *messages_,
-                                      *pins_, *hub_, faults_, requests_, *oauth_});
+                                      *pins_, *hub_, faults_, requests_, *oauth_, *reads_});
     addAuthRoutes(router_, *context_);
-    addSpaceRoutes(router_, *context_);
+    addSpaceRoutes(router_);
     addImRoutes(router_, *context_);
     addSendRoutes(router_, *context_);
     addProfileRoutes(router_, *context_);
@@ -197,19 +223,56 @@ void Service::answerOAuth(HttpConnection *connection, const HttpRequest &request
 }
 
 void Service::answer(HttpConnection *connection, const HttpRequest &request, const std::optional<Fault> &fault) {
-    HttpResponse response;
-    bool drop = false;
-    if (fault && fault->httpStatus != 0) {
-        response = envelopeError(ApiError(fault->httpStatus, fault->code, fault->message));
-    } else {
-        response = execute(request);
-        drop = fault && fault->dropAfterCommit;
-    }
+    if (fault && fault->httpStatus != 0)
+        return finish(connection, request, envelopeError(ApiError(fault->httpStatus, fault->code, fault->message)),
+                      false);
+    const bool drop = fault && fault->dropAfterCommit;
+    const Route *read = nullptr;
+    std::optional<Caller> caller;
+    QStringList params;
+    // The caller is verified here, on the event loop, for every route; only
+    // the reading itself moves to a worker.
+    const HttpResponse response = guarded(request, [&] {
+        const auto match = router_.match(request);
+        if (!match.route) {
+            if (match.pathKnown)
+                throw ApiError(405, 405, u"This method is not allowed here."_s);
+            throw ApiError::notFound(u"Not found."_s);
+        }
+        caller = authorize(request, *match.route);
+        if (match.route->read) {
+            read = match.route;
+            params = match.params;
+            return HttpResponse();
+        }
+        return envelopeOk(match.route->handler(RouteContext{request, match.params, caller}));
+    });
+    if (!read)
+        return finish(connection, request, response, drop);
+    QPointer<HttpConnection> alive(connection);
+    reads_->run(
+        [read, request, params, caller](Database *db) {
+            return guarded(request, [&] {
+                if (!db)
+                    throw StorageError(u"no read connection"_s);
+                const RouteContext route{request, params, caller};
+                return envelopeOkText(read->read(ReadContext{route, *db}));
+            });
+        },
+        [this, alive, request, drop](const HttpResponse &answered) { finish(alive, request, answered, drop); },
+        fault && fault->holdOnWorker);
+}
+
+// Counted and logged when answered, also when the client has gone meanwhile.
+void Service::finish(HttpConnection *connection, const HttpRequest &request, const HttpResponse &response,
+                     bool drop) {
     if (!request.path.startsWith(u"/__dev/"_s)) {
         requests_.record(request.method, request.path, response.status, drop);
         log::info(QString::fromLatin1(request.method) + u" "_s + loggablePath(request.path) + u" "_s +
                   QString::number(response.status) + (drop ? u" (dropped)"_s : QString()));
     }
+    if (!connection)
+        return;
     if (drop)
         connection->drop();
     else
@@ -228,40 +291,24 @@ bool Service::devAllowed(const HttpRequest &request) const {
            crypto::constantTimeEquals(request.header("x-plix-dev-key"), adminKey_.toUtf8());
 }
 
-HttpResponse Service::execute(const HttpRequest &request) {
-    try {
-        const auto match = router_.match(request);
-        if (!match.route) {
-            if (match.pathKnown)
-                throw ApiError(405, 405, u"This method is not allowed here."_s);
-            throw ApiError::notFound(u"Not found."_s);
-        }
-        RouteContext route{request, match.params, std::nullopt};
-        switch (match.route->access) {
-        case Access::Public:
-            break;
-        case Access::User:
-        case Access::OptionalUser: {
-            bool present = false;
-            route.caller = bearerCaller(request.header("authorization"), present);
-            if (!route.caller && (present || match.route->access == Access::User))
-                throw ApiError::unauthorized();
-            break;
-        }
-        case Access::Dev:
-            if (!devAllowed(request))
-                throw ApiError::forbidden(u"The test-control surface needs the admin key."_s);
-            break;
-        }
-        return envelopeOk(match.route->handler(route));
-    } catch (const ApiError &error) {
-        return envelopeError(error);
-    } catch (const StorageError &error) {
-        log::info(u"storage failure on "_s + loggablePath(request.path) + u": "_s + error.message());
-    } catch (const std::exception &error) {
-        log::info(u"failure on "_s + loggablePath(request.path) + u": "_s + QString::fromUtf8(error.what()));
+std::optional<Caller> Service::authorize(const HttpRequest &request, const Route &route) {
+    switch (route.access) {
+    case Access::Public:
+        break;
+    case Access::User:
+    case Access::OptionalUser: {
+        bool present = false;
+        auto caller = bearerCaller(request.header("authorization"), present);
+        if (!caller && (present || route.access == Access::User))
+            throw ApiError::unauthorized();
+        return caller;
     }
-    return envelopeError(ApiError(500, 500, u"Something went wrong on our side. Please try again."_s));
+    case Access::Dev:
+        if (!devAllowed(request))
+            throw ApiError::forbidden(u"The test-control surface needs the admin key."_s);
+        break;
+    }
+    return std::nullopt;
 }
 
 void Service::handleUpgrade(HttpConnection *connection, const HttpRequest &request) {

@@ -22,6 +22,7 @@ class IslandPins;
 class Messages;
 class OAuthProvider;
 class OtpService;
+class ReadPool;
 class RealtimeHub;
 class Spaces;
 class TokenService;
@@ -49,9 +50,10 @@ private:
     void handleRequest(HttpConnection *connection, const HttpRequest &request);
     void handleUpgrade(HttpConnection *connection, const HttpRequest &request);
     void answer(HttpConnection *connection, const HttpRequest &request, const std::optional<Fault> &fault);
+    void finish(HttpConnection *connection, const HttpRequest &request, const HttpResponse &response, bool drop);
     void answerOAuth(HttpConnection *connection, const HttpRequest &request);
     void later(HttpConnection *connection, qint64 ms, std::function<void(HttpConnection *)> run);
-    HttpResponse execute(const HttpRequest &request);
+    std::optional<Caller> authorize(const HttpRequest &request, const Route &route);
     std::optional<Caller> bearerCaller(const QByteArray &authorization, bool &present);
     bool devAllowed(const HttpRequest &request) const;
 
@@ -74,6 +76,8 @@ private:
     HttpServer *http_ = nullptr;
     std::unique_ptr<ServiceContext> context_;
     Router router_;
+    // Last, so its workers stop before anything their jobs use goes away.
+    std::unique_ptr<ReadPool> reads_;
 };
 
 } // namespace plix::devserver

@@ -13,6 +13,7 @@ class Users;
 class Spaces;
 class Messages;
 class IslandPins;
+class ReadPool;
 class RealtimeHub;
 class FaultTable;
 class OAuthProvider;
@@ -33,6 +34,7 @@ struct ServiceContext {
     FaultTable &faults;
     RequestLog &requests;
     OAuthProvider &oauth;
+    ReadPool &reads;
 };
 
 } // namespace plix::devserver

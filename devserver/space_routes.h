@@ -3,9 +3,8 @@
 namespace plix::devserver {
 
 class Router;
-struct ServiceContext;
 
-// GET /api/spaces.
-void addSpaceRoutes(Router &router, ServiceContext &context);
+// GET /api/spaces, answered on a read worker.
+void addSpaceRoutes(Router &router);
 
 } // namespace plix::devserver

@@ -1,12 +1,8 @@
 #pragma once
 
-#include <QtCore/QJsonArray>
+#include <QtCore/QByteArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
-
-QT_BEGIN_NAMESPACE
-class QSqlQuery;
-QT_END_NAMESPACE
 
 namespace plix::devserver {
 
@@ -23,7 +19,8 @@ public:
         bool includeArchived = false;
         bool includeHiddenDirectAi = false;
     };
-    QJsonArray cardsFor(const QString &userNo, const ListOptions &options);
+    // The JSON text of the list of cards.
+    QByteArray cardsFor(const QString &userNo, const ListOptions &options);
 
     // What the island allows, for tests: each field present in `change`
     // replaces the stored one (`capabilities` and `reachable` may be null for
@@ -33,9 +30,6 @@ public:
     QJsonObject setCapabilities(const QString &spaceNo, const QJsonObject &change);
 
 private:
-    static QJsonObject islandFields(const QSqlQuery &space);
-    static QJsonObject conversationSummary(const QSqlQuery &row);
-
     Database &db_;
 };
 
