@@ -268,14 +268,14 @@ TimelineModel::Sender TimelineModel::resolveSender(const QString &participantId)
 }
 
 TimelineRow TimelineModel::composeRecord(const SharedMessage &shared) const {
-    TimelineRow row = headOf(shared);
+    TimelineRow row;
+    fillHead(row, shared);
     fillBody(row);
     return row;
 }
 
-TimelineRow TimelineModel::headOf(const SharedMessage &shared) const {
+void TimelineModel::fillHead(TimelineRow &row, const SharedMessage &shared) const {
     const ImMessage &record = *shared;
-    TimelineRow row;
     // An own send keeps its key from the echo to the service's record, so
     // its row changes in place rather than going and coming back.
     row.key = record.clientMessageId && !record.clientMessageId->isEmpty() ? u"send:"_s + *record.clientMessageId
@@ -288,7 +288,6 @@ TimelineRow TimelineModel::headOf(const SharedMessage &shared) const {
     fillSender(row, record.senderParticipantId.value_or(QString()));
     row.complete = false;
     row.generation = generation_;
-    return row;
 }
 
 bool TimelineModel::canWait(const TimelineRow &head) const {
@@ -544,7 +543,8 @@ void TimelineModel::rebuild() {
             } else {
                 // Most rows of a long conversation are never drawn: their
                 // texts are made when the view first asks for them.
-                auto head = std::make_shared<TimelineRow>(headOf(shared));
+                auto head = std::make_shared<TimelineRow>();
+                fillHead(*head, shared);
                 if (!canWait(*head))
                     fillBody(*head);
                 row = std::move(head);

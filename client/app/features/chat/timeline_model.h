@@ -116,7 +116,7 @@ private:
     void rebuild();
     TimelineRow composeRecord(const SharedMessage &record) const;
     // What placing a record's row needs; fillBody adds the rest.
-    TimelineRow headOf(const SharedMessage &record) const;
+    void fillHead(TimelineRow &row, const SharedMessage &record) const;
     void fillBody(TimelineRow &row) const;
     // Whether a row's body may wait until it is asked for: nothing placing
     // it, and nothing another feature is told of, depends on the body.
