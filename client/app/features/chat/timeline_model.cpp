@@ -43,15 +43,18 @@ QString quoteState(QuoteState state) {
     return u"unavailable"_s;
 }
 
-// Same rows as before, by key: only their contents may have changed. A row
-// still waiting for its texts would get the same ones from the same record
-// in the same language.
-bool sameRow(const TimelineRow &a, const TimelineRow &b) {
-    return a.key == b.key && a.source.sharesWith(b.source) && a.showSender == b.showSender
-        && a.highlighted == b.highlighted && a.sendState == b.sendState && a.uploadProgress == b.uploadProgress
-        && (a.complete && b.complete ? a.text == b.text && a.timeText == b.timeText && a.kind == b.kind
-                                           && a.reactions == b.reactions && a.card == b.card
-                                     : a.generation == b.generation);
+// Whether the view need not be told of `next` replacing `shown`, by key:
+// only their contents may have changed. A row still waiting for its texts
+// gets the same ones from the same record in the same language, and one
+// never asked for was seen by no one.
+bool sameRow(const TimelineRow &shown, const TimelineRow &next) {
+    return shown.key == next.key && shown.source.sharesWith(next.source) && shown.showSender == next.showSender
+        && shown.highlighted == next.highlighted && shown.sendState == next.sendState
+        && shown.uploadProgress == next.uploadProgress
+        && (!shown.complete || (next.complete ? shown.text == next.text && shown.timeText == next.timeText
+                                                    && shown.kind == next.kind && shown.reactions == next.reactions
+                                                    && shown.card == next.card
+                                              : shown.generation == next.generation));
 }
 
 // A record whose display payload carries a card (also a hidden one, which
