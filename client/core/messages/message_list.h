@@ -64,6 +64,7 @@ public:
     qsizetype size() const { return qsizetype(rows_.size()); }
     bool isEmpty() const { return rows_.empty(); }
     const ImMessage &at(qsizetype row) const { return *rows_[size_t(row)].record; }
+    const SharedMessage &sharedAt(qsizetype row) const { return rows_[size_t(row)].record; }
 
     const ImMessage *find(const QString &messageId) const;
     const SharedMessage *findShared(const QString &messageId) const;

@@ -61,9 +61,9 @@ std::optional<double> positive(const QJsonValue &value, bool acceptString) {
 QString messageText(const ImMessage &record) {
     if (record.displayPayload) {
         const QString key = record.isType(message_types::Card) ? u"fallbackText"_s : u"text"_s;
-        const QJsonValue text = record.displayPayload->value(key);
-        if (text.isString() && !text.toString().isEmpty())
-            return text.toString();
+        QString text = record.displayPayload->value(key).toString();
+        if (!text.isEmpty())
+            return text;
     }
     return record.displayTextPreview.value_or(QString());
 }

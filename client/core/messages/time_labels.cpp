@@ -86,6 +86,7 @@ MessageTimeFormatter::MessageTimeFormatter(qint64 nowMs, QStringView locale, con
 void MessageTimeFormatter::setNow(qint64 nowMs) {
     nowMs_ = nowMs;
     today_ = localDay(nowMs);
+    prefixDay_ = QDate();
 }
 
 int MessageTimeFormatter::offsetAt(qint64 ms) {
@@ -125,11 +126,14 @@ QString MessageTimeFormatter::format(qint64 dateMs) {
     const qint64 daysBefore = date.daysTo(today_);
     if (daysBefore == 0)
         return time;
-    if (daysBefore == 1)
-        return yesterday(form_) + u" "_s + time;
-    if (daysBefore >= 2 && daysBefore <= 6)
-        return weekday(form_, date.dayOfWeek()) + u" "_s + time;
-    return dateForm(form_, date, today_) + u" "_s + time;
+    if (date != prefixDay_) {
+        prefixDay_ = date;
+        prefix_ = (daysBefore == 1                       ? yesterday(form_)
+                   : daysBefore >= 2 && daysBefore <= 6 ? weekday(form_, date.dayOfWeek())
+                                                        : dateForm(form_, date, today_))
+            + u' ';
+    }
+    return prefix_ + time;
 }
 
 QString formatMessageTime(qint64 dateMs, qint64 nowMs, QStringView locale, const QTimeZone &zone) {

@@ -44,6 +44,9 @@ private:
     // than the label.
     qint64 spanFrom_ = 0, spanTo_ = 0;
     int spanOffset_ = 0;
+    // Messages come in runs of one day: its words before the time, made once.
+    QDate prefixDay_;
+    QString prefix_;
 };
 
 // One label; see MessageTimeFormatter::format.

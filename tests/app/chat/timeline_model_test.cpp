@@ -10,6 +10,8 @@
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace plix::app {
@@ -191,6 +193,33 @@ TEST(TimelineModel, ChangesArriveAsRowOperationsAtTheRightEnd) {
 
 namespace plix::app {
 namespace {
+
+// Rows are composed when first asked for; a language change must still reach
+// a row drawn before it and one never drawn, and be told for the drawn one.
+TEST(TimelineModel, ANewLanguageReachesDrawnAndUndrawnRowsAlike) {
+    Fixture f;
+    f.store.seed(kId, {recordAt(1, kStart), recordAt(2, kStart + 1000), recordAt(3, kStart + 2000)}, false);
+    TimelineModel model(kId, f.store, texts());
+    const auto timeText = [](const TimelineModel &m, int row) {
+        return m.data(m.index(row), TimelineModel::TimeTextRole).toString();
+    };
+    const QString drawnBefore = timeText(model, 0);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    TimelineModel::Texts later = texts();
+    later.locale = u"ko-KR"_s;
+    later.nowMs = [] { return kStart + 3 * 86'400'000LL; };
+    model.refreshTexts(later);
+    TimelineModel fresh(kId, f.store, later);
+    ASSERT_EQ(model.rowCount(), fresh.rowCount());
+    EXPECT_NE(timeText(model, 0), drawnBefore);
+    for (int row = 0; row < model.rowCount(); ++row)
+        EXPECT_EQ(timeText(model, row), timeText(fresh, row)) << row;
+    const bool toldForDrawn = std::any_of(changed.begin(), changed.end(), [](const QList<QVariant> &args) {
+        return args[0].toModelIndex().row() <= 0 && args[1].toModelIndex().row() >= 0;
+    });
+    EXPECT_TRUE(toldForDrawn);
+}
 
 TEST(TimelineModel, AHiddenMessageComesBackWhenItsDeleteIsUndone) {
     Fixture f;

@@ -43,12 +43,18 @@ QString quoteState(QuoteState state) {
     return u"unavailable"_s;
 }
 
-// Same rows as before, by key: only their contents may have changed.
-bool sameRow(const TimelineRow &a, const TimelineRow &b) {
-    return a.key == b.key && a.source.sharesWith(b.source) && a.showSender == b.showSender
-        && a.highlighted == b.highlighted && a.sendState == b.sendState && a.uploadProgress == b.uploadProgress
-        && a.text == b.text && a.timeText == b.timeText && a.kind == b.kind && a.reactions == b.reactions
-        && a.card == b.card;
+// Whether the view need not be told of `next` replacing `shown`, by key:
+// only their contents may have changed. A row still waiting for its texts
+// gets the same ones from the same record in the same language, and one
+// never asked for was seen by no one.
+bool sameRow(const TimelineRow &shown, const TimelineRow &next) {
+    return shown.key == next.key && shown.source.sharesWith(next.source) && shown.showSender == next.showSender
+        && shown.highlighted == next.highlighted && shown.sendState == next.sendState
+        && shown.uploadProgress == next.uploadProgress
+        && (!shown.complete || (next.complete ? shown.text == next.text && shown.timeText == next.timeText
+                                                    && shown.kind == next.kind && shown.reactions == next.reactions
+                                                    && shown.card == next.card
+                                              : shown.generation == next.generation));
 }
 
 // A record whose display payload carries a card (also a hidden one, which
@@ -97,7 +103,7 @@ QHash<int, QByteArray> TimelineModel::roleNames() const {
 QVariant TimelineModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() < 0 || size_t(index.row()) >= rows_.size())
         return {};
-    const TimelineRow &r = *rows_[size_t(index.row())];
+    const TimelineRow &r = completed(size_t(index.row()));
     switch (role) {
     case MessageIdRole: return r.messageId;
     case ClientMessageIdRole: return r.clientMessageId;
@@ -159,6 +165,7 @@ void TimelineModel::setUnreadDivider(std::optional<qint64> seq) {
 void TimelineModel::refreshTexts(Texts texts) {
     texts_ = std::move(texts);
     formatter_.reset();
+    ++generation_;
     recomposeAll();
 }
 
@@ -177,8 +184,11 @@ void TimelineModel::refreshCards(const QStringList &messageIds) {
         return;
     const QSet<QString> ids(messageIds.begin(), messageIds.end());
     for (size_t i = 0; i < rows_.size(); ++i) {
+        if (!ids.contains(rows_[i]->messageId))
+            continue;
+        completed(i);
         const RowPtr old = rows_[i];
-        if (!ids.contains(old->messageId) || old->bodyKind.isEmpty() || !old->sendState.isEmpty())
+        if (old->bodyKind.isEmpty() || !old->sendState.isEmpty())
             continue;
         auto next = std::make_shared<TimelineRow>(*old);
         fillCard(*next, old->source);
@@ -219,38 +229,56 @@ TimelineModel::RowPtr TimelineModel::timeLabelFor(const TimelineRow &row) const 
     label->source = row.source;
     label->messageId = row.messageId;
     label->sentAt = row.sentAt;
-    label->text = row.timeText;
+    label->text = timeTextOf(row.sentAt);
     return label;
 }
 
 void TimelineModel::fillSender(TimelineRow &row, const QString &participantId) const {
+    auto sender = senders_.constFind(participantId);
+    if (sender == senders_.constEnd())
+        sender = senders_.insert(participantId, resolveSender(participantId));
     row.senderParticipantId = participantId;
+    row.mine = sender->mine;
+    row.senderRole = sender->role;
+    row.senderName = sender->name;
+    row.senderAvatar = sender->avatar;
+}
+
+TimelineModel::Sender TimelineModel::resolveSender(const QString &participantId) const {
+    Sender sender;
     const auto *people = store_.participants(conversationId_);
-    row.mine = people && !participantId.isEmpty() && participantId == people->myParticipantId;
-    row.senderRole = row.mine ? u"me"_s : u"member"_s;
+    sender.mine = people && !participantId.isEmpty() && participantId == people->myParticipantId;
+    sender.role = sender.mine ? u"me"_s : u"member"_s;
     if (!people)
-        return;
+        return sender;
     for (const ImParticipantItem &p : people->items) {
         if (p.participantId != participantId)
             continue;
         if (p.participantType == u"AI_AGENT"_s)
-            row.senderRole = u"agent"_s;
+            sender.role = u"agent"_s;
         else if (p.participantType == u"SYSTEM"_s)
-            row.senderRole = u"system"_s;
-        if (row.senderRole == u"system"_s)
-            row.senderName = texts_.translate(u"chat.systemName");
+            sender.role = u"system"_s;
+        if (sender.role == u"system"_s)
+            sender.name = texts_.translate(u"chat.systemName");
         else
-            row.senderName = isolateBidi(p.displayName.value_or(p.personNo.value_or(texts_.translate(u"chat.memberName"))));
-        row.senderAvatar = p.avatar.value_or(QString());
-        return;
+            sender.name = isolateBidi(p.displayName.value_or(p.personNo.value_or(texts_.translate(u"chat.memberName"))));
+        sender.avatar = p.avatar.value_or(QString());
+        return sender;
     }
-    if (!row.mine)
-        row.senderName = texts_.translate(u"chat.memberName");
+    if (!sender.mine)
+        sender.name = texts_.translate(u"chat.memberName");
+    return sender;
 }
 
 TimelineRow TimelineModel::composeRecord(const SharedMessage &shared) const {
-    const ImMessage &record = *shared;
     TimelineRow row;
+    fillHead(row, shared);
+    fillBody(row);
+    return row;
+}
+
+void TimelineModel::fillHead(TimelineRow &row, const SharedMessage &shared) const {
+    const ImMessage &record = *shared;
     // An own send keeps its key from the echo to the service's record, so
     // its row changes in place rather than going and coming back.
     row.key = record.clientMessageId && !record.clientMessageId->isEmpty() ? u"send:"_s + *record.clientMessageId
@@ -259,22 +287,50 @@ TimelineRow TimelineModel::composeRecord(const SharedMessage &shared) const {
     row.messageId = record.messageId;
     row.clientMessageId = record.clientMessageId.value_or(QString());
     row.sentAt = double(timestampMs(record.serverReceivedAt));
-    if (!formatter_)
-        formatter_ = std::make_unique<MessageTimeFormatter>(texts_.nowMs(), texts_.locale);
-    row.timeText = row.sentAt > 0 ? formatter_->format(qint64(row.sentAt)) : QString();
     row.edited = record.displayStatus == DisplayStatus::Edited;
     fillSender(row, record.senderParticipantId.value_or(QString()));
+    row.complete = false;
+    row.generation = generation_;
+}
+
+bool TimelineModel::canWait(const TimelineRow &head) const {
+    const ImMessage &record = *head.source;
+    return head.senderRole != u"agent"_s && head.senderRole != u"system"_s
+        && record.displayStatus != DisplayStatus::Recalled && (!record.reactions || record.reactions->isEmpty())
+        && !(decorations_.card && carriesCard(record));
+}
+
+QString TimelineModel::timeTextOf(double sentAt) const {
+    if (!formatter_)
+        formatter_ = std::make_unique<MessageTimeFormatter>(texts_.nowMs(), texts_.locale);
+    return sentAt > 0 ? formatter_->format(qint64(sentAt)) : QString();
+}
+
+const TimelineRow &TimelineModel::completed(size_t i) const {
+    const TimelineRow &row = *rows_[i];
+    // Every holder of the row (the build, the composed cache) shares the
+    // object, so it is completed once for all of them.
+    if (!row.complete)
+        fillBody(const_cast<TimelineRow &>(row));
+    return row;
+}
+
+void TimelineModel::fillBody(TimelineRow &row) const {
+    const SharedMessage &shared = row.source;
+    const ImMessage &record = *shared;
+    row.complete = true;
+    row.timeText = timeTextOf(row.sentAt);
 
     if (record.displayStatus == DisplayStatus::Recalled) {
         row.kind = u"recalled"_s;
         row.text = row.mine ? texts_.translate(u"chat.youUnsent")
                             : texts_.translate(u"chat.theyUnsent").replace(u"{name}"_s, row.senderName);
-        return row;
+        return;
     }
     if (row.senderRole == u"system"_s) {
         row.kind = u"system"_s;
         row.text = messageText(record);
-        return row;
+        return;
     }
     const QString &type = record.messageType;
     if (type == u"TEXT"_s || type == u"VOICE2TEXT"_s) {
@@ -370,7 +426,6 @@ TimelineRow TimelineModel::composeRecord(const SharedMessage &shared) const {
                                 {u"text"_s, resolveQuotePreview(quote, texts_.translate)},
                                 {u"state"_s, quoteState(quote.quoteState)}};
     }
-    return row;
 }
 
 TimelineRow TimelineModel::composePending(const PendingMessage &pending) const {
@@ -404,6 +459,9 @@ void TimelineModel::rebuild() {
         builtFrom_ = list;
     }
     const qsizetype count = list ? list->size() : 0;
+    if (composed_.isEmpty())
+        composed_.reserve(count);
+    senders_.clear();
     std::vector<Built> built(static_cast<size_t>(count));
     std::vector<RowPtr> chronological;
     chronological.reserve(size_t(count) + 8);
@@ -482,13 +540,19 @@ void TimelineModel::rebuild() {
             slot.skipped = true;
             continue;
         } else {
-            const SharedMessage *shared = list->findShared(record.messageId);
-            if (!shared)
-                continue;
+            const SharedMessage &shared = list->sharedAt(i);
             const auto known = composed_.constFind(record.messageId);
-            row = known != composed_.constEnd() && (*known)->source.sharesWith(*shared)
-                ? *known
-                : std::make_shared<TimelineRow>(composeRecord(*shared));
+            if (known != composed_.constEnd() && (*known)->source.sharesWith(shared)) {
+                row = *known;
+            } else {
+                // Most rows of a long conversation are never drawn: their
+                // texts are made when the view first asks for them.
+                auto head = std::make_shared<TimelineRow>();
+                fillHead(*head, shared);
+                if (!canWait(*head))
+                    fillBody(*head);
+                row = std::move(head);
+            }
             composed_.insert(record.messageId, row);
             // An agent that chose not to answer leaves nothing to show.
             if (row->senderRole == u"agent"_s && row->kind == u"text"_s && trim(row->text) == u"[skip]"_s) {

@@ -3,10 +3,11 @@
 // The rows of one open conversation as the chat screen lists them, newest at
 // row 0 (the view lays them out bottom to top): the records of the shown
 // window, time labels where more than five minutes passed, and the user's
-// sends the service has not accepted yet. Row texts and media are composed
-// once when a record enters or changes, so data() only reads. A change of the
-// records is applied as the insertions, removals and row changes it amounts
-// to, never a reset.
+// sends the service has not accepted yet. What places a row (its time and
+// sender) is read when a record enters or changes; its texts and media are
+// composed once, when the row is first asked for, since most rows of a long
+// conversation are never drawn. A change of the records is applied as the
+// insertions, removals and row changes it amounts to, never a reset.
 
 #include "app/features/chat/rows/message_row_roles.h"
 #include "core/messages/message_record.h"
@@ -57,6 +58,10 @@ struct TimelineRow {
     bool retryable = false;
     bool highlighted = false;
     bool edited = false;
+    // False while only the placing fields are set (key to sender); the
+    // rest comes from the record, in the model's texts of `generation`.
+    bool complete = true;
+    int generation = 0;
 };
 
 class TimelineModel final : public QAbstractListModel, public MessageRowRoles {
@@ -105,13 +110,28 @@ public:
     void refreshCards(const QStringList &messageIds);
     // The reaction directory changed: every row's pills are drawn again.
     void refreshReactions();
-    const TimelineRow &row(int i) const { return *rows_[size_t(i)]; }
+    const TimelineRow &row(int i) const { return completed(size_t(i)); }
 
 private:
     void rebuild();
     TimelineRow composeRecord(const SharedMessage &record) const;
+    // What placing a record's row needs; fillBody adds the rest.
+    void fillHead(TimelineRow &row, const SharedMessage &record) const;
+    void fillBody(TimelineRow &row) const;
+    // Whether a row's body may wait until it is asked for: nothing placing
+    // it, and nothing another feature is told of, depends on the body.
+    bool canWait(const TimelineRow &head) const;
+    const TimelineRow &completed(size_t i) const;
+    QString timeTextOf(double sentAt) const;
     TimelineRow composePending(const PendingMessage &pending) const;
+    struct Sender {
+        bool mine = false;
+        QString role;
+        QString name;
+        QString avatar;
+    };
     void fillSender(TimelineRow &row, const QString &participantId) const;
+    Sender resolveSender(const QString &participantId) const;
     void fillCard(TimelineRow &row, const SharedMessage &record) const;
     void recomposeAll();
 
@@ -146,9 +166,13 @@ private:
     int pendingShown_ = 0;
     const MessageList *builtFrom_ = nullptr;
     QHash<QString, RowPtr> composed_;
+    // Each sender of the current build, looked up once rather than per row.
+    mutable QHash<QString, Sender> senders_;
     // Made on first use, for the texts of one language and day.
     mutable std::unique_ptr<MessageTimeFormatter> formatter_;
     QString highlighted_;
+    // Counts language changes, so a waiting row is known to need new texts.
+    int generation_ = 0;
     std::optional<qint64> unreadDividerSeq_;
 };
 

@@ -282,7 +282,13 @@ Item {
                     visible: active && status === Loader.Ready
                     width: item ? (item as Item).implicitWidth : 0
                     height: item ? (item as Item).implicitHeight : 0
-                    Component.onCompleted: setSource("../../reactions/ReactionPills.qml", { reactions: row.reactions })
+                    // Made when the row first has reactions, and with them.
+                    function make() {
+                        if (active && status === Loader.Null)
+                            setSource("../../reactions/ReactionPills.qml", { reactions: row.reactions })
+                    }
+                    Component.onCompleted: make()
+                    onActiveChanged: make()
                     // The hosted file is another feature's, unknown to the linter.
                     // qmllint disable type
                     onLoaded: item.toggled.connect(type => row.reactionToggled(row.messageId, type))

@@ -18,21 +18,25 @@ Row {
         font.family: Theme.monoMediumFont
         font.pixelSize: 12
     }
-    Rectangle {
-        visible: sender.role === "agent"
+    // Made only for an agent: most senders never show it.
+    Loader {
+        active: sender.role === "agent"
+        visible: active
         anchors.verticalCenter: parent.verticalCenter
-        width: agentTag.implicitWidth + 8
-        height: 14
-        radius: 4
-        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16)
-        Text {
-            id: agentTag
-            anchors.centerIn: parent
-            text: I18n.text("chatRow.agentTag", I18n.revision)
-            textFormat: Text.PlainText
-            color: Theme.accent
-            font.family: Theme.monoMediumFont
-            font.pixelSize: 9
+        sourceComponent: Rectangle {
+            width: agentTag.implicitWidth + 8
+            height: 14
+            radius: 4
+            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16)
+            Text {
+                id: agentTag
+                anchors.centerIn: parent
+                text: I18n.text("chatRow.agentTag", I18n.revision)
+                textFormat: Text.PlainText
+                color: Theme.accent
+                font.family: Theme.monoMediumFont
+                font.pixelSize: 9
+            }
         }
     }
 }
