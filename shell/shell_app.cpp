@@ -19,6 +19,8 @@
 #include "shell/font_warm_up.h"
 #include "shell/launch_options.h"
 #include "shell/main_window.h"
+#include "shell/memory/idle_memory_release.h"
+#include "shell/memory/process_memory.h"
 #include "shell/notify/notify_setup.h"
 #include "shell/page_warm_up.h"
 #include "shell/quit_signals.h"
@@ -52,6 +54,9 @@ constexpr int kContextFailureStatus = 101;
 // A window that is never exposed draws no first screen; the realtime line
 // still opens, this much later.
 constexpr qint64 kFirstScreenFallbackMs = 2'000;
+// The allocator's pools for all threads: each pool keeps the peak of the
+// threads that used it, and the island list is read on every core.
+constexpr int kAllocatorPools = 2;
 
 void print(FILE *stream, const QString &text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
@@ -86,6 +91,8 @@ int runShell(int argc, char **argv) {
         print(stderr, launch.error);
         return launch.exitCode;
     }
+
+    systemProcessMemory().limitThreadPools(kAllocatorPools);
 
     // The application with the platform's defaults, and logging at Info as
     // soon as it exists. A QApplication: the tray's menu is a widget.
@@ -188,6 +195,12 @@ int runShell(int argc, char **argv) {
         new FirstScreenWatch(*window->view(), plix::SystemClock::instance(), kFirstScreenFallbackMs, window.get());
     QObject::connect(firstScreen, &FirstScreenWatch::shown, &app,
                      [] { plix::TlsBackend::instance().loadInBackground(*QThreadPool::globalInstance()); });
+    // What start-up and later large loads freed goes back once they settle.
+    IdleMemoryRelease memoryRelease(plix::SystemClock::instance(), systemProcessMemory());
+    QObject::connect(firstScreen, &FirstScreenWatch::shown, &app, [&memoryRelease] { memoryRelease.workEnded(); });
+    // Reading the system's certificates leaves much behind.
+    QObject::connect(&plix::TlsBackend::instance(), &plix::TlsBackend::loaded, &app,
+                     [&memoryRelease] { memoryRelease.workEnded(); });
 
     const auto startClient = [&] {
         appRoot = std::make_unique<plix::app::AppRoot>(plix::app::AppRootOptions{
@@ -204,6 +217,8 @@ int runShell(int argc, char **argv) {
             .urlLauncher = &urlLauncher,
         });
         feedWindowActivity(*window, *appRoot);
+        QObject::connect(appRoot.get(), &plix::app::AppRoot::heavyWorkEnded, &app,
+                         [&memoryRelease] { memoryRelease.workEnded(); });
         notifySetup.attach(*appRoot);
         QObject::connect(&appRoot->shell(), &plix::app::AppShell::changed, firstScreen, [&] {
             if (appRoot->shell().phase() == plix::app::AppShell::Phase::Ready)
