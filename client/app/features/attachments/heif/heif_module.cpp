@@ -1,4 +1,4 @@
-#include "app/features/attachments/heif_decoder.h"
+#include "app/features/attachments/heif/heif_module_api.h"
 
 #include <libheif/heif.h>
 
@@ -33,8 +33,6 @@ Handle primaryImage(const QByteArray &bytes, Context &context) {
     return Handle(handle);
 }
 
-} // namespace
-
 std::optional<QSize> heifSize(const QByteArray &bytes) {
     Context context;
     const Handle handle = primaryImage(bytes, context);
@@ -67,4 +65,11 @@ QImage decodeHeif(const QByteArray &bytes) {
     return QImage(plane, width, height, stride, QImage::Format_RGB888).copy();
 }
 
+const HeifModuleApi kApi{.size = heifSize, .decode = decodeHeif};
+
+} // namespace
 } // namespace plix::app
+
+extern "C" Q_DECL_EXPORT const plix::app::HeifModuleApi *plixHeifModule() {
+    return &plix::app::kApi;
+}
