@@ -54,9 +54,6 @@ constexpr int kContextFailureStatus = 101;
 // A window that is never exposed draws no first screen; the realtime line
 // still opens, this much later.
 constexpr qint64 kFirstScreenFallbackMs = 2'000;
-// The allocator's pools for all threads: each pool keeps the peak of the
-// threads that used it, and the island list is read on every core.
-constexpr int kAllocatorPools = 2;
 
 void print(FILE *stream, const QString &text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
@@ -91,8 +88,6 @@ int runShell(int argc, char **argv) {
         print(stderr, launch.error);
         return launch.exitCode;
     }
-
-    systemProcessMemory().limitThreadPools(kAllocatorPools);
 
     // The application with the platform's defaults, and logging at Info as
     // soon as it exists. A QApplication: the tray's menu is a widget.

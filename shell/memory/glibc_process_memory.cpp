@@ -7,8 +7,8 @@ namespace {
 
 class GlibcProcessMemory final : public ProcessMemory {
 public:
-    void limitThreadPools(int count) override { mallopt(M_ARENA_MAX, count); }
-    // Trims the top of each arena and hands back the free pages inside it.
+    // Trims the top of each arena (every thread's, too) and hands back the
+    // free pages inside it.
     void releaseFreeMemory() override { malloc_trim(0); }
 };
 

@@ -6,7 +6,6 @@ namespace {
 // An allocator with no such controls: it returns memory on its own terms.
 class PlainProcessMemory final : public ProcessMemory {
 public:
-    void limitThreadPools(int) override {}
     void releaseFreeMemory() override {}
 };
 

@@ -9,14 +9,12 @@ class ProcessMemory {
 public:
     virtual ~ProcessMemory() = default;
 
-    // Caps the allocator's per-thread pools. Called before any worker
-    // thread starts; each pool keeps its own peak.
-    virtual void limitThreadPools(int count) = 0;
-    // Returns the free pages of every pool to the system.
+    // Returns the free pages of every arena (one per thread that needed one)
+    // to the system.
     virtual void releaseFreeMemory() = 0;
 };
 
-// This platform's allocator; one that offers neither does nothing.
+// This platform's allocator; one without such a control does nothing.
 ProcessMemory &systemProcessMemory();
 
 } // namespace plix::shell

@@ -15,7 +15,6 @@ constexpr qint64 kMaxWaitMs = 10'000;
 
 class CountingMemory final : public ProcessMemory {
 public:
-    void limitThreadPools(int) override {}
     void releaseFreeMemory() override { ++releases; }
     int releases = 0;
 };
