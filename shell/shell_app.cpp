@@ -193,8 +193,9 @@ int runShell(int argc, char **argv) {
     // What start-up and later large loads freed goes back once they settle.
     IdleMemoryRelease memoryRelease(plix::SystemClock::instance(), systemProcessMemory());
     QObject::connect(firstScreen, &FirstScreenWatch::shown, &app, [&memoryRelease] { memoryRelease.workEnded(); });
-    // Reading the system's certificates leaves much behind.
-    QObject::connect(&plix::TlsBackend::instance(), &plix::TlsBackend::loaded, &app,
+    // Reading the system's certificates leaves much behind. The watch goes
+    // with the window, before the release.
+    QObject::connect(&plix::TlsBackend::instance(), &plix::TlsBackend::loaded, firstScreen,
                      [&memoryRelease] { memoryRelease.workEnded(); });
 
     const auto startClient = [&] {
