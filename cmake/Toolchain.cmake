@@ -18,6 +18,12 @@ elseif(PLIX_LLD)
     add_link_options(-fuse-ld=lld)
 endif()
 
+# Optimised builds keep the compiler's start-up code (.text.startup: every
+# file's static initialisers) and cold paths (.text.unlikely) apart from the
+# rest, and drop sections nothing refers to: a start then touches, and keeps
+# resident, fewer pages of the program.
+add_link_options("$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:LINKER:--gc-sections;LINKER:-z,keep-text-section-prefix>")
+
 add_compile_options(-Wall -Wextra -Wno-missing-field-initializers)
 if(PLIX_WERROR)
     add_compile_options(-Werror)

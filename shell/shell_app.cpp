@@ -19,6 +19,8 @@
 #include "shell/font_warm_up.h"
 #include "shell/launch_options.h"
 #include "shell/main_window.h"
+#include "shell/memory/idle_memory_release.h"
+#include "shell/memory/process_memory.h"
 #include "shell/notify/notify_setup.h"
 #include "shell/page_warm_up.h"
 #include "shell/quit_signals.h"
@@ -188,6 +190,13 @@ int runShell(int argc, char **argv) {
         new FirstScreenWatch(*window->view(), plix::SystemClock::instance(), kFirstScreenFallbackMs, window.get());
     QObject::connect(firstScreen, &FirstScreenWatch::shown, &app,
                      [] { plix::TlsBackend::instance().loadInBackground(*QThreadPool::globalInstance()); });
+    // What start-up and later large loads freed goes back once they settle.
+    IdleMemoryRelease memoryRelease(plix::SystemClock::instance(), systemProcessMemory());
+    QObject::connect(firstScreen, &FirstScreenWatch::shown, &app, [&memoryRelease] { memoryRelease.workEnded(); });
+    // Reading the system's certificates leaves much behind. The watch goes
+    // with the window, before the release.
+    QObject::connect(&plix::TlsBackend::instance(), &plix::TlsBackend::loaded, firstScreen,
+                     [&memoryRelease] { memoryRelease.workEnded(); });
 
     const auto startClient = [&] {
         appRoot = std::make_unique<plix::app::AppRoot>(plix::app::AppRootOptions{
@@ -204,6 +213,8 @@ int runShell(int argc, char **argv) {
             .urlLauncher = &urlLauncher,
         });
         feedWindowActivity(*window, *appRoot);
+        QObject::connect(appRoot.get(), &plix::app::AppRoot::heavyWorkEnded, &app,
+                         [&memoryRelease] { memoryRelease.workEnded(); });
         notifySetup.attach(*appRoot);
         QObject::connect(&appRoot->shell(), &plix::app::AppShell::changed, firstScreen, [&] {
             if (appRoot->shell().phase() == plix::app::AppShell::Phase::Ready)

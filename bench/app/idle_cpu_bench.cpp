@@ -44,10 +44,11 @@ std::optional<double> cpuSeconds(qint64 pid) {
     return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
-std::optional<double> pssKib(qint64 pid) {
+// One "Name: N kB" line of the process's memory summary.
+std::optional<double> rollupKib(qint64 pid, QByteArrayView name) {
     for (const QByteArray &line : procFile(pid, "smaps_rollup").split('\n')) {
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').value(0).toDouble();
+        if (line.startsWith(name) && line.mid(name.size()).startsWith(':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toDouble();
     }
     return std::nullopt;
 }
@@ -55,6 +56,9 @@ std::optional<double> pssKib(qint64 pid) {
 struct AtRest {
     double cpuPercent = 0;
     double pssKib = 0;
+    // The part no other process shares, so it does not move with what else
+    // runs on the machine: heap, arenas, stacks.
+    double anonKib = 0;
 };
 
 std::optional<AtRest> measure(const QString &program, const QStringList &arguments, const QByteArray &marker) {
@@ -62,13 +66,15 @@ std::optional<AtRest> measure(const QString &program, const QStringList &argumen
     if (!process.startAndWaitFor(program, arguments, marker))
         return std::nullopt;
     QThread::msleep(kSettleMs);
-    const auto pss = pssKib(process.processId());
+    const auto pss = rollupKib(process.processId(), "Pss");
+    const auto anon = rollupKib(process.processId(), "Pss_Anon");
     const auto before = cpuSeconds(process.processId());
     QThread::msleep(kWindowMs);
     const auto after = cpuSeconds(process.processId());
-    if (!pss || !before || !after)
+    if (!pss || !anon || !before || !after)
         return std::nullopt;
-    return AtRest{.cpuPercent = 100.0 * (*after - *before) / (kWindowMs / 1000.0), .pssKib = *pss};
+    return AtRest{
+        .cpuPercent = 100.0 * (*after - *before) / (kWindowMs / 1000.0), .pssKib = *pss, .anonKib = *anon};
 }
 
 void BM_SignedInAtRestAgainstFloor(benchmark::State &state) {
@@ -77,7 +83,7 @@ void BM_SignedInAtRestAgainstFloor(benchmark::State &state) {
         state.SkipWithError("the local service did not start");
         return;
     }
-    std::vector<double> floorCpu, plixCpu, floorPss, plixPss;
+    std::vector<double> floorCpu, plixCpu, floorPss, plixPss, plixAnon;
     for (auto _ : state) {
         QTemporaryDir profile;
         if (!plix::bench::prepareSignedInProfile(server, profile.path())) {
@@ -98,11 +104,13 @@ void BM_SignedInAtRestAgainstFloor(benchmark::State &state) {
         plixCpu.push_back(p->cpuPercent);
         floorPss.push_back(f->pssKib);
         plixPss.push_back(p->pssKib);
+        plixAnon.push_back(p->anonKib);
     }
     state.counters["floor_cpu_pct"] = plix::bench::median(floorCpu);
     state.counters["plix_cpu_pct"] = plix::bench::median(plixCpu);
     state.counters["floor_pss_kib"] = plix::bench::median(floorPss);
     state.counters["plix_pss_kib"] = plix::bench::median(plixPss);
+    state.counters["plix_anon_kib"] = plix::bench::median(plixAnon);
     state.counters["pss_ratio"] = plix::bench::median(plixPss) / plix::bench::median(floorPss);
 }
 BENCHMARK(BM_SignedInAtRestAgainstFloor)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

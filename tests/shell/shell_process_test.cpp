@@ -3,6 +3,7 @@
 #include "shell/single_instance.h"
 #include "support/await.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
@@ -81,6 +82,19 @@ TEST_F(ShellProcessTest, SecondLaunchShowsTheFirstAndExitsZero) {
     QProcess &third = start();
     QByteArray thirdLog;
     EXPECT_TRUE(waitForLog(third, thirdLog, "first frame")) << thirdLog.toStdString();
+}
+
+// HEIF photos are rare: their decoder and its codecs are a module of their
+// own, and a start maps none of them.
+TEST_F(ShellProcessTest, AStartLoadsNoHeifCodec) {
+    QProcess &p = start();
+    QByteArray log;
+    ASSERT_TRUE(waitForLog(p, log, "first frame")) << log.toStdString();
+    QFile maps(u"/proc/%1/maps"_s.arg(p.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    for (const char *library : {"libheif", "libx265", "libde265", "libdav1d", "libaom", "plix-heif"})
+        EXPECT_FALSE(mapped.contains(library)) << library;
 }
 
 // A link given to a later launch reaches the running instance, which checks

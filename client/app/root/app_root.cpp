@@ -22,11 +22,13 @@
 #include "app/root/app_fonts.h"
 #include "app/root/app_services.h"
 #include "app/root/app_shell.h"
+#include "app/root/large_value_watch.h"
 #include "app/root/window_activity.h"
 #include "app/theme/theme.h"
 #include "core/env/environment_state.h"
 #include "core/env/market_setup.h"
 #include "core/http/qt_network_transport.h"
+#include "core/inbox/group_list_store.h"
 #include "core/logging/categories.h"
 #include "core/realtime/activity_app_state.h"
 #include "core/realtime/app_realtime_client.h"
@@ -118,7 +120,10 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     applyMarket(options.market);
     environmentState().setRuntimeOverride(options.addresses);
     ProfileStores stores = openProfileStores(options.profileDir, clock);
-    c.storage = std::move(stores.storage);
+    c.storage = std::make_unique<LargeValueWatch>(std::move(stores.storage), [self = QPointer(this)] {
+        if (self)
+            emit self->heavyWorkEnded();
+    });
     c.secrets = options.secrets ? options.secrets : std::move(stores.secrets);
     c.session = std::make_unique<SessionHttpStack>(SessionHttpStackDeps{
         .storage = c.storage.get(),
@@ -169,6 +174,7 @@ AppRoot::AppRoot(AppRootOptions options, QObject *parent) : QObject(parent), cor
     c.launch = &f.add<LaunchFeature>(services, session.auth());
     f.add<PrivacyFeature>(services, session.auth());
     auto &inbox = f.add<InboxFeature>(services, session.auth(), *c.launch);
+    connect(&inbox.groups(), &GroupListStore::changed, this, &AppRoot::heavyWorkEnded);
     f.add<CardsFeature>(services, session.auth(), inbox);
     auto &companion = f.add<CompanionFeature>(services, session.auth(), inbox);
     auto &frame = f.add<FrameFeature>(services, session.auth(), *c.launch, inbox);

@@ -94,6 +94,12 @@ public:
     // Asks, then signs out; a failure shows a toast.
     Q_INVOKABLE void confirmSignOut();
 
+signals:
+    // A large piece of work ended (the island list arrived, a large value
+    // was read or written): what it freed can go back to the system once
+    // things settle.
+    void heavyWorkEnded();
+
 private:
     QCoro::Task<> runConfirmSignOut();
 
