@@ -47,6 +47,9 @@ protected:
         plix::environmentState().setRuntimeOverride(
             {.apiBaseUrl = server.origin().toString(QUrl::StripTrailingSlash), .wsUrl = server.wsUrl().toString()});
         EXPECT_TRUE(app->signInByEmail(email, plix::test::DevServerFixture::kFixedOtp));
+        // The layout settles first: a late switch to the split layout builds
+        // the screens again, and keys typed before it would go to the old ones.
+        EXPECT_TRUE(app->settleLayout());
         return app;
     }
 
@@ -94,7 +97,11 @@ TEST_F(CompanionEndToEnd, TalkWithTheCompanion) {
     ASSERT_TRUE(input);
     input->forceActiveFocus();
     ASSERT_TRUE(waitUntil([&] { return input->hasActiveFocus(); }));
+    // The companion answers after 3 s: its "looking" line shows in between.
+    ASSERT_EQ(server.dev("POST", u"/__dev/companion"_s, QJsonObject{{u"delayMs"_s, 3'000}}).code(), 0);
     app->type(u"Hello Zuvo, what should I cook tonight?"_s);
+    // Enter once the field shows what was typed, as a person would.
+    ASSERT_TRUE(waitUntil([&] { return input->property("text").toString().endsWith(u"tonight?"_s); }));
     app->pressEnter();
     ASSERT_TRUE(waitUntil([&] { return hasText(store, u"what should I cook"_s, true); }, 10'000));
     // The agent reads, then answers.
