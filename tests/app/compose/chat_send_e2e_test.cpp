@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using plix::app::ChatView;
@@ -281,6 +282,24 @@ int voiceRow(const TimelineModel &model) {
     return -1;
 }
 
+// Waits until there is a voice row and `holds` is true of it.
+bool waitForVoiceRow(const TimelineModel &model, const std::function<bool(const plix::app::TimelineRow &)> &holds,
+                     int timeoutMs) {
+    return waitUntil([&] {
+        const int row = voiceRow(model);
+        return row >= 0 && holds(model.row(row));
+    }, timeoutMs);
+}
+
+std::function<bool(const plix::app::TimelineRow &)> inState(const QString &state) {
+    return [state](const plix::app::TimelineRow &row) { return row.sendState == state; };
+}
+
+// The voice message is on the service and its row shows it sent.
+bool isSent(const plix::app::TimelineRow &row) {
+    return !row.messageId.isEmpty() && row.sendState.isEmpty();
+}
+
 TEST_F(ChatSendEndToEnd, AVoiceMessageWhoseUploadFailedIsUploadedAgainOnRetryAndArrivesOnce) {
     auto app = start(true);
     ASSERT_FALSE(HasFatalFailure());
@@ -292,10 +311,7 @@ TEST_F(ChatSendEndToEnd, AVoiceMessageWhoseUploadFailedIsUploadedAgainOnRetryAnd
     const QString path = voiceFile(files);
     ASSERT_FALSE(path.isEmpty());
     app->root().feature<plix::app::ComposeFeature>().center().sendVoice(conversation, path, 2400);
-    ASSERT_TRUE(waitUntil([&] {
-        const int row = voiceRow(model);
-        return row >= 0 && model.row(row).sendState == u"failed"_s;
-    }, 15'000));
+    ASSERT_TRUE(waitForVoiceRow(model, inState(u"failed"_s), 15'000));
     EXPECT_TRUE(model.row(voiceRow(model)).retryable);
     EXPECT_EQ(storedOfType(u"VOICE"_s), 0);
 
@@ -304,10 +320,7 @@ TEST_F(ChatSendEndToEnd, AVoiceMessageWhoseUploadFailedIsUploadedAgainOnRetryAnd
     QQuickItem *retry = app->waitFor(u"retryButton"_s, 5'000);
     ASSERT_TRUE(retry);
     app->click(retry);
-    ASSERT_TRUE(waitUntil([&] {
-        const int row = voiceRow(model);
-        return row >= 0 && !model.row(row).messageId.isEmpty() && model.row(row).sendState.isEmpty();
-    }, 15'000));
+    ASSERT_TRUE(waitForVoiceRow(model, isSent, 15'000));
     EXPECT_EQ(storedOfType(u"VOICE"_s), 1);
     EXPECT_TRUE(app->root().feature<plix::app::ComposeFeature>().sender().pending(conversation).isEmpty());
     QTest::qWait(1'500); // past the first automatic resend: nothing leaves twice
@@ -329,10 +342,7 @@ TEST_F(ChatSendEndToEnd, AVoiceMessageTheServiceRefusedIsUploadedAgainOnRetry) {
     const QString path = voiceFile(files);
     ASSERT_FALSE(path.isEmpty());
     app->root().feature<plix::app::ComposeFeature>().center().sendVoice(conversation, path, 2400);
-    ASSERT_TRUE(waitUntil([&] {
-        const int row = voiceRow(model);
-        return row >= 0 && model.row(row).sendState == u"failed"_s;
-    }, 15'000));
+    ASSERT_TRUE(waitForVoiceRow(model, inState(u"failed"_s), 15'000));
     // Held a while, so the second upload shows on the row.
     ASSERT_EQ(server.dev("POST", u"/__dev/uploads"_s, QJsonObject{{u"storage"_s, u"slow"_s}, {u"slowMs"_s, 1500}})
                   .httpStatus,
@@ -340,14 +350,8 @@ TEST_F(ChatSendEndToEnd, AVoiceMessageTheServiceRefusedIsUploadedAgainOnRetry) {
     QQuickItem *retry = app->waitFor(u"retryButton"_s, 5'000);
     ASSERT_TRUE(retry);
     app->click(retry);
-    ASSERT_TRUE(waitUntil([&] {
-        const int row = voiceRow(model);
-        return row >= 0 && model.row(row).sendState == u"uploading"_s;
-    }, 5'000)) << "the refused reference is not sent again";
-    ASSERT_TRUE(waitUntil([&] {
-        const int row = voiceRow(model);
-        return row >= 0 && !model.row(row).messageId.isEmpty() && model.row(row).sendState.isEmpty();
-    }, 15'000));
+    ASSERT_TRUE(waitForVoiceRow(model, inState(u"uploading"_s), 5'000)) << "the refused reference is not sent again";
+    ASSERT_TRUE(waitForVoiceRow(model, isSent, 15'000));
     EXPECT_EQ(storedOfType(u"VOICE"_s), 1);
 }
 
@@ -364,10 +368,7 @@ TEST_F(ChatSendEndToEnd, AStalledVoiceUploadShowsTheUploadingStateWithCancelThen
     const QString path = voiceFile(files);
     ASSERT_FALSE(path.isEmpty());
     app->root().feature<plix::app::ComposeFeature>().center().sendVoice(conversation, path, 2400);
-    ASSERT_TRUE(waitUntil([&] {
-        const int row = voiceRow(model);
-        return row >= 0 && model.row(row).sendState == u"uploading"_s;
-    }, 10'000));
+    ASSERT_TRUE(waitForVoiceRow(model, inState(u"uploading"_s), 10'000));
     QQuickItem *progress = app->waitFor(u"uploadText"_s, 5'000);
     ASSERT_TRUE(progress);
     EXPECT_TRUE(waitUntil([&] { return progress->isVisible(); }, 5'000));
@@ -376,10 +377,7 @@ TEST_F(ChatSendEndToEnd, AStalledVoiceUploadShowsTheUploadingStateWithCancelThen
     EXPECT_TRUE(cancel->isVisible());
     shots(*app, u"voice-uploading"_s);
     // Then sending, then the message itself.
-    ASSERT_TRUE(waitUntil([&] {
-        const int row = voiceRow(model);
-        return row >= 0 && !model.row(row).messageId.isEmpty() && model.row(row).sendState.isEmpty();
-    }, 15'000));
+    ASSERT_TRUE(waitForVoiceRow(model, isSent, 15'000));
     EXPECT_EQ(storedOfType(u"VOICE"_s), 1);
 }
 
