@@ -1,6 +1,7 @@
 #include "core/sending/kept_media.h"
 
 #include "core/errors/error.h"
+#include "core/schema/enums.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
@@ -46,26 +47,16 @@ void copyWhole(const QString &from, const QString &to) {
 constexpr QStringView kFileSuffix = u".media";
 constexpr QStringView kThumbnailSuffix = u".thumb";
 
-AttachmentKind kindOf(const QString &name) {
-    return name == u"video" ? AttachmentKind::Video : name == u"voice" ? AttachmentKind::Voice : AttachmentKind::Image;
-}
-
-QString kindName(AttachmentKind kind) {
-    switch (kind) {
-    case AttachmentKind::Video:
-        return u"video"_s;
-    case AttachmentKind::Voice:
-        return u"voice"_s;
-    case AttachmentKind::Image:
-        break;
-    }
-    return u"image"_s;
-}
+constexpr schema::EnumName<AttachmentKind> kKindNames[] = {
+    {"image", AttachmentKind::Image},
+    {"video", AttachmentKind::Video},
+    {"voice", AttachmentKind::Voice},
+};
 
 } // namespace
 
 QJsonObject writeKeptMedia(const KeptMedia &media) {
-    QJsonObject out{{u"kind"_s, kindName(media.kind)},
+    QJsonObject out{{u"kind"_s, QString(schema::nameOf(kKindNames, media.kind))},
                     {u"fileName"_s, media.fileName},
                     {u"mimeType"_s, media.mimeType},
                     {u"width"_s, media.width},
@@ -81,11 +72,11 @@ std::optional<KeptMedia> readKeptMedia(const QJsonValue &value) {
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject object = value.toObject();
-    const QString kind = object.value(u"kind"_s).toString();
-    if (kind != u"image" && kind != u"video" && kind != u"voice")
+    const std::optional<AttachmentKind> kind = schema::lookupEnum(kKindNames, object.value(u"kind"_s).toString());
+    if (!kind)
         return std::nullopt;
     KeptMedia media;
-    media.kind = kindOf(kind);
+    media.kind = *kind;
     media.fileName = object.value(u"fileName"_s).toString();
     media.mimeType = object.value(u"mimeType"_s).toString();
     media.width = std::max(0, object.value(u"width"_s).toInt());

@@ -6,6 +6,7 @@
 #include "app/overlays/toast_host.h"
 #include "core/env/api_response.h"
 #include "core/messages/message_readers.h"
+#include "core/schema/enums.h"
 #include "core/sending/chat_drafts.h"
 #include "core/sending/mentions.h"
 #include "core/sending/message_actions.h"
@@ -25,16 +26,14 @@ using namespace Qt::StringLiterals;
 namespace plix::app {
 namespace {
 
+constexpr schema::EnumName<PendingSendState> kStateNames[] = {
+    {"sending", PendingSendState::Sending},
+    {"uploading", PendingSendState::Uploading},
+    {"failed", PendingSendState::Failed},
+};
+
 QString stateName(PendingSendState state) {
-    switch (state) {
-    case PendingSendState::Uploading:
-        return u"uploading"_s;
-    case PendingSendState::Failed:
-        return u"failed"_s;
-    case PendingSendState::Sending:
-        break;
-    }
-    return u"sending"_s;
+    return QString(schema::nameOf(kStateNames, state));
 }
 
 QString recallText(RecallResult result) {
