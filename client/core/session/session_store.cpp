@@ -115,6 +115,12 @@ QCoro::Task<> saveIn(std::shared_ptr<const StoreState> state, AuthSession sessio
     co_await state->storage.set(kSessionStorageKey, record);
 }
 
+QCoro::Task<std::optional<StoredTokens>> readTokensIn(std::shared_ptr<const StoreState> state) {
+    const QString service = state->secretService();
+    const std::optional<QString> text = co_await state->secrets.read(service, kSessionTokensSecretName);
+    co_return parseStored(text, readTokens);
+}
+
 QCoro::Task<std::optional<AuthSession>> loadIn(std::shared_ptr<const StoreState> state) {
     try {
         co_await state->storage.remove(kLegacySessionStorageKey);
@@ -127,9 +133,7 @@ QCoro::Task<std::optional<AuthSession>> loadIn(std::shared_ptr<const StoreState>
     const std::optional<StoredRecord> record = parseStored(recordText, readRecord, state->parsePool);
     if (!record || state->closed)
         co_return std::nullopt;
-    const QString service = state->secretService();
-    const std::optional<QString> tokensText = co_await state->secrets.read(service, kSessionTokensSecretName);
-    const std::optional<StoredTokens> tokens = parseStored(tokensText, readTokens);
+    const std::optional<StoredTokens> tokens = co_await readTokensIn(state);
     if (!tokens) {
         qCInfo(lcSession, "stored session has no tokens; treating it as signed out");
         co_return std::nullopt;
@@ -152,9 +156,7 @@ QCoro::Task<std::optional<AuthSession>> loadTokensIn(std::shared_ptr<const Store
     const std::optional<QString> recordText = co_await state->storage.get(kSessionStorageKey);
     if (!recordText || state->closed)
         co_return std::nullopt;
-    const QString service = state->secretService();
-    const std::optional<QString> tokensText = co_await state->secrets.read(service, kSessionTokensSecretName);
-    const std::optional<StoredTokens> tokens = parseStored(tokensText, readTokens);
+    const std::optional<StoredTokens> tokens = co_await readTokensIn(state);
     const std::optional<QString> userNo = tokens ? decodeUserNo(tokens->accessToken) : std::nullopt;
     if (!userNo || userNo->isEmpty())
         co_return std::nullopt;
